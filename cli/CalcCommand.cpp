@@ -1,0 +1,161 @@
+#include "CalcCommand.h"
+
+#include "calc/DbLookupTables.h"
+#include "calc/TextCalc.h"
+#include "platform/Connection.h"
+#include "platform/NumberFormat.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace vorlan {
+
+namespace {
+const char kCalcUsage[] =
+        "Usage: vorlan calc [OPTIONS] [--] FORMULA [NAME=VALUE]...\n"
+        "Evaluates FORMULA with the formula calculator and prints the result text.\n"
+        "NAME=VALUE arguments are plain variables, in the order given, values used as given.\n"
+        "\n"
+        "Options:\n"
+        "  --decimal-separator SEP  use SEP ('.' or ',') as the workstation's separator\n"
+        "                           (default: the locale's)\n"
+        "  --db D                   read lookup tables from database D (SQLite file or\n"
+        "                           postgresql:// URL); without it no lookup finds a row\n"
+        "  --dv 'NAME=FORMULA;SIGN;IDTAB'\n"
+        "                           add an extra-condition variable; SIGN is <, >, =, <=, >=\n"
+        "                           or empty, IDTAB the lookup table (0 or absent: none)\n"
+        "  --                       end of options (for a formula that begins with a minus)\n"
+        "  -h, --help               show this help\n";
+
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "vorlan calc: %s\nTry 'vorlan calc --help'.\n",
+                 text.toUtf8().constData());
+    return 2;
+}
+
+int failure(const QString &text)
+{
+    std::fprintf(stderr, "vorlan calc: %s\n", text.toUtf8().constData());
+    return 1;
+}
+
+// 'NAME=FORMULA;SIGN;IDTAB', SIGN and IDTAB optional.
+std::optional<TVarDV> parseVarDV(const QString &spec, QString *error)
+{
+    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        *error = QStringLiteral("--dv '%1': expected NAME=FORMULA;SIGN;IDTAB").arg(spec);
+        return std::nullopt;
+    }
+    const QStringList parts = spec.mid(eq + 1).split(QLatin1Char(';'));
+    if (parts.size() > 3) {
+        *error = QStringLiteral("--dv '%1': too many ';'").arg(spec);
+        return std::nullopt;
+    }
+    TVarDV var;
+    var.Name = spec.left(eq);
+    var.Formula = parts.at(0);
+    if (parts.size() > 1) {
+        static const QStringList signs = {"", "<", ">", "=", "<=", ">="};
+        if (!signs.contains(parts.at(1))) {
+            *error = QStringLiteral("--dv '%1': SIGN must be <, >, =, <=, >= or empty")
+                             .arg(spec);
+            return std::nullopt;
+        }
+        var.Usl = parts.at(1);
+    }
+    if (parts.size() > 2 && !parts.at(2).isEmpty()) {
+        bool ok = false;
+        var.IdTab = parts.at(2).toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("--dv '%1': IDTAB must be an integer").arg(spec);
+            return std::nullopt;
+        }
+    }
+    return var;
+}
+} // namespace
+
+int runCalcCommand(const QStringList &args)
+{
+    QString separator;
+    QString database;
+    TVarArrayDV varsDV;
+    qsizetype i = 0;
+    for (; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            std::fputs(kCalcUsage, stdout);
+            return 0;
+        }
+        const bool takesValue = arg == QLatin1String("--decimal-separator")
+                || arg == QLatin1String("--db") || arg == QLatin1String("--dv");
+        if (!takesValue) {
+            if (arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
+                return usageError(QStringLiteral("unknown option '%1' (put -- before a formula "
+                                                 "that begins with a minus)")
+                                          .arg(arg));
+            }
+            break;
+        }
+        if (i + 1 >= args.size())
+            return usageError(QStringLiteral("%1 needs a value").arg(arg));
+        const QString &value = args.at(++i);
+        if (arg == QLatin1String("--decimal-separator")) {
+            if (value != QLatin1String(".") && value != QLatin1String(","))
+                return usageError(QStringLiteral("--decimal-separator must be '.' or ','"));
+            separator = value;
+        } else if (arg == QLatin1String("--db")) {
+            database = value;
+        } else {
+            QString error;
+            const std::optional<TVarDV> var = parseVarDV(value, &error);
+            if (!var)
+                return usageError(error);
+            varsDV.append(*var);
+        }
+    }
+    if (i >= args.size())
+        return usageError(QStringLiteral("no formula given"));
+    const QString formula = args.at(i++);
+    TVarArray vars;
+    for (; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return usageError(QStringLiteral("expected NAME=VALUE, not '%1'").arg(arg));
+        vars.append({arg.left(eq), arg.mid(eq + 1)});
+    }
+
+    if (!separator.isEmpty())
+        NumberFormat::forceDecimalSeparator(separator.at(0));
+    try {
+        std::unique_ptr<Connection> connection;
+        std::unique_ptr<DbLookupTables> tables;
+        if (!database.isEmpty()) {
+            Connection::OpenOptions options;
+            options.target = database;
+            options.requested = ShareMode::Shared;
+            options.mustExist = true;
+            connection = Connection::open(options);
+            tables = std::make_unique<DbLookupTables>(*connection);
+        }
+        TTextCalc calc(tables.get());
+        calc.SetFormula(formula);
+        calc.SetVars(vars);
+        calc.SetVarsDV(varsDV);
+        const QByteArray result = calc.Calculate().toUtf8() + '\n';
+        std::fwrite(result.constData(), 1, std::size_t(result.size()), stdout);
+    } catch (const DbError &e) {
+        return failure(e.message());
+    }
+    return 0;
+}
+
+} // namespace vorlan
