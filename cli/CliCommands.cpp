@@ -1,0 +1,264 @@
+#include "CliCommands.h"
+
+#include "data/HostSchema.h"
+#include "platform/HostPaths.h"
+#include "platform/NumberFormat.h"
+#include "shell/DemoDatabase.h"
+#include "shell/ModuleStartup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#ifdef VORLAN_HAVE_CALC
+#include "CalcCommand.h"
+#endif
+
+namespace vorlan {
+
+namespace {
+
+const char *const kUsage =
+    "Usage: vorlan [--db D] [--user ID] COMMAND [ARGS]\n"
+    "\n"
+    "  --db D       SQLite file path or postgresql:// URL\n"
+    "               (default: vorlan.db in the host directory, $VORLAN_HOME or the per-user\n"
+    "               data folder)\n"
+    "  --user ID    user of tUser the module runs as (default: the first user)\n"
+    "\n"
+    "Commands:\n"
+    "  init [--demo]              create a host database; --demo fills it with demo content\n"
+    "                             and brings the module's tables to the current version\n"
+    "  upgrade [--shared]         run the module's start-up (schema upgrade) and print its\n"
+    "                             messages; exclusive unless --shared\n"
+    "  param get CODE             print a host parameter (exit 3 when it is missing)\n"
+    "  param set CODE VALUE       write a host parameter\n"
+    "  calc [OPTIONS] FORMULA [NAME=VALUE]...\n"
+    "                             evaluate a formula (vorlan calc --help)\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "vorlan: %s\n", text.toUtf8().constData());
+}
+
+int usage(const QString &text)
+{
+    err(text);
+    std::fprintf(stderr, "Try 'vorlan --help'.\n");
+    return ExitUsage;
+}
+
+struct Globals {
+    QString db;
+    qint64 user = 0;
+};
+
+std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, bool *fellBack = nullptr)
+{
+    Connection::OpenOptions options;
+    options.target = g.db;
+    options.requested = mode;
+    options.mustExist = true;
+    auto c = Connection::open(options);
+    if (fellBack)
+        *fellBack = mode == ShareMode::Exclusive && !c->isExclusive();
+    if (!hasHostTables(*c))
+        throw DbError(QStringLiteral("В базе данных нет таблиц учетной программы: %1")
+                          .arg(c->displayName()));
+    return c;
+}
+
+int cmdInit(const Globals &g, const QStringList &args)
+{
+    bool demo = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--demo"))
+            demo = true;
+        else
+            return usage(QStringLiteral("init: unknown argument '%1'").arg(a));
+    }
+    const bool sqlite = !isPostgresUrl(g.db);
+    const bool existed = sqlite && QFileInfo::exists(g.db);
+    if (sqlite)
+        QDir().mkpath(QFileInfo(g.db).absolutePath());
+    try {
+        Connection::OpenOptions options;
+        options.target = g.db;
+        options.requested = ShareMode::Exclusive;
+        options.fallBackToShared = false;
+        auto c = Connection::open(options);
+        try {
+            if (demo)
+                createDemoDatabase(*c);
+            else
+                createHostDatabase(*c);
+        } catch (...) {
+            c.reset();
+            if (sqlite && !existed)
+                QFile::remove(g.db);
+            throw;
+        }
+    } catch (const DbError &e) {
+        if (sqlite && !existed && QFileInfo(g.db).size() == 0)
+            QFile::remove(g.db);
+        err(e.message());
+        return ExitFailure;
+    }
+    out(demo ? QStringLiteral("Демонстрационная база данных создана: %1").arg(g.db)
+             : QStringLiteral("База данных создана: %1").arg(g.db));
+    return ExitOk;
+}
+
+int cmdUpgrade(const Globals &g, const QStringList &args)
+{
+    bool shared = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--shared"))
+            shared = true;
+        else
+            return usage(QStringLiteral("upgrade: unknown argument '%1'").arg(a));
+    }
+    try {
+        bool fellBack = false;
+        auto c = openExisting(g, shared ? ShareMode::Shared : ShareMode::Exclusive, &fellBack);
+        if (fellBack)
+            err(QStringLiteral("база данных используется другой программой; "
+                               "открыта в режиме совместного доступа"));
+        const HostRecord user = loadHostUser(*c, g.user);
+        ConsolePrompter prompter(stdout);
+        ModuleContext context;
+        StartupOptions options;
+        options.readSettings = false;
+        const auto result = startModule(context, *c, nullptr, user, prompter, QString(), options);
+        stopModule(context);
+        return result.failed ? ExitFailure : ExitOk;
+    } catch (const DbError &e) {
+        err(e.message());
+        return ExitFailure;
+    }
+}
+
+int cmdParam(const Globals &g, const QStringList &args)
+{
+    if (args.isEmpty())
+        return usage(QStringLiteral("param: expected get or set"));
+    const QString verb = args.first();
+    const int expected = verb == QLatin1String("get") ? 2 : verb == QLatin1String("set") ? 3 : -1;
+    if (expected < 0)
+        return usage(QStringLiteral("param: expected get or set, not '%1'").arg(verb));
+    if (args.size() != expected)
+        return usage(QStringLiteral("param %1: wrong number of arguments").arg(verb));
+    bool ok = false;
+    const int code = args.at(1).toInt(&ok);
+    if (!ok)
+        return usage(QStringLiteral("param: CODE must be an integer, not '%1'").arg(args.at(1)));
+    try {
+        auto c = openExisting(g, ShareMode::Shared);
+        DataServices services(*c, g.user);
+        if (verb == QLatin1String("get")) {
+            const QVariant v = services.ReadParam(code);
+            if (services.paramMissing())
+                return ExitMissing;
+            switch (paramColumn(code)) {
+            case ParamColumn::Int: out(QString::number(v.toDouble(), 'g', 15)); break;
+            case ParamColumn::DateTime: out(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))); break;
+            case ParamColumn::Str: out(v.toString()); break;
+            }
+            return ExitOk;
+        }
+        const QString text = args.at(2);
+        QVariant value;
+        switch (paramColumn(code)) {
+        case ParamColumn::Int: {
+            double d = 0;
+            if (!NumberFormat::parseNumber(text, &d))
+                return usage(QStringLiteral("param set %1: VALUE must be a number").arg(code));
+            value = d;
+            break;
+        }
+        case ParamColumn::DateTime: {
+            QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+            if (!dt.isValid())
+                dt = QDate::fromString(text, Qt::ISODate).startOfDay();
+            if (!dt.isValid())
+                return usage(QStringLiteral("param set %1: VALUE must be a date (YYYY-MM-DD[THH:MM:SS])").arg(code));
+            value = dt;
+            break;
+        }
+        case ParamColumn::Str:
+            value = text;
+            break;
+        }
+        services.WriteParam(code, value);
+        return ExitOk;
+    } catch (const DbError &e) {
+        err(e.message());
+        return ExitFailure;
+    }
+}
+
+} // namespace
+
+int runCli(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    Globals g;
+    bool dbSet = false;
+    QString command;
+    QStringList rest;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return ExitOk;
+        }
+        if (a == QLatin1String("--db") || a == QLatin1String("--user")) {
+            if (args.isEmpty())
+                return usage(QStringLiteral("%1 needs a value").arg(a));
+            const QString v = args.takeFirst();
+            if (a == QLatin1String("--db")) {
+                g.db = v;
+                dbSet = true;
+            } else {
+                bool ok = false;
+                g.user = v.toLongLong(&ok);
+                if (!ok || g.user <= 0)
+                    return usage(QStringLiteral("--user needs a positive integer, not '%1'").arg(v));
+            }
+            continue;
+        }
+        if (a.startsWith(QLatin1String("-")))
+            return usage(QStringLiteral("unknown option '%1'").arg(a));
+        command = a;
+        rest = args;
+        break;
+    }
+    if (command.isEmpty())
+        return usage(QStringLiteral("no command given"));
+    if (!dbSet) {
+        const QString home = defaultHomeDir();
+        g.db = defaultDatabasePath(home);
+    }
+    if (command == QLatin1String("init"))
+        return cmdInit(g, rest);
+    if (command == QLatin1String("upgrade"))
+        return cmdUpgrade(g, rest);
+    if (command == QLatin1String("param"))
+        return cmdParam(g, rest);
+#ifdef VORLAN_HAVE_CALC
+    if (command == QLatin1String("calc"))
+        return runCalcCommand(dbSet ? QStringList{QStringLiteral("--db"), g.db} + rest : rest);
+#endif
+    return usage(QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace vorlan

@@ -1,0 +1,226 @@
+#include "HostWindow.h"
+
+#include "platform/Cp1251.h"
+#include "shell/ModuleWindows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <cstring>
+
+namespace vorlan {
+
+HostWindow::HostWindow(Connection &connection, const QString &hostDir)
+    : m_connection(connection)
+    , m_hostDir(hostDir)
+{
+    setWindowTitle(QStringLiteral("Vorlan — %1").arg(connection.displayName()));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+    buildMenus();
+    statusBar()->showMessage(connection.isExclusive()
+                                 ? QStringLiteral("База данных открыта монопольно")
+                                 : QStringLiteral("База данных открыта в режиме совместного доступа"));
+    resize(1200, 800);
+}
+
+HostWindow::~HostWindow() = default;
+
+void HostWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+
+    m_moduleMenu = menuBar()->addMenu(QStringLiteral("Жалюзи"));
+    m_moduleMenu->setEnabled(false);
+
+    QMenu *modules = menuBar()->addMenu(QStringLiteral("Модули"));
+    modules->addAction(QStringLiteral("Параметры модуля..."), this, [this] {
+        if (auto proc = m_module.procedure(QStringLiteral("ParamProc")))
+            callModule(QStringLiteral("ParamProc"), proc);
+    });
+    modules->addAction(QStringLiteral("О модуле (описание)..."), this, [this] {
+        if (!m_module.isLoaded())
+            return;
+        callModule(QStringLiteral("NoteDll"), [this] {
+            const QString name = fromCp1251(QByteArray(m_module.NameModul()));
+            std::unique_ptr<QStringList> note(m_module.NoteDll());
+            QMessageBox::information(this, name, name + QStringLiteral("\n\n")
+                                                     + note->join(QLatin1Char('\n')));
+        });
+    });
+
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("Окно"));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &HostWindow::updateWindowMenu);
+    updateWindowMenu();
+}
+
+void HostWindow::updateWindowMenu()
+{
+    m_windowMenu->clear();
+    m_windowMenu->addAction(QStringLiteral("Каскадом"), m_mdi, &QMdiArea::cascadeSubWindows);
+    m_windowMenu->addAction(QStringLiteral("Мозаикой"), m_mdi, &QMdiArea::tileSubWindows);
+    m_windowMenu->addAction(QStringLiteral("Закрыть все"), m_mdi, &QMdiArea::closeAllSubWindows);
+    const auto list = children();
+    if (!list.isEmpty())
+        m_windowMenu->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow *sub : list) {
+        QAction *a = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] { m_mdi->setActiveSubWindow(sub); });
+    }
+}
+
+void HostWindow::callModule(const QString &what, const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const DbError &e) {
+        QMessageBox::critical(this, what, e.message());
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, what, QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(this, what, QStringLiteral("Неизвестная ошибка модуля"));
+    }
+}
+
+void HostWindow::startModule(const QString &modulePath, const HostRecord &user)
+{
+    m_module.load(modulePath);
+    bool ok = false;
+    callModule(QStringLiteral("InitDLL"), [&] {
+        ok = m_module.InitDLL(this, &m_hintWindowClass, &m_connection, user);
+    });
+    m_moduleStarted = ok;
+    if (ok)
+        buildModuleMenu();
+}
+
+void HostWindow::buildModuleMenu()
+{
+    MenuItemRecord head;
+    std::memset(&head, 0, sizeof head);
+    m_module.LoadMenu(0, &head);
+    m_moduleMenu->setTitle(readShortString(head.Caption, 100));
+    const int count = readShortString(head.ProcName, 255).toInt();
+    for (int i = 1; i <= count; ++i) {
+        MenuItemRecord item;
+        std::memset(&item, 0, sizeof item);
+        m_module.LoadMenu(quint32(i), &item);
+        const QString caption = readShortString(item.Caption, 100);
+        const QString proc = readShortString(item.ProcName, 255);
+        if (item.ItemID == 0 || caption == QLatin1String("-")) {
+            m_moduleMenu->addSeparator();
+            continue;
+        }
+        QAction *a = m_moduleMenu->addAction(caption);
+        a->setObjectName(proc);
+        connect(a, &QAction::triggered, this, [this, proc] {
+            if (auto p = m_module.procedure(proc))
+                callModule(proc, p);
+        });
+    }
+    m_moduleMenu->setEnabled(true);
+}
+
+void HostWindow::stopModule()
+{
+    if (!m_moduleStarted)
+        return;
+    m_moduleStarted = false;
+    callModule(QStringLiteral("CloseDLL"), m_module.CloseDLL);
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    stopModule();
+    m_mdi->closeAllSubWindows();
+    event->accept();
+}
+
+QList<QMdiSubWindow *> HostWindow::children() const
+{
+    return m_mdi->subWindowList(QMdiArea::CreationOrder);
+}
+
+QString HostWindow::executablePath()
+{
+    return QApplication::applicationFilePath();
+}
+
+int HostWindow::mdiChildCount()
+{
+    return int(children().size());
+}
+
+QWidget *HostWindow::mdiChild(int index)
+{
+    const auto list = children();
+    return index >= 0 && index < list.size() ? list.at(index)->widget() : nullptr;
+}
+
+QString HostWindow::mdiChildClassName(int index)
+{
+    QWidget *w = mdiChild(index);
+    return w ? plainClassName(w->metaObject()->className()) : QString();
+}
+
+int HostWindow::mdiChildTag(int index)
+{
+    QWidget *w = mdiChild(index);
+    return w ? w->property("tag").toInt() : 0;
+}
+
+bool HostWindow::mdiChildMinimized(int index)
+{
+    const auto list = children();
+    return index >= 0 && index < list.size() && list.at(index)->isMinimized();
+}
+
+QVariant HostWindow::mdiChildProperty(int index, const char *name)
+{
+    QWidget *w = mdiChild(index);
+    return w ? w->property(name) : QVariant();
+}
+
+void HostWindow::showMdiChild(QWidget *window)
+{
+    if (!window)
+        return;
+    QMdiSubWindow *sub = nullptr;
+    for (QMdiSubWindow *s : children())
+        if (s->widget() == window)
+            sub = s;
+    if (!sub) {
+        sub = m_mdi->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    sub->show();
+    window->show();
+    m_mdi->setActiveSubWindow(sub);
+}
+
+void HostWindow::restoreMdiChild(int index)
+{
+    const auto list = children();
+    if (index >= 0 && index < list.size())
+        list.at(index)->showNormal();
+}
+
+void HostWindow::destroyMdiChild(int index)
+{
+    const auto list = children();
+    if (index >= 0 && index < list.size())
+        delete list.at(index);
+}
+
+} // namespace vorlan

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ModuleLoader.h"
+#include "platform/HostApplication.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace vorlan {
+
+// The replacement host's main window: an MDI area, the module's menu, a Window menu. It is
+// also the application object the module's windows belong to.
+class HostWindow : public QMainWindow, public HostApplication
+{
+    Q_OBJECT
+public:
+    HostWindow(Connection &connection, const QString &hostDir);
+    ~HostWindow() override;
+
+    // Loads the module, hands it the connection and the user, builds its menu.
+    void startModule(const QString &modulePath, const HostRecord &user);
+    void stopModule();
+
+    QWidget *mainWindow() override { return this; }
+    QString executablePath() override;
+    QString hostDirectory() override { return m_hostDir; }
+    int mdiChildCount() override;
+    QWidget *mdiChild(int index) override;
+    QString mdiChildClassName(int index) override;
+    int mdiChildTag(int index) override;
+    bool mdiChildMinimized(int index) override;
+    QVariant mdiChildProperty(int index, const char *name) override;
+    void showMdiChild(QWidget *window) override;
+    void restoreMdiChild(int index) override;
+    void destroyMdiChild(int index) override;
+
+    QMdiArea *mdiArea() const { return m_mdi; }
+    QMenu *moduleMenu() const { return m_moduleMenu; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildModuleMenu();
+    void updateWindowMenu();
+    // Runs one of the module's procedures; an error it lets out is shown, the host goes on.
+    void callModule(const QString &what, const std::function<void()> &call);
+    QList<QMdiSubWindow *> children() const;
+
+    Connection &m_connection;
+    QString m_hostDir;
+    ModuleLoader m_module;
+    bool m_moduleStarted = false;
+    HintWindowClass m_hintWindowClass{"THostHintWindow"};
+    QMdiArea *m_mdi = nullptr;
+    QMenu *m_moduleMenu = nullptr;
+    QMenu *m_windowMenu = nullptr;
+};
+
+} // namespace vorlan

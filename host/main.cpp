@@ -1,0 +1,113 @@
+// vorlan-host: the replacement host. Opens or creates the database, loads the module from
+// beside its executable and shows its windows in an MDI main window.
+
+#include "HostWindow.h"
+
+#include "data/HostSchema.h"
+#include "platform/HostPaths.h"
+#include "shell/DemoDatabase.h"
+#include "shell/ModuleContext.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+
+using namespace vorlan;
+
+namespace {
+int fail(const QString &text)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Vorlan"), text);
+    return 1;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorlan"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vorlan"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vorlan: order desk of a window-blinds workshop"));
+    parser.addHelpOption();
+    const QCommandLineOption dbOpt(QStringLiteral("db"),
+        QStringLiteral("SQLite file or postgresql:// URL (default: vorlan.db in the host directory)"),
+        QStringLiteral("D"));
+    const QCommandLineOption homeOpt(QStringLiteral("home"),
+        QStringLiteral("host directory (default: the per-user data folder)"), QStringLiteral("DIR"));
+    const QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("user ID in tUser (default: the first user)"), QStringLiteral("ID"));
+    const QCommandLineOption sharedOpt(QStringLiteral("shared"),
+        QStringLiteral("open the database non-exclusively"));
+    parser.addOptions({dbOpt, homeOpt, userOpt, sharedOpt});
+    parser.process(app);
+
+    const QString home = parser.isSet(homeOpt) ? QDir(parser.value(homeOpt)).absolutePath()
+                                               : defaultHomeDir();
+    if (!QDir().mkpath(home))
+        return fail(QStringLiteral("Не удалось создать каталог программы: %1").arg(home));
+    const bool defaultDb = !parser.isSet(dbOpt);
+    const QString target = defaultDb ? defaultDatabasePath(home) : parser.value(dbOpt);
+    qint64 userId = 0;
+    if (parser.isSet(userOpt)) {
+        bool ok = false;
+        userId = parser.value(userOpt).toLongLong(&ok);
+        if (!ok || userId <= 0)
+            return fail(QStringLiteral("Неверный код пользователя: %1").arg(parser.value(userOpt)));
+    }
+
+    std::unique_ptr<Connection> connection;
+    bool fellBack = false;
+    try {
+        const bool create = defaultDb && !QFileInfo::exists(target);
+        Connection::OpenOptions options;
+        options.target = target;
+        options.requested = parser.isSet(sharedOpt) ? ShareMode::Shared : ShareMode::Exclusive;
+        options.mustExist = !create;
+        connection = Connection::open(options);
+        fellBack = options.requested == ShareMode::Exclusive && !connection->isExclusive();
+        if (create) {
+            try {
+                createDemoDatabase(*connection);
+            } catch (...) {
+                connection.reset();
+                QFile::remove(target);
+                throw;
+            }
+        }
+        if (!hasHostTables(*connection))
+            return fail(QStringLiteral("В базе данных нет таблиц учетной программы: %1\n"
+                                       "Создайте базу командой «vorlan init».")
+                            .arg(connection->displayName()));
+    } catch (const DbError &e) {
+        return fail(e.message());
+    }
+
+    HostRecord user;
+    try {
+        user = loadHostUser(*connection, userId);
+    } catch (const DbError &e) {
+        return fail(e.message());
+    }
+
+    HostWindow window(*connection, home);
+    window.show();
+    if (fellBack)
+        window.statusBar()->showMessage(QStringLiteral(
+            "База данных используется другой программой: открыта в режиме совместного доступа"));
+    const QString modulePath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Vorlan.plu"));
+    try {
+        window.startModule(modulePath, user);
+    } catch (const std::exception &e) {
+        QMessageBox::critical(&window, QStringLiteral("Vorlan"),
+                              QStringLiteral("Не удалось загрузить модуль %1:\n%2")
+                                  .arg(modulePath, QString::fromUtf8(e.what())));
+    }
+    const int rc = app.exec();
+    window.stopModule();
+    return rc;
+}

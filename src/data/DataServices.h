@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace vorlan {
+
+// Catalogue kinds and lock element kinds.
+enum CatalogueKind { KindWarehouses = 1, KindGoods = 10, KindCounterparties = 11,
+                     KindProducts = 20, KindSchemes = 23 };
+enum DocumentKind { DocSale = 4, DocOrder = 50 };
+enum LockElement { LockDocument = 0, LockCatalogueElement = 1 };
+
+struct DefaultElement {
+    qint64 ID = 0;
+    QString Name;
+};
+
+// The shared chores every window does on the database: host parameters, codes and numbers,
+// stock and prices, record locks, the action log, the user's default elements. Database
+// errors propagate to the caller; nothing here shows a message.
+class DataServices
+{
+public:
+    explicit DataServices(Connection &db, qint64 userId = 0) : m_db(db), m_userId(userId) {}
+
+    Connection &connection() { return m_db; }
+    qint64 userId() const { return m_userId; }
+    void setUserId(qint64 id) { m_userId = id; }
+
+    // Double for integer codes, date-time for code 4, text otherwise; integer 0 when the row
+    // is missing. Sets paramMissing().
+    QVariant ReadParam(int code);
+    qint64 ReadParamInt(int code); // ReadParam as an integer
+    bool paramMissing() const { return m_paramMissing; }
+    void WriteParam(int code, const QVariant &value);
+
+    qint64 NextProductCode();
+    qint64 NextCode(int kind);
+    qint64 NextGroupCode(int kind);
+    qint64 NextDocNumber(int kind, const QDate &today = QDate::currentDate());
+
+    double StockBalance(qint64 goods, qint64 warehouse, const QDateTime &when);
+    double ReservedQty(qint64 goods, const QDateTime &when);
+    double GetPrice(qint64 goods, qint64 priceType, const QDateTime &when);
+    void SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when);
+
+    bool IsBlocked(int element, int kind, qint64 id);
+    void SetBlocking(int element, int kind, qint64 id, bool lock);
+
+    void LogUserAction(int action, qint64 intCode, const QString &text, const QString &strCode);
+    DefaultElement GetDefaultElement(qint64 user, int element);
+
+private:
+    qint64 maxPlusOne(const QString &table, const QString &column);
+
+    Connection &m_db;
+    qint64 m_userId = 0;
+    bool m_paramMissing = false;
+};
+
+enum class ParamColumn { Int, DateTime, Str };
+ParamColumn paramColumn(int code);
+
+QString DocTableName(int kind);
+QString DocTabTableName(int kind);
+QString MakeBarcode(qint64 code, qint64 sub);
+QString CompareOpText(int code);
+
+} // namespace vorlan

@@ -1,0 +1,226 @@
+#include "SchemaUpgrade.h"
+
+#include "data/HostSchema.h"
+#include "platform/NumberFormat.h"
+
+namespace vorlan {
+
+namespace {
+struct StageFailed {};
+} // namespace
+
+SchemaUpgrade::SchemaUpgrade(DataServices &services, Prompter &prompter, bool exclusive)
+    : m_services(services)
+    , m_db(services.connection())
+    , m_prompter(prompter)
+    , m_exclusive(exclusive)
+{
+}
+
+void SchemaUpgrade::setProgress(std::function<void(const QString &)> progress)
+{
+    m_progress = std::move(progress);
+}
+
+bool SchemaUpgrade::hasColumn(const QString &table, const QString &column)
+{
+    return m_db.columnNames(table).contains(column);
+}
+
+// One schema statement by itself; a failure is reported with the step's label and ends the
+// upgrade.
+bool SchemaUpgrade::schema(const QString &label, const QString &statement)
+{
+    if (m_progress)
+        m_progress(label);
+    try {
+        m_db.executeSchema(statement);
+    } catch (const DbError &) {
+        m_prompter.info(QStringLiteral("Ошибка при обновлении структуры БД до версии ") + label);
+        m_result.failed = true;
+        throw StageFailed{};
+    }
+    return true;
+}
+
+void SchemaUpgrade::finishStage(int version)
+{
+    m_result.version = version;
+    m_services.WriteParam(101, version);
+}
+
+SchemaUpgrade::Result SchemaUpgrade::run()
+{
+    registerSchemaNames();
+    m_result = {};
+    m_result.version = int(m_services.ReadParamInt(101));
+    if (m_result.version >= kCurrentVersion) // a newer module's database is left alone
+        return m_result;
+    if (!m_exclusive) {
+        m_prompter.info(QStringLiteral("Для корректной работы необходимо обновление БД!\r"
+                                       "Для обновления версии БД модуля ЖАЛЮЗИ\r"
+                                       "запустите программу в монопольном режиме!"));
+        m_result.skipped = true;
+        return m_result;
+    }
+    const int start = m_result.version;
+    int &c = m_result.changes;
+    try {
+        if (start < 1)
+            stage1();
+        if (start < 2)
+            stage2();
+        if (start < 3) {
+            if (!hasColumn(QStringLiteral("t_PIn1GzDocZakaz"), QStringLiteral("pometka"))) {
+                schema(QStringLiteral("3"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD pometka VARCHAR(100);"));
+                ++c;
+            }
+            finishStage(3);
+        }
+        if (start < 4) {
+            const QStringList cols = m_db.columnNames(QStringLiteral("t_PIn1GzDocZakaz"));
+            if (!cols.contains(QStringLiteral("flProvDocReal"))) {
+                schema(QStringLiteral("4_1"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD flProvDocReal INTEGER;"));
+                ++c;
+            }
+            if (!cols.contains(QStringLiteral("ModeCalcSkd"))) {
+                schema(QStringLiteral("4_2"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD ModeCalcSkd INTEGER;"));
+                ++c;
+            }
+            finishStage(4);
+        }
+        if (start < 5)
+            stage5();
+    } catch (const StageFailed &) {
+        return m_result;
+    }
+    if (c > 0)
+        m_prompter.info(QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: %1\r"
+                                       "Количество изменений: %2").arg(m_result.version).arg(c));
+    return m_result;
+}
+
+void SchemaUpgrade::stage1()
+{
+    int &c = m_result.changes;
+    if (!hasColumn(QStringLiteral("t_PIn1GzZakTpro"), QStringLiteral("fl_auto"))) {
+        schema(QStringLiteral("2"), QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD fl_auto INTEGER DEFAULT 0 ;"));
+        m_db.execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0;"));
+        ++c;
+    }
+    QStringList drop;
+    for (const QString &col : m_db.columnNames(QStringLiteral("t_PIn1Product"))) {
+        if (col == QLatin1String("u2_z1") || col == QLatin1String("u2_z2")
+            || col == QLatin1String("u2_cena") || col == QLatin1String("u2_usl"))
+            drop << col;
+    }
+    if (!drop.isEmpty()) {
+        schema(QStringLiteral("1.0"), QStringLiteral("ALTER TABLE t_PIn1Product DROP ")
+                                          + drop.join(QStringLiteral(", ")) + QStringLiteral(" ;"));
+        ++c;
+    }
+    const QStringList tables = m_db.tableNames();
+    if (!tables.contains(QStringLiteral("t_PIn1GzHistOPL"))) {
+        schema(QStringLiteral("1.1"), QStringLiteral(
+            "CREATE TABLE t_PIn1GzHistOPL (ID AUTOINCREMENT, idDocZakaz INTEGER DEFAULT 0 , "
+            "DateOPL DATE, SummaOPL FLOAT DEFAULT 0 , PRIMARY KEY(ID));"));
+        ++c;
+    }
+    if (!tables.contains(QStringLiteral("t_PIn1GzPARAM"))) {
+        schema(QStringLiteral("1.2"), QStringLiteral(
+            "CREATE TABLE t_PIn1GzPARAM (ID AUTOINCREMENT, NumParam INTEGER DEFAULT 0 , "
+            "MemoData MEMO, PRIMARY KEY(ID));"));
+        ++c;
+    }
+
+    // Amounts of material rows are kept with two decimals.
+    struct Row { qint64 id; double summa; };
+    std::vector<Row> rows;
+    {
+        Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1GzZakTmat;"));
+        q.exec();
+        while (q.next())
+            rows.push_back({q.toInt(QStringLiteral("ID")), q.toDouble(QStringLiteral("summa"))});
+    }
+    if (!rows.empty()) {
+        int corrected = 0;
+        for (const Row &r : rows) {
+            const double rounded = RoundTo(r.summa, -2);
+            if (rounded == r.summa)
+                continue;
+            try {
+                Query u = m_db.query(QStringLiteral("UPDATE t_PIn1GzZakTmat SET summa=:pSumma WHERE ID=%1;").arg(r.id));
+                u.bindDouble(QStringLiteral(":pSumma"), rounded);
+                u.exec();
+            } catch (const DbError &) {
+                // A row that cannot be corrected keeps its amount.
+            }
+            ++corrected;
+        }
+        if (corrected > 0)
+            m_prompter.info(QStringLiteral("Скорректированы суммы док. заказ на про-во: %1").arg(corrected));
+        ++c;
+    }
+    finishStage(1);
+}
+
+void SchemaUpgrade::stage2()
+{
+    static const struct { const char *table, *label, *sql; } creates[] = {
+        {"t_PIn1DUTabZnach", "2.1", "CREATE TABLE t_PIn1DUTabZnach (ID AUTOINCREMENT, id_tab INTEGER DEFAULT 0 , znach_right FLOAT DEFAULT 0 , rezult FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUTabName", "2.2", "CREATE TABLE t_PIn1DUTabName (ID AUTOINCREMENT, NameTab VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1DUVar", "2.3", "CREATE TABLE t_PIn1DUVar (ID AUTOINCREMENT, id_du_znach INTEGER DEFAULT 0 , NameVarDU VARCHAR(50), formula VARCHAR(250), id_tab_search INTEGER DEFAULT 0 , uslovie INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUSpr", "2.4", "CREATE TABLE t_PIn1DUSpr (ID AUTOINCREMENT, id_product INTEGER DEFAULT 0 , id_du INTEGER DEFAULT 0 , show_one INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUName", "2.5", "CREATE TABLE t_PIn1DUName (ID AUTOINCREMENT, NameDu VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1DUZnach", "2.6", "CREATE TABLE t_PIn1DUZnach (ID AUTOINCREMENT, id_DU INTEGER DEFAULT 0 , NameZnachDU VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1DUDoc", "2.7", "CREATE TABLE t_PIn1DUDoc (ID AUTOINCREMENT, id_str_prod INTEGER DEFAULT 0 , id_DU_Znach INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+    };
+    const QStringList tables = m_db.tableNames();
+    for (const auto &t : creates) {
+        if (tables.contains(QString::fromLatin1(t.table)))
+            continue;
+        schema(QString::fromLatin1(t.label), QString::fromLatin1(t.sql));
+        ++m_result.changes;
+    }
+    finishStage(2);
+}
+
+void SchemaUpgrade::stage5()
+{
+    int &c = m_result.changes;
+    const QStringList lineCols = m_db.columnNames(QStringLiteral("t_PIn1GzZakTpro"));
+    if (!lineCols.contains(QStringLiteral("new_name_prod"))) {
+        schema(QStringLiteral("5_1"), QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD new_name_prod VARCHAR(50);"));
+        ++c;
+    }
+    if (!lineCols.contains(QStringLiteral("id_schema"))) {
+        schema(QStringLiteral("5_2"), QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD id_schema INTEGER;"));
+        ++c;
+    }
+    if (!hasColumn(QStringLiteral("t_PIn1GzZakTmat"), QStringLiteral("type_calc"))) {
+        schema(QStringLiteral("5_3"), QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
+        schema(QStringLiteral("5_3_1"), QStringLiteral("UPDATE t_PIn1GzZakTmat SET type_calc=0;"));
+        c += 2;
+    }
+    if (!hasColumn(QStringLiteral("t_PIn1GzDocZakaz"), QStringLiteral("auto_calc"))) {
+        schema(QStringLiteral("5_3_2"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD auto_calc INTEGER;"));
+        ++c;
+    }
+    static const struct { const char *table, *label, *sql; } creates[] = {
+        {"t_PIn1_MF", "5_4", "CREATE TABLE t_PIn1_MF (ID AUTOINCREMENT, kod INTEGER DEFAULT 0 , name VARCHAR(50), type_mf INTEGER DEFAULT 0 , delta_VL INTEGER DEFAULT 0 , width_VL INTEGER DEFAULT 0 , delta_GL INTEGER DEFAULT 0 , width_GL INTEGER DEFAULT 0 , SizeShowV INTEGER DEFAULT 0 , SizeShowM INTEGER DEFAULT 0 , SizeShowN INTEGER DEFAULT 0 , SizeLR_G INTEGER DEFAULT 0 , koef_PL FLOAT DEFAULT 0 , koef_Cena FLOAT DEFAULT 0 , koef_EI FLOAT DEFAULT 0 , koment VARCHAR(50), mode_rs INTEGER DEFAULT 0 , id_TypeCena INTEGER DEFAULT 0 , NumSRC INTEGER DEFAULT 0 , DopUSLCena VARCHAR(250), roundCena INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1_MF_Tab", "5_5", "CREATE TABLE t_PIn1_MF_Tab (ID AUTOINCREMENT, id_MF INTEGER DEFAULT 0 , type_seg INTEGER DEFAULT 0 , num_Lam INTEGER DEFAULT 0 , num_Seg INTEGER DEFAULT 0 , count_delta INTEGER DEFAULT 0 , id_mat_lam INTEGER DEFAULT 0 , id_mat_pls INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1_MatToColor", "5_6", "CREATE TABLE t_PIn1_MatToColor (ID AUTOINCREMENT, id_mat INTEGER DEFAULT 0 , color INTEGER DEFAULT 0 , file_name VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1GzZakTZ", "5_7", "CREATE TABLE t_PIn1GzZakTZ (ID AUTOINCREMENT, id_doc INTEGER DEFAULT 0 , id_Str_Doc_Prod INTEGER DEFAULT 0 , id_mat_old INTEGER DEFAULT 0 , id_mat_new INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1_MFCena", "5_8", "CREATE TABLE t_PIn1_MFCena (ID AUTOINCREMENT, Kod INTEGER DEFAULT 0 , StrNum INTEGER DEFAULT 0 , GranCenaM FLOAT DEFAULT 0 , Nacenka FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
+    };
+    const QStringList tables = m_db.tableNames();
+    for (const auto &t : creates) {
+        if (tables.contains(QString::fromLatin1(t.table)))
+            continue;
+        schema(QString::fromLatin1(t.label), QString::fromLatin1(t.sql));
+        ++c;
+    }
+    finishStage(5);
+}
+
+} // namespace vorlan

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/DataServices.h"
+#include "platform/Prompter.h"
+
+#include <functional>
+
+namespace vorlan {
+
+// Brings the module's own tables to the current version (host parameter 101) at every start.
+// Runs only on an exclusively opened database; each step checks for its table or column first,
+// so an upgrade that stopped half-way resumes where it stopped.
+class SchemaUpgrade
+{
+public:
+    static constexpr int kCurrentVersion = 5;
+
+    struct Result {
+        int version = 0;    // version reached
+        int changes = 0;    // the change counter
+        bool failed = false; // a schema statement failed
+        bool skipped = false; // not exclusive: nothing done
+    };
+
+    SchemaUpgrade(DataServices &services, Prompter &prompter, bool exclusive);
+
+    // Called with the label and count of each step as it is done (progress display).
+    void setProgress(std::function<void(const QString &label)> progress);
+    Result run();
+
+private:
+    bool schema(const QString &label, const QString &statement);
+    void stage1();
+    void stage2();
+    void stage5();
+    void finishStage(int version);
+    bool hasColumn(const QString &table, const QString &column);
+
+    DataServices &m_services;
+    Connection &m_db;
+    Prompter &m_prompter;
+    bool m_exclusive;
+    std::function<void(const QString &)> m_progress;
+    Result m_result;
+};
+
+} // namespace vorlan

@@ -1,0 +1,519 @@
+#include "Connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vorlan {
+
+namespace {
+const char *const kSqliteTextFormat = "yyyy-MM-dd HH:mm:ss";
+
+bool isPostgresTarget(const QString &target)
+{
+    return target.startsWith(QLatin1String("postgresql://"))
+           || target.startsWith(QLatin1String("postgres://"));
+}
+
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
+}
+} // namespace
+
+DbError::DbError(const QString &message, const QString &sql)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_sql(sql)
+{
+}
+
+// ---------------------------------------------------------------- statement cache
+
+struct Connection::Cache {
+    struct Entry {
+        std::unique_ptr<QSqlQuery> query;
+        bool inUse = false;
+    };
+    std::unordered_map<QString, Entry> entries;
+};
+
+Query::Query(Connection *connection, QSqlQuery *query, QString sql, bool returningId)
+    : m_connection(connection)
+    , m_query(query)
+    , m_sql(std::move(sql))
+    , m_returningId(returningId)
+{
+}
+
+Query::Query(Query &&other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr))
+    , m_query(std::exchange(other.m_query, nullptr))
+    , m_sql(std::move(other.m_sql))
+    , m_returningId(other.m_returningId)
+{
+}
+
+Query::~Query()
+{
+    finish();
+}
+
+void Query::finish()
+{
+    if (!m_query)
+        return;
+    m_query->finish();
+    auto &entries = m_connection->m_cache->entries;
+    auto it = entries.find(m_sql);
+    if (it != entries.end() && it->second.query.get() == m_query)
+        it->second.inUse = false;
+    else
+        delete m_query; // a second statement of the same text, made while the first was busy
+    m_query = nullptr;
+}
+
+Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
+{
+    QVariant v;
+    const bool null = !value.isValid() || value.isNull();
+    switch (type) {
+    case ParamType::Integer:
+        v = null ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(value.toLongLong());
+        break;
+    case ParamType::Double:
+        v = null ? QVariant(QMetaType(QMetaType::Double)) : QVariant(value.toDouble());
+        break;
+    case ParamType::Text:
+    case ParamType::Memo:
+        v = null ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value.toString());
+        break;
+    case ParamType::Boolean:
+        if (m_connection->dialect().isSQLite())
+            v = null ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(qint64(value.toBool()));
+        else
+            v = null ? QVariant(QMetaType(QMetaType::Bool)) : QVariant(value.toBool());
+        break;
+    case ParamType::Date:
+    case ParamType::DateTime: {
+        // One stored form on both engines: "YYYY-MM-DD HH:MM:SS" (a timestamp on PostgreSQL).
+        if (null) {
+            v = QVariant(QMetaType(QMetaType::QString));
+            break;
+        }
+        QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay()
+                                                          : value.toDateTime();
+        if (type == ParamType::Date)
+            dt = dt.date().startOfDay();
+        v = dt.toString(QString::fromLatin1(kSqliteTextFormat));
+        break;
+    }
+    }
+    m_query->bindValue(name, v);
+    return *this;
+}
+
+Query &Query::exec()
+{
+    if (!m_query->exec())
+        throw DbError(errorText(m_query->lastError()), m_sql);
+    return *this;
+}
+
+qint64 Query::execInsert()
+{
+    exec();
+    if (m_returningId) {
+        if (!m_query->next())
+            throw DbError(QStringLiteral("Вставка не вернула код новой записи"), m_sql);
+        const qint64 id = m_query->value(0).toLongLong();
+        m_query->finish();
+        return id;
+    }
+    return m_query->lastInsertId().toLongLong();
+}
+
+bool Query::next()
+{
+    return m_query->next();
+}
+
+int Query::rowsAffected() const
+{
+    return m_query->numRowsAffected();
+}
+
+QStringList Query::columnNames() const
+{
+    QStringList names;
+    const QSqlRecord rec = m_query->record();
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+int Query::indexOf(const QString &column) const
+{
+    const int i = m_query->record().indexOf(column);
+    if (i < 0)
+        throw DbError(QStringLiteral("Нет поля %1 в результате запроса").arg(column), m_sql);
+    return i;
+}
+
+bool Query::isNull(int column) const { return m_query->isNull(column); }
+bool Query::isNull(const QString &column) const { return isNull(indexOf(column)); }
+QVariant Query::value(int column) const { return m_query->value(column); }
+QVariant Query::value(const QString &column) const { return value(indexOf(column)); }
+qint64 Query::toInt(int column) const
+{
+    // Integers may come back as doubles (host parameters keep them in a float column).
+    const QVariant v = value(column);
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::llround(v.toDouble()));
+    return v.toLongLong();
+}
+qint64 Query::toInt(const QString &column) const { return toInt(indexOf(column)); }
+double Query::toDouble(int column) const { return value(column).toDouble(); }
+double Query::toDouble(const QString &column) const { return toDouble(indexOf(column)); }
+QString Query::toText(int column) const { return value(column).toString(); }
+QString Query::toText(const QString &column) const { return toText(indexOf(column)); }
+bool Query::toBool(int column) const { return value(column).toBool(); }
+bool Query::toBool(const QString &column) const { return toBool(indexOf(column)); }
+
+QDateTime Query::toDateTime(int column) const
+{
+    const QVariant v = value(column);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString text = v.toString();
+    QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(kSqliteTextFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDate::fromString(text.left(10), Qt::ISODate).startOfDay();
+    return dt;
+}
+QDateTime Query::toDateTime(const QString &column) const { return toDateTime(indexOf(column)); }
+
+// ---------------------------------------------------------------- transactions
+
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection)
+{
+    m_connection.beginLevel();
+    m_level = m_connection.m_txDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_connection.rollbackLevel();
+        } catch (...) {
+            // A rollback that fails leaves nothing more to undo here.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_connection.commitLevel();
+    m_done = true;
+}
+
+void Connection::beginLevel()
+{
+    if (m_txDepth == 0)
+        execute(dialect().isSQLite() ? QStringLiteral("BEGIN IMMEDIATE;") : QStringLiteral("BEGIN;"));
+    else
+        execute(QStringLiteral("SAVEPOINT sp%1;").arg(m_txDepth));
+    ++m_txDepth;
+}
+
+void Connection::commitLevel()
+{
+    --m_txDepth;
+    if (m_txDepth == 0)
+        execute(QStringLiteral("COMMIT;"));
+    else
+        execute(QStringLiteral("RELEASE SAVEPOINT sp%1;").arg(m_txDepth));
+}
+
+void Connection::rollbackLevel()
+{
+    --m_txDepth;
+    if (m_txDepth == 0) {
+        execute(QStringLiteral("ROLLBACK;"));
+    } else {
+        execute(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1;").arg(m_txDepth));
+        execute(QStringLiteral("RELEASE SAVEPOINT sp%1;").arg(m_txDepth));
+    }
+}
+
+// ---------------------------------------------------------------- connection
+
+Connection::Connection(QSqlDatabase db, Engine engine, QString target)
+    : m_db(std::move(db))
+    , m_connectionName(m_db.connectionName())
+    , m_dialect(engine)
+    , m_target(std::move(target))
+    , m_cache(std::make_unique<Cache>())
+{
+}
+
+Connection::~Connection()
+{
+    clearCache();
+    releaseShareLock();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Connection::clearCache()
+{
+    for (auto &[sql, entry] : m_cache->entries) {
+        if (entry.inUse)
+            (void)entry.query.release(); // the live Query deletes it when it finishes
+    }
+    m_cache->entries.clear();
+}
+
+QString Connection::displayName() const
+{
+    if (!isPostgresTarget(m_target))
+        return m_target;
+    QUrl url(m_target);
+    url.setPassword(QString());
+    return url.toString();
+}
+
+std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
+{
+    const QString name = QStringLiteral("vorlan-") + QUuid::createUuid().toString(QUuid::Id128);
+    std::unique_ptr<Connection> conn;
+    if (isPostgresTarget(options.target)) {
+        const QUrl url(options.target);
+        if (!url.isValid() || url.host().isEmpty())
+            throw DbError(QStringLiteral("Неверный адрес базы данных: %1").arg(options.target));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        db.setDatabaseName(url.path().mid(1));
+        QString schema;
+        QStringList connectOptions{QStringLiteral("connect_timeout=5")};
+        for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            if (item.first == QLatin1String("schema"))
+                schema = item.second;
+            else if (SqlNames::isPlainIdentifier(item.first)
+                     && !item.second.contains(QLatin1Char(';')))
+                connectOptions << item.first + QLatin1Char('=') + item.second;
+        }
+        db.setConnectOptions(connectOptions.join(QLatin1Char(';')));
+        conn.reset(new Connection(db, Engine::PostgreSQL, options.target));
+        if (!conn->m_db.open())
+            throw DbError(QStringLiteral("Не удалось подключиться к серверу PostgreSQL: %1")
+                              .arg(errorText(conn->m_db.lastError())));
+        if (!schema.isEmpty()) {
+            if (!SqlNames::isPlainIdentifier(schema))
+                throw DbError(QStringLiteral("Неверное имя схемы: %1").arg(schema));
+            conn->execute(QStringLiteral("SET search_path TO %1;").arg(schema));
+        }
+        conn->execute(QStringLiteral("SET client_min_messages TO warning;"));
+    } else {
+        const QString path = options.target;
+        if (path.isEmpty())
+            throw DbError(QStringLiteral("Не указан файл базы данных"));
+        const QFileInfo info(path);
+        if (info.exists()) {
+            if (!info.isFile() || !info.isReadable())
+                throw DbError(QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw DbError(QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
+            const QByteArray head = f.read(16);
+            if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
+                throw DbError(QStringLiteral("Файл не является базой данных SQLite: %1").arg(path));
+        } else if (options.mustExist) {
+            throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(path));
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        conn.reset(new Connection(db, Engine::SQLite, options.target));
+        if (!conn->m_db.open())
+            throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
+                              .arg(path, errorText(conn->m_db.lastError())));
+        conn->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+    }
+    conn->acquireShareLock(options);
+    return conn;
+}
+
+void Connection::acquireShareLock(const OpenOptions &options)
+{
+    const bool wantExclusive = options.requested == ShareMode::Exclusive;
+    if (dialect().isSQLite()) {
+        m_lockFd = ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lockFd < 0)
+            throw DbError(QStringLiteral("Не удалось открыть файл базы данных: %1").arg(m_target));
+        if (wantExclusive && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+            m_shareMode = ShareMode::Exclusive;
+            return;
+        }
+        if ((!wantExclusive || options.fallBackToShared) && ::flock(m_lockFd, LOCK_SH | LOCK_NB) == 0) {
+            m_shareMode = ShareMode::Shared;
+            return;
+        }
+    } else {
+        const QString keys = QStringLiteral("(hashtext('vorlan'), hashtext(current_schema()))");
+        auto tryLock = [&](const QString &fn) {
+            Query q = query(QStringLiteral("SELECT %1%2;").arg(fn, keys));
+            q.exec();
+            return q.next() && q.toBool(0);
+        };
+        if (wantExclusive && tryLock(QStringLiteral("pg_try_advisory_lock"))) {
+            m_shareMode = ShareMode::Exclusive;
+            return;
+        }
+        if ((!wantExclusive || options.fallBackToShared)
+            && tryLock(QStringLiteral("pg_try_advisory_lock_shared"))) {
+            m_shareMode = ShareMode::Shared;
+            return;
+        }
+    }
+    if (wantExclusive && !options.fallBackToShared)
+        throw DbError(QStringLiteral("База данных занята другой программой; "
+                                     "монопольный доступ невозможен: %1").arg(displayName()));
+    throw DbError(QStringLiteral("База данных открыта другой программой в монопольном режиме: %1")
+                      .arg(displayName()));
+}
+
+void Connection::releaseShareLock()
+{
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd); // drops the flock
+        m_lockFd = -1;
+    }
+    // PostgreSQL advisory locks end with the session.
+}
+
+Query Connection::query(const QString &sql)
+{
+    auto &entry = m_cache->entries[sql];
+    if (entry.query && !entry.inUse) {
+        entry.inUse = true;
+        return Query(this, entry.query.get(), sql, false);
+    }
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    // Forward-only statements of the PostgreSQL driver stream their rows and are cut short by
+    // the next statement on the connection; there every result is fetched whole.
+    q->setForwardOnly(dialect().isSQLite());
+    if (!q->prepare(sql))
+        throw DbError(errorText(q->lastError()), sql);
+    if (!entry.query) {
+        entry.query = std::move(q);
+        entry.inUse = true;
+        return Query(this, entry.query.get(), sql, false);
+    }
+    return Query(this, q.release(), sql, false); // same text already running: a private one
+}
+
+Query Connection::insertQuery(const QString &sql)
+{
+    if (dialect().isSQLite())
+        return query(sql);
+    QString text = sql.trimmed();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    text += QStringLiteral(" RETURNING ID;");
+    Query q = query(text);
+    q.m_returningId = true;
+    return q;
+}
+
+void Connection::execute(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+}
+
+void Connection::executeSchema(const QString &jetSql)
+{
+    // Prepared statements may describe the old shape of a table.
+    clearCache();
+    const QStringList statements = m_dialect.renderSchema(jetSql);
+    if (statements.size() == 1) {
+        execute(statements.first());
+        return;
+    }
+    Transaction tx(*this);
+    for (const QString &s : statements)
+        execute(s);
+    tx.commit();
+}
+
+QStringList Connection::tableNames()
+{
+    const QString sql = dialect().isSQLite()
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                         "AND name NOT LIKE 'sqlite%' ORDER BY name;")
+        : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                         "WHERE table_schema=current_schema() AND table_type='BASE TABLE' "
+                         "ORDER BY table_name;");
+    QStringList names;
+    Query q = query(sql);
+    q.exec();
+    while (q.next())
+        names << SqlNames::canonical(q.toText(0));
+    return names;
+}
+
+QStringList Connection::columnNames(const QString &table)
+{
+    QStringList names;
+    if (!SqlNames::isPlainIdentifier(table))
+        return names;
+    if (dialect().isSQLite()) {
+        Query q = query(QStringLiteral("PRAGMA table_info(%1);").arg(table));
+        q.exec();
+        while (q.next())
+            names << q.toText(1);
+        return names;
+    }
+    Query q = query(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                   "WHERE table_schema=current_schema() AND table_name=:pTable "
+                                   "ORDER BY ordinal_position;"));
+    q.bindText(QStringLiteral(":pTable"), table.toLower());
+    q.exec();
+    while (q.next())
+        names << SqlNames::canonical(q.toText(0));
+    return names;
+}
+
+} // namespace vorlan

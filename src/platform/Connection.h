@@ -1,0 +1,178 @@
+#pragma once
+
+#include "SqlDialect.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vorlan {
+
+enum class ParamType { Integer, Double, Text, Memo, Date, DateTime, Boolean };
+enum class ShareMode { Exclusive, Shared };
+
+// A database failure: the engine's message, and the statement that failed when there was one.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString &message, const QString &sql = {});
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+
+private:
+    QString m_message;
+    QString m_sql;
+};
+
+class Connection;
+
+// One statement of a connection's statement cache. Named parameters (":pName") are bound with
+// an explicit type; dates are stored in the engine's canonical form by the binding layer only.
+// The statement is finished (its read lock released) when the Query goes out of scope.
+class Query
+{
+public:
+    Query(Query &&other) noexcept;
+    Query &operator=(Query &&) = delete;
+    ~Query();
+
+    Query &bind(const QString &name, ParamType type, const QVariant &value);
+    Query &bindInt(const QString &name, qint64 value) { return bind(name, ParamType::Integer, value); }
+    Query &bindDouble(const QString &name, double value) { return bind(name, ParamType::Double, value); }
+    Query &bindText(const QString &name, const QString &value) { return bind(name, ParamType::Text, value); }
+    Query &bindMemo(const QString &name, const QString &value) { return bind(name, ParamType::Memo, value); }
+    Query &bindDate(const QString &name, const QDate &value) { return bind(name, ParamType::Date, value); }
+    Query &bindDateTime(const QString &name, const QDateTime &value)
+    {
+        return bind(name, ParamType::DateTime, value);
+    }
+    Query &bindBool(const QString &name, bool value) { return bind(name, ParamType::Boolean, value); }
+    Query &bindNull(const QString &name, ParamType type) { return bind(name, type, QVariant()); }
+
+    // Runs the statement; throws DbError on failure.
+    Query &exec();
+    // Runs an INSERT and returns the new row's ID, taken from the insert itself.
+    qint64 execInsert();
+    bool next();
+    int rowsAffected() const;
+
+    QStringList columnNames() const; // as the engine reports them
+    bool isNull(int column) const;
+    bool isNull(const QString &column) const;
+    QVariant value(int column) const;
+    QVariant value(const QString &column) const; // names match case-insensitively
+    qint64 toInt(int column) const;
+    qint64 toInt(const QString &column) const;
+    double toDouble(int column) const;
+    double toDouble(const QString &column) const;
+    QString toText(int column) const;
+    QString toText(const QString &column) const;
+    QDateTime toDateTime(int column) const;
+    QDateTime toDateTime(const QString &column) const;
+    bool toBool(int column) const;
+    bool toBool(const QString &column) const;
+
+    QSqlQuery &raw() { return *m_query; }
+    void finish();
+
+private:
+    friend class Connection;
+    Query(Connection *connection, QSqlQuery *query, QString sql, bool returningId);
+    int indexOf(const QString &column) const;
+
+    Connection *m_connection = nullptr;
+    QSqlQuery *m_query = nullptr;
+    QString m_sql;
+    bool m_returningId = false;
+};
+
+// Rolls back unless committed. Nested guards become savepoints, so an inner failure undoes
+// only its own part while the outer command decides about the whole.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    ~Transaction();
+    void commit();
+
+private:
+    Connection &m_connection;
+    int m_level = 0;
+    bool m_done = false;
+};
+
+// The module's database connection: SQLite (embedded, a file path) or PostgreSQL
+// (a postgresql:// URL). Exclusive use means, on SQLite, an exclusive advisory lock on the
+// database file (every Vorlan process holds a shared one while it is open); on PostgreSQL a
+// session-level advisory lock on the database's schema, exclusive against shared holders.
+class Connection
+{
+public:
+    struct OpenOptions {
+        QString target;              // SQLite file path or postgresql:// URL
+        ShareMode requested = ShareMode::Shared;
+        bool fallBackToShared = true; // exclusive refused because another holds it: open shared
+        bool mustExist = false;      // SQLite: refuse to create a new file
+    };
+
+    // Opens the database; throws DbError with a message fit for the user.
+    static std::unique_ptr<Connection> open(const OpenOptions &options);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    Engine engine() const { return m_dialect.engine(); }
+    const SqlDialect &dialect() const { return m_dialect; }
+    ShareMode shareMode() const { return m_shareMode; }
+    bool isExclusive() const { return m_shareMode == ShareMode::Exclusive; }
+    QString target() const { return m_target; }
+    QString displayName() const; // the target without a password
+
+    // A statement from the cache (prepared once per SQL text).
+    Query query(const QString &sql);
+    // An INSERT whose execInsert() returns the new row's ID.
+    Query insertQuery(const QString &sql);
+    // Runs one statement without parameters (schema statements are rendered for the engine).
+    void execute(const QString &sql);
+    // A schema statement written in the host's dialect, rendered for this engine.
+    void executeSchema(const QString &jetSql);
+
+    // User tables only, names spelled as the module spells them.
+    QStringList tableNames();
+    // A table's columns as the module spells them; empty for a missing table.
+    QStringList columnNames(const QString &table);
+
+    int transactionDepth() const { return m_txDepth; }
+    QSqlDatabase &database() { return m_db; }
+
+private:
+    friend class Transaction;
+    friend class Query;
+    Connection(QSqlDatabase db, Engine engine, QString target);
+    void acquireShareLock(const OpenOptions &options);
+    void releaseShareLock();
+    void beginLevel();
+    void commitLevel();
+    void rollbackLevel();
+    void clearCache();
+
+    QSqlDatabase m_db;
+    QString m_connectionName;
+    SqlDialect m_dialect;
+    QString m_target;
+    ShareMode m_shareMode = ShareMode::Shared;
+    int m_lockFd = -1;
+    int m_txDepth = 0;
+    struct Cache;
+    std::unique_ptr<Cache> m_cache;
+};
+
+} // namespace vorlan

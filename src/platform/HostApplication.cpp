@@ -1,0 +1,5 @@
+#include "HostApplication.h"
+
+namespace vorlan {
+HostApplication::~HostApplication() = default;
+}

@@ -1,0 +1,107 @@
+#include "SqlDialect.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace vorlan {
+
+QStringList SqlDialect::renderSchema(const QString &jetSql) const
+{
+    QString sql = jetSql.trimmed();
+    if (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    sql = sql.trimmed();
+
+    static const QRegularExpression dropRe(
+        QStringLiteral("^ALTER\\s+TABLE\\s+(\\w+)\\s+DROP\\s+(?!COLUMN\\b)(.+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = dropRe.match(sql); m.hasMatch()) {
+        const QString table = m.captured(1);
+        QStringList columns = m.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (QString &c : columns)
+            c = c.trimmed();
+        if (isSQLite()) {
+            // SQLite drops one column per statement.
+            QStringList out;
+            for (const QString &c : columns)
+                out << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2;").arg(table, c);
+            return out;
+        }
+        QStringList actions;
+        for (const QString &c : columns)
+            actions << QStringLiteral("DROP COLUMN ") + c;
+        return {QStringLiteral("ALTER TABLE %1 %2;").arg(table, actions.join(QStringLiteral(", ")))};
+    }
+
+    static const QRegularExpression autoInc(QStringLiteral("\\bAUTOINCREMENT\\b"));
+    static const QRegularExpression memo(QStringLiteral("\\bMEMO\\b"));
+    static const QRegularExpression date(QStringLiteral("\\bDATE\\b"));
+    // In SQLite a column declared exactly INTEGER that is the primary key is the row id.
+    sql.replace(autoInc, isSQLite() ? QStringLiteral("INTEGER") : QStringLiteral("SERIAL"));
+    sql.replace(memo, QStringLiteral("TEXT"));
+    sql.replace(date, QStringLiteral("TIMESTAMP"));
+    if (!isSQLite()) {
+        static const QRegularExpression flt(QStringLiteral("\\bFLOAT\\b"));
+        sql.replace(flt, QStringLiteral("DOUBLE PRECISION"));
+    }
+    return {sql + QLatin1Char(';')};
+}
+
+QString SqlDialect::autoIncrementKey() const
+{
+    return isSQLite() ? QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")
+                      : QStringLiteral("ID SERIAL PRIMARY KEY");
+}
+
+QString SqlDialect::dateTimeType() const
+{
+    return QStringLiteral("TIMESTAMP");
+}
+
+QString SqlDialect::doubleType() const
+{
+    return isSQLite() ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+}
+
+QString SqlDialect::datePart(const QString &expression) const
+{
+    // SQLite keeps "YYYY-MM-DD HH:MM:SS" texts; the day of one is its midnight text.
+    return isSQLite() ? QStringLiteral("(substr(%1, 1, 10) || ' 00:00:00')").arg(expression)
+                      : QStringLiteral("date_trunc('day', %1)").arg(expression);
+}
+
+namespace {
+struct NameRegistry {
+    QMutex mutex;
+    QHash<QString, QString> byLower;
+};
+NameRegistry &registry()
+{
+    static NameRegistry r;
+    return r;
+}
+} // namespace
+
+void SqlNames::add(const QStringList &names)
+{
+    auto &r = registry();
+    QMutexLocker lock(&r.mutex);
+    for (const QString &n : names)
+        r.byLower.insert(n.toLower(), n);
+}
+
+QString SqlNames::canonical(const QString &name)
+{
+    auto &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.byLower.value(name.toLower(), name);
+}
+
+bool SqlNames::isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace vorlan

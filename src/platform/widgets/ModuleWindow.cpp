@@ -1,0 +1,17 @@
+#include "ModuleWindow.h"
+
+namespace vorlan {
+
+ModuleWindow::ModuleWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void ModuleWindow::setTag(int tag)
+{
+    m_tag = tag;
+    setProperty("tag", tag);
+}
+
+} // namespace vorlan

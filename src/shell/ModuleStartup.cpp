@@ -1,0 +1,39 @@
+#include "ModuleStartup.h"
+
+#include <QDir>
+
+namespace vorlan {
+
+SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection,
+                                  HostApplication *application, const HostRecord &record,
+                                  Prompter &prompter, const QString &hostDir,
+                                  const StartupOptions &options)
+{
+    context.gHostRecord = record;
+    context.gConnection = &connection;
+    context.gApplication = application;
+    context.prompter = &prompter;
+    context.gExclusiveMode = connection.isExclusive();
+    context.gHostDir = hostDir.isEmpty() || hostDir.endsWith(QLatin1Char('/'))
+                           ? hostDir : hostDir + QLatin1Char('/');
+    context.services = std::make_unique<DataServices>(connection, record.UserID);
+    if (options.readSettings)
+        context.settings = loadSettings(context.gHostDir);
+    loadPropertyNames(context);
+    SchemaUpgrade upgrade(*context.services, prompter, context.gExclusiveMode);
+    if (options.progress)
+        upgrade.setProgress(options.progress);
+    const SchemaUpgrade::Result result = upgrade.run();
+    context.gCurrency = loadCurrency(*context.services);
+    return result;
+}
+
+bool stopModule(ModuleContext &context)
+{
+    const bool written = context.gHostDir.isEmpty() || saveSettings(context.gHostDir, context.settings);
+    context.services.reset();
+    context.gConnection = nullptr;
+    return written;
+}
+
+} // namespace vorlan

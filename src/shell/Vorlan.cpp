@@ -1,0 +1,138 @@
+// The module's exports: the handshake, the menu, the two texts and the window procedures.
+// Each export only hands over to the module's own functions.
+
+#include "platform/Cp1251.h"
+#include "platform/widgets/QtPrompter.h"
+#include "shell/ModuleInfo.h"
+#include "shell/ModuleStartup.h"
+#include "shell/ModuleWindows.h"
+#include "shell/dialogs/TfrmAboutDll.h"
+#include "shell/dialogs/TfrmParamMod.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QStringList>
+
+#include <cstring>
+
+using namespace vorlan;
+
+namespace {
+
+// The module's own application object: no main window, no MDI children. It is what the
+// module's windows would belong to before the handshake and after the teardown.
+class OwnApplication : public HostApplication
+{
+public:
+    QWidget *mainWindow() override { return nullptr; }
+    QString executablePath() override { return QApplication::applicationFilePath(); }
+    QString hostDirectory() override { return QApplication::applicationDirPath(); }
+    int mdiChildCount() override { return 0; }
+    QWidget *mdiChild(int) override { return nullptr; }
+    QString mdiChildClassName(int) override { return {}; }
+    int mdiChildTag(int) override { return 0; }
+    bool mdiChildMinimized(int) override { return false; }
+    QVariant mdiChildProperty(int, const char *) override { return {}; }
+    void showMdiChild(QWidget *) override {}
+    void restoreMdiChild(int) override {}
+    void destroyMdiChild(int) override {}
+};
+
+OwnApplication ownApplication;
+HintWindowClass ownHintWindowClass{"TModuleHintWindow"};
+
+QWidget *ownerWindow()
+{
+    HostApplication *app = gContext().gApplication;
+    return app ? app->mainWindow() : nullptr;
+}
+
+QtPrompter &prompter()
+{
+    static QtPrompter p(&ownerWindow);
+    return p;
+}
+
+char nameBuffer[256];
+
+} // namespace
+
+#define VORLAN_EXPORT extern "C" __attribute__((visibility("default")))
+
+VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWindowClass,
+                           Connection *connection, HostRecord record)
+{
+    ModuleContext &context = gContext();
+    context.gSavedApplication = context.gApplication ? context.gApplication : &ownApplication;
+    context.gSavedHintWindowClass = context.gHintWindowClass ? context.gHintWindowClass
+                                                             : &ownHintWindowClass;
+    context.gHintWindowClass = hintWindowClass;
+
+    StartupOptions options;
+    std::unique_ptr<QProgressDialog> progress;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        progress = std::make_unique<QProgressDialog>(
+            QStringLiteral("Обновление БД модуля ЖАЛЮЗИ..."), QString(), 0, 0,
+            application ? application->mainWindow() : nullptr);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+        options.progress = [&progress](const QString &label) {
+            progress->setLabelText(QStringLiteral("Обновление БД модуля ЖАЛЮЗИ: шаг ") + label);
+            QCoreApplication::processEvents();
+        };
+    }
+    const QString hostDir = application ? application->hostDirectory() : QString();
+    startModule(context, *connection, application, record, prompter(), hostDir, options);
+    return true;
+}
+
+VORLAN_EXPORT void CloseDLL()
+{
+    ModuleContext &context = gContext();
+    if (context.gApplication)
+        destroyModuleWindows(*context.gApplication);
+    context.gApplication = context.gSavedApplication;
+    context.gHintWindowClass = context.gSavedHintWindowClass;
+    stopModule(context);
+}
+
+VORLAN_EXPORT void LoadMenu(quint32 index, MenuItemRecord *item)
+{
+    fillMenuItem(index, item);
+}
+
+VORLAN_EXPORT const char *NameModul()
+{
+    const QByteArray name = toCp1251(moduleDisplayName()).left(int(sizeof nameBuffer) - 1);
+    std::memcpy(nameBuffer, name.constData(), size_t(name.size()));
+    nameBuffer[name.size()] = '\0';
+    return nameBuffer;
+}
+
+VORLAN_EXPORT QStringList *NoteDll()
+{
+    return new QStringList(moduleNote());
+}
+
+// Windows of the order desk that come with their own subsystems.
+VORLAN_EXPORT void CreateNewSakaz() {}
+VORLAN_EXPORT void OpenGurnalSakaz() {}
+VORLAN_EXPORT void OpenSprIzd() {}
+VORLAN_EXPORT void OpenSprMF() {}
+VORLAN_EXPORT void OpenRepProizvodstvo() {}
+VORLAN_EXPORT void OpenRepOPLATA() {}
+
+VORLAN_EXPORT void AboutBox()
+{
+    TfrmAboutDll dialog(ownerWindow());
+    dialog.exec();
+}
+
+VORLAN_EXPORT void ParamProc()
+{
+    ModuleContext &context = gContext();
+    if (!context.services)
+        return;
+    TfrmParamMod dialog(*context.services, ownerWindow());
+    dialog.exec();
+}

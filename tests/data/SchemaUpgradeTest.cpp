@@ -1,0 +1,135 @@
+#include "support/TestDatabase.h"
+
+#include "data/HostSchema.h"
+#include "data/SchemaUpgrade.h"
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace {
+class SchemaUpgradeTest : public HostDbTest
+{
+protected:
+    SchemaUpgrade::Result upgrade(bool exclusive = true)
+    {
+        m_prompter.clear();
+        return SchemaUpgrade(services(), m_prompter, exclusive).run();
+    }
+    void addMaterial(double summa)
+    {
+        Query q = db().query(QStringLiteral("INSERT INTO t_PIn1GzZakTmat (id_doc, summa) VALUES (1, :pS);"));
+        q.bindDouble(QStringLiteral(":pS"), summa);
+        q.exec();
+    }
+    QStringList columns(const char *table) { return db().columnNames(QString::fromLatin1(table)); }
+    ScriptedPrompter m_prompter;
+};
+
+const QString kSummary = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 5\rКоличество изменений: %1");
+} // namespace
+
+TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
+{
+    const QStringList product = columns("t_PIn1Product");
+    for (const char *c : {"u2_z1", "u2_z2", "u2_cena", "u2_usl", "u1_cena", "fCena", "id_edIzm"})
+        EXPECT_TRUE(product.contains(QString::fromLatin1(c))) << c;
+    EXPECT_FALSE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("fl_auto")));
+    EXPECT_FALSE(columns("t_PIn1GzZakTmat").contains(QStringLiteral("type_calc")));
+    for (const char *c : {"pometka", "flProvDocReal", "ModeCalcSkd", "auto_calc"})
+        EXPECT_FALSE(columns("t_PIn1GzDocZakaz").contains(QString::fromLatin1(c))) << c;
+    EXPECT_FALSE(db().tableNames().contains(QStringLiteral("t_PIn1GzHistOPL")));
+    services().ReadParam(101);
+    EXPECT_TRUE(services().paramMissing());
+    EXPECT_THROW(createHostDatabase(db()), DbError) << "a database with tables is refused";
+}
+
+TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
+{
+    addMaterial(10.004);
+    addMaterial(10.01);
+    addMaterial(7);
+    const auto r = upgrade();
+    EXPECT_EQ(r.version, 5);
+    EXPECT_EQ(r.changes, 25);
+    EXPECT_EQ(m_prompter.infos(),
+              (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"), kSummary.arg(25)}));
+    EXPECT_EQ(services().ReadParamInt(101), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10.01;")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(), 3);
+    EXPECT_FALSE(columns("t_PIn1Product").contains(QStringLiteral("u2_usl")));
+    for (const char *t : {"t_PIn1GzHistOPL", "t_PIn1GzPARAM", "t_PIn1DUTabZnach", "t_PIn1DUDoc",
+                          "t_PIn1_MF", "t_PIn1_MF_Tab", "t_PIn1_MatToColor", "t_PIn1GzZakTZ", "t_PIn1_MFCena"})
+        EXPECT_TRUE(db().tableNames().contains(QString::fromLatin1(t))) << t;
+    EXPECT_EQ(columns("t_PIn1_MF").size(), 21);
+
+    const auto again = upgrade(false);
+    EXPECT_EQ(again.changes, 0);
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << "version 5, not exclusive: silent";
+}
+
+TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
+{
+    const auto r = upgrade();
+    EXPECT_EQ(r.changes, 24);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(24)});
+}
+
+TEST_P(SchemaUpgradeTest, NotExclusiveAsksForExclusiveStart)
+{
+    const auto r = upgrade(false);
+    EXPECT_TRUE(r.skipped);
+    EXPECT_EQ(m_prompter.infos(),
+              QStringList{QStringLiteral("Для корректной работы необходимо обновление БД!\r"
+                                         "Для обновления версии БД модуля ЖАЛЮЗИ\r"
+                                         "запустите программу в монопольном режиме!")});
+    EXPECT_FALSE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("fl_auto")));
+}
+
+TEST_P(SchemaUpgradeTest, FromVersionThreeWithOneColumnPresent)
+{
+    upgrade();
+    db().execute(QStringLiteral("DROP TABLE t_PIn1_MF;"));
+    // A database at version 3 that already had one of the version 4 columns.
+    db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz DROP flProvDocReal ;"));
+    services().WriteParam(101, 3);
+    const auto r = upgrade();
+    EXPECT_EQ(r.version, 5);
+    EXPECT_EQ(r.changes, 2) << "flProvDocReal and the scheme table";
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(2)});
+    EXPECT_TRUE(columns("t_PIn1GzDocZakaz").contains(QStringLiteral("flProvDocReal")));
+}
+
+TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
+{
+    // Something else holds the name of the third table of version 2.
+    db().execute(QStringLiteral("CREATE VIEW t_PIn1DUVar AS SELECT 1 AS x;"));
+    const auto r = upgrade();
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.version, 1);
+    EXPECT_EQ(m_prompter.infos(),
+              QStringList{QStringLiteral("Ошибка при обновлении структуры БД до версии 2.3")});
+    EXPECT_EQ(services().ReadParamInt(101), 1);
+    const QStringList tables = db().tableNames();
+    EXPECT_TRUE(tables.contains(QStringLiteral("t_PIn1DUTabZnach")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("t_PIn1DUTabName")));
+    EXPECT_FALSE(tables.contains(QStringLiteral("t_PIn1DUSpr")));
+
+    db().execute(QStringLiteral("DROP VIEW t_PIn1DUVar;"));
+    const auto resumed = upgrade();
+    EXPECT_FALSE(resumed.failed);
+    EXPECT_EQ(resumed.version, 5);
+    // Five tables of version 2, then versions 3 to 5.
+    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10);
+    EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
+}
+
+TEST_P(SchemaUpgradeTest, NewerVersionIsLeftAlone)
+{
+    services().WriteParam(101, 6);
+    EXPECT_EQ(upgrade(false).changes, 0);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_FALSE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("fl_auto")));
+}
+
+VORLAN_DB_TEST_SUITE(SchemaUpgradeTest);

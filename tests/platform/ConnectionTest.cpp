@@ -1,0 +1,161 @@
+#include "support/TestDatabase.h"
+
+#include "data/HostSchema.h"
+
+#include <QFile>
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace {
+class ConnectionTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        m_database = std::make_unique<TestDatabase>(GetParam());
+        m_db = m_database->open();
+        m_db->execute(QStringLiteral("CREATE TABLE tProbe (%1, kod INTEGER, Name VARCHAR(50), "
+                                     "Cena %2, dt TIMESTAMP, fl BOOLEAN);")
+                          .arg(m_db->dialect().autoIncrementKey(), m_db->dialect().doubleType()));
+        SqlNames::add({QStringLiteral("tProbe"), QStringLiteral("ID"), QStringLiteral("Name"),
+                       QStringLiteral("Cena")});
+    }
+    qint64 insert(int kod, const QString &name, double cena, const QDateTime &dt)
+    {
+        Query q = m_db->insertQuery(QStringLiteral(
+            "INSERT INTO tProbe (kod, Name, Cena, dt, fl) VALUES (:pKod, :pName, :pCena, :pDt, :pFl);"));
+        q.bindInt(QStringLiteral(":pKod"), kod).bindText(QStringLiteral(":pName"), name);
+        q.bindDouble(QStringLiteral(":pCena"), cena).bindDateTime(QStringLiteral(":pDt"), dt);
+        q.bindBool(QStringLiteral(":pFl"), kod % 2 == 0);
+        return q.execInsert();
+    }
+    qint64 count()
+    {
+        Query q = m_db->query(QStringLiteral("SELECT COUNT(*) FROM tProbe;"));
+        q.exec();
+        q.next();
+        return q.toInt(0);
+    }
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Connection> m_db;
+};
+} // namespace
+
+TEST_P(ConnectionTest, TypedParametersRoundTrip)
+{
+    const QDateTime when(QDate(2026, 3, 5), QTime(9, 30, 15));
+    const QString tricky = QStringLiteral("O'Brien; DROP TABLE tProbe; -- «ёж»");
+    const qint64 first = insert(1, tricky, 0.1 + 0.2, when);
+    const qint64 second = insert(2, QStringLiteral("B"), 1e-7, when.addDays(1));
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1) << "the id comes from the insert itself";
+
+    Query q = m_db->query(QStringLiteral("SELECT * FROM tProbe WHERE dt<=:pDt ORDER BY ID;"));
+    q.bindDateTime(QStringLiteral(":pDt"), when);
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toText(QStringLiteral("name")), tricky);
+    EXPECT_EQ(q.toDouble(QStringLiteral("Cena")), 0.1 + 0.2);
+    EXPECT_EQ(q.toDateTime(QStringLiteral("dt")), when);
+    EXPECT_FALSE(q.toBool(QStringLiteral("fl")));
+    EXPECT_FALSE(q.next()) << "dates compare as dates";
+
+    Query b = m_db->query(QStringLiteral("SELECT COUNT(*) FROM tProbe WHERE fl=TRUE;"));
+    b.exec();
+    ASSERT_TRUE(b.next());
+    EXPECT_EQ(b.toInt(0), 1);
+}
+
+TEST_P(ConnectionTest, NestedTransactionsRollBackTheirOwnPart)
+{
+    {
+        Transaction outer(*m_db);
+        insert(1, QStringLiteral("kept"), 1, QDateTime::currentDateTime());
+        {
+            Transaction inner(*m_db);
+            insert(2, QStringLiteral("undone"), 2, QDateTime::currentDateTime());
+        } // not committed
+        outer.commit();
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        Transaction tx(*m_db);
+        insert(3, QStringLiteral("lost"), 3, QDateTime::currentDateTime());
+    }
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(m_db->transactionDepth(), 0);
+}
+
+TEST_P(ConnectionTest, SameStatementTwiceAtOnce)
+{
+    insert(1, QStringLiteral("a"), 1, QDateTime::currentDateTime());
+    insert(2, QStringLiteral("b"), 2, QDateTime::currentDateTime());
+    const QString sql = QStringLiteral("SELECT kod FROM tProbe ORDER BY kod;");
+    Query outer = m_db->query(sql);
+    outer.exec();
+    int pairs = 0;
+    while (outer.next()) {
+        Query inner = m_db->query(sql);
+        inner.exec();
+        while (inner.next())
+            ++pairs;
+    }
+    EXPECT_EQ(pairs, 4);
+}
+
+TEST_P(ConnectionTest, ListsTablesAndColumnsAsTheModuleSpellsThem)
+{
+    EXPECT_EQ(m_db->tableNames(), QStringList{QStringLiteral("tProbe")});
+    EXPECT_EQ(m_db->columnNames(QStringLiteral("tProbe")),
+              (QStringList{"ID", "kod", "Name", "Cena", "dt", "fl"}));
+    EXPECT_TRUE(m_db->columnNames(QStringLiteral("tMissing")).isEmpty());
+    EXPECT_TRUE(m_db->columnNames(QStringLiteral("x); DROP TABLE tProbe;--")).isEmpty());
+}
+
+TEST_P(ConnectionTest, ErrorsCarryTheStatement)
+{
+    try {
+        m_db->query(QStringLiteral("SELECT nope FROM tProbe;")).exec();
+        FAIL() << "expected an error";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_TRUE(e.sql().contains(QStringLiteral("nope")));
+    }
+}
+
+TEST_P(ConnectionTest, ExclusiveUseAgainstOtherConnections)
+{
+    ASSERT_TRUE(m_db->isExclusive());
+    // A second exclusive request falls back to shared use; refused outright without fallback.
+    EXPECT_THROW(m_database->open(ShareMode::Exclusive, false), DbError);
+    EXPECT_THROW(m_database->open(ShareMode::Shared), DbError)
+        << "an exclusive holder keeps everyone else out";
+    m_db.reset();
+    auto shared = m_database->open(ShareMode::Shared);
+    EXPECT_FALSE(shared->isExclusive());
+    auto second = m_database->open(ShareMode::Exclusive);
+    EXPECT_FALSE(second->isExclusive()) << "a shared holder means no exclusive use";
+    shared.reset();
+    second.reset();
+    EXPECT_TRUE(m_database->open(ShareMode::Exclusive)->isExclusive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConnectionTest, ::testing::ValuesIn(testEngines()), engineName);
+
+TEST(ConnectionOpen, BadTargetsAreRefusedWithoutWriting)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    EXPECT_THROW(Connection::open({missing, ShareMode::Shared, true, true}), DbError);
+    EXPECT_FALSE(QFile::exists(missing));
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("these are not the tables you are looking for");
+    f.close();
+    EXPECT_THROW(Connection::open({text, ShareMode::Shared}), DbError);
+    EXPECT_EQ(QFile(text).size(), 44);
+    EXPECT_THROW(Connection::open({QStringLiteral("postgresql://nobody@127.0.0.1:1/none"),
+                                   ShareMode::Shared}), DbError);
+}

@@ -1,0 +1,202 @@
+#include "support/TestDatabase.h"
+
+#include "HostWindow.h"
+#include "ModuleLoader.h"
+#include "platform/Cp1251.h"
+#include "platform/widgets/ModuleWindow.h"
+#include "shell/DemoDatabase.h"
+#include "shell/ModuleContext.h"
+#include "shell/ModuleWindows.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSettings>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace vorlan {
+// Stand-ins for the journal and the catalogue windows, as the openers see them.
+class TfrmGurnalG : public ModuleWindow
+{
+    Q_OBJECT
+};
+class TfrmSprG : public ModuleWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmSprG(int kind) { setProperty("catalogueKind", kind); }
+};
+} // namespace vorlan
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "vorlan_shell_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+// Only the binary layouts: a 256-byte record the way a foreign host would allocate it.
+struct RawModule {
+    void *handle = dlopen(VORLAN_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    void (*LoadMenu)(std::uint32_t, void *) = nullptr;
+    const char *(*NameModul)() = nullptr;
+    RawModule()
+    {
+        LoadMenu = reinterpret_cast<void (*)(std::uint32_t, void *)>(dlsym(handle, "LoadMenu"));
+        NameModul = reinterpret_cast<const char *(*)()>(dlsym(handle, "NameModul"));
+    }
+};
+
+std::string shortString(const unsigned char *p)
+{
+    return std::string(reinterpret_cast<const char *>(p + 1), p[0]);
+}
+
+} // namespace
+
+TEST(Plugin, ExportsOnlyTheThirteenProcedures)
+{
+    RawModule m;
+    ASSERT_NE(m.handle, nullptr) << dlerror();
+    for (const char *name : {"InitDLL", "CloseDLL", "LoadMenu", "NameModul", "NoteDll",
+                             "CreateNewSakaz", "OpenGurnalSakaz", "OpenSprIzd", "OpenSprMF",
+                             "OpenRepProizvodstvo", "OpenRepOPLATA", "AboutBox", "ParamProc"})
+        EXPECT_NE(dlsym(m.handle, name), nullptr) << name;
+    EXPECT_EQ(dlsym(m.handle, "_ZN6vorlan8gContextEv"), nullptr);
+}
+
+TEST(Plugin, MenuRecordsByteByByte)
+{
+    RawModule m;
+    ASSERT_NE(m.LoadMenu, nullptr);
+    struct Expect { int id; const char *caption; const char *proc; };
+    const Expect table[] = {
+        {100, "Жалюзи", "11"}, {200, "Новый заказ", "CreateNewSakaz"}, {0, "-", "NoProcedure"},
+        {300, "Журнал заказов", "OpenGurnalSakaz"}, {0, "-", "NoProcedure"},
+        {400, "Справочник жалюзи", "OpenSprIzd"}, {500, "Справочник: МУЛЬТИФАКТУРА", "OpenSprMF"},
+        {0, "-", "NoProcedure"}, {600, "ОТЧЕТ ПРОИЗВОДСТВА", "OpenRepProizvodstvo"},
+        {700, "ОТЧЕТ ПО ОПЛАТЕ", "OpenRepOPLATA"}, {0, "-", "NoProcedure"},
+        {800, "О модуле...", "AboutBox"},
+    };
+    for (std::uint32_t i = 0; i <= 11; ++i) {
+        unsigned char rec[256];
+        std::memset(rec, 0xAB, sizeof rec);
+        std::int32_t kind = 77;
+        std::memcpy(rec, &kind, 4);
+        m.LoadMenu(i, rec);
+        std::int32_t gotKind, gotId;
+        std::memcpy(&gotKind, rec, 4);
+        std::memcpy(&gotId, rec + 4, 4);
+        EXPECT_EQ(gotKind, i == 0 ? 77 : 10) << i;
+        EXPECT_EQ(gotId, table[i].id) << i;
+        EXPECT_EQ(shortString(rec + 8), toCp1251(QString::fromUtf8(table[i].caption)).toStdString()) << i;
+        EXPECT_EQ(rec[8 + 1 + rec[8]], 0xAB) << "nothing written beyond the caption, entry " << i;
+        EXPECT_EQ(shortString(rec + 109), table[i].proc) << i;
+        EXPECT_EQ(rec[109 + 1 + rec[109]], 0xAB) << "nothing written beyond the name, entry " << i;
+    }
+    unsigned char untouched[256];
+    std::memset(untouched, 0x5C, sizeof untouched);
+    m.LoadMenu(12, untouched);
+    m.LoadMenu(0xFFFFFFFFu, untouched);
+    for (unsigned char b : untouched)
+        ASSERT_EQ(b, 0x5C);
+}
+
+TEST(Plugin, NameAndNote)
+{
+    RawModule m;
+    const char *name = m.NameModul();
+    EXPECT_STREQ(name, "Vorlan v.1.1.9.5");
+    m.NameModul();
+    EXPECT_STREQ(name, "Vorlan v.1.1.9.5") << "the text stays readable after the call";
+
+    ModuleLoader loader;
+    loader.load(QStringLiteral(VORLAN_PLUGIN_PATH));
+    std::unique_ptr<QStringList> note(loader.NoteDll());
+    ASSERT_EQ(note->size(), 4);
+    EXPECT_EQ(note->at(0), QStringLiteral("Модуль предназначен для расчета"));
+    EXPECT_EQ(note->at(3), QString(31, QLatin1Char('-')));
+}
+
+namespace {
+class HostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        m_database = std::make_unique<TestDatabase>("sqlite");
+        m_db = m_database->open();
+        createDemoDatabase(*m_db);
+        m_host = std::make_unique<HostWindow>(*m_db, m_database->dir());
+        m_host->startModule(QStringLiteral(VORLAN_PLUGIN_PATH), loadHostUser(*m_db, 0));
+    }
+    void TearDown() override
+    {
+        m_host.reset();
+        m_db.reset();
+    }
+    ModuleWindow *addWindow(ModuleWindow *w, int tag)
+    {
+        w->setTag(tag);
+        m_host->showMdiChild(w);
+        return w;
+    }
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Connection> m_db;
+    std::unique_ptr<HostWindow> m_host;
+};
+} // namespace
+
+TEST_F(HostTest, MenuFromTheModule)
+{
+    QMenu *menu = m_host->moduleMenu();
+    EXPECT_EQ(menu->title(), QStringLiteral("Жалюзи"));
+    QStringList captions;
+    for (QAction *a : menu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{"Новый заказ", "-", "Журнал заказов", "-", "Справочник жалюзи",
+                                     "Справочник: МУЛЬТИФАКТУРА", "-", "ОТЧЕТ ПРОИЗВОДСТВА",
+                                     "ОТЧЕТ ПО ОПЛАТЕ", "-", "О модуле..."}));
+}
+
+TEST_F(HostTest, OpenersReuseTheirWindow)
+{
+    EXPECT_FALSE(activateModuleWindow(*m_host, QStringLiteral("TfrmGurnalG")));
+    auto *journal = addWindow(new TfrmGurnalG, kModuleWindowTag);
+    addWindow(new TfrmSprG(23), kModuleWindowTag);
+    m_host->mdiArea()->subWindowList().first()->showMinimized();
+    EXPECT_TRUE(activateModuleWindow(*m_host, QStringLiteral("TfrmGurnalG")));
+    EXPECT_FALSE(m_host->mdiChildMinimized(0)) << "a minimized journal is restored";
+    EXPECT_EQ(m_host->mdiArea()->activeSubWindow()->widget(), journal);
+    EXPECT_FALSE(activateModuleWindow(*m_host, QStringLiteral("TfrmSprG"), 20))
+        << "a scheme catalogue is not reused for products";
+    EXPECT_TRUE(activateModuleWindow(*m_host, QStringLiteral("TfrmSprG"), 23));
+}
+
+TEST_F(HostTest, CloseDestroysOnlyTheModulesWindowsAndWritesSettings)
+{
+    for (int i = 0; i < 3; ++i)
+        addWindow(new ModuleWindow, kModuleWindowTag);
+    addWindow(new TfrmGurnalG, kModuleWindowTag);
+    auto *hostOwn = addWindow(new ModuleWindow, 0);
+    m_host->stopModule();
+    ASSERT_EQ(m_host->mdiChildCount(), 1);
+    EXPECT_EQ(m_host->mdiChild(0), hostOwn);
+    QSettings ini(settingsFilePath(m_database->dir()), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("ParamKassa/gDefKassaM")).toInt(), 1);
+    EXPECT_EQ(ini.value(QStringLiteral("ParamWork/gSelGurnalGMF")).toInt(), 1);
+}
+
+#include "PluginTest.moc"

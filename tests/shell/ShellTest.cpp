@@ -1,0 +1,122 @@
+#include "support/TestDatabase.h"
+
+#include "data/DemoData.h"
+#include "shell/ModuleContext.h"
+#include "shell/ShellParams.h"
+#include "platform/Cp1251.h"
+
+#include <QFile>
+#include <QSettings>
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+TEST(ModuleSettings, FirstStartDefaultsAndTheCashDeskKey)
+{
+    QTemporaryDir dir;
+    const ModuleSettings s = loadSettings(dir.path());
+    EXPECT_EQ(s.gDateFirstG.date(), QDate::currentDate());
+    EXPECT_EQ(s.gDateEndG.date(), QDate::currentDate());
+    EXPECT_EQ(s.gSelGurnalGMF, 1);
+    EXPECT_EQ(s.gDefKassa, 1);
+    EXPECT_EQ(s.gSelGroupID_Tov, 0);
+    ASSERT_TRUE(saveSettings(dir.path(), s));
+
+    QSettings ini(settingsFilePath(dir.path()), QSettings::IniFormat);
+    for (const char *key : {"ParamWork/gSelGroupID_KA", "ParamWork/gSelGroupID_Tov",
+                            "ParamWork/gSelGroupID_Tov_DT", "ParamWork/gSelGroupID_Ust",
+                            "ParamWorkG/gDateFirstG", "ParamWorkG/gDateEndG",
+                            "ParamWork/gSelSearchMode", "ParamWork/gSelGurnalGMF",
+                            "ParamWork/gIDUslStorno", "ParamKassa/gDefKassaM"})
+        EXPECT_TRUE(ini.contains(QString::fromLatin1(key))) << key;
+    EXPECT_FALSE(ini.contains(QStringLiteral("ParamKassa/gDefKassa")));
+    EXPECT_EQ(loadSettings(dir.path()).gDateFirstG.date(), QDate::currentDate())
+        << "a date written reads back to the same day";
+}
+
+TEST(ModuleSettings, HostCashDeskWinsOverTheModulesCopy)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(settingsFilePath(dir.path()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ParamKassa]\ngDefKassa=3\ngDefKassaM=5\n[ParamWork]\ngSelGurnalGMF=x\n"
+                "gSelGroupID_KA=12\n");
+    }
+    ModuleSettings s = loadSettings(dir.path());
+    EXPECT_EQ(s.gDefKassa, 3);
+    EXPECT_EQ(s.gSelGurnalGMF, 1) << "an unreadable value gives its default";
+    EXPECT_EQ(s.gSelGroupID_KA, 12);
+    ASSERT_TRUE(saveSettings(dir.path(), s));
+    QSettings ini(settingsFilePath(dir.path()), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("ParamKassa/gDefKassaM")).toInt(), 3);
+    EXPECT_EQ(ini.value(QStringLiteral("ParamKassa/gDefKassa")).toInt(), 3) << "never written";
+}
+
+TEST(ShellParams, KindTicks)
+{
+    EXPECT_EQ(kindsFromTicks({false}), 1) << "nothing ticked keeps orders listed";
+    EXPECT_EQ(kindsFromTicks({true}), 1);
+    EXPECT_EQ(kindsFromTicks({false, true}), 2);
+    EXPECT_EQ(ticksFromKinds(3, 1), QList<bool>{true});
+    EXPECT_EQ(ticksFromKinds(2, 2), (QList<bool>{false, true}));
+}
+
+namespace {
+class ContextTest : public DbTest
+{
+protected:
+    ModuleContext context()
+    {
+        ModuleContext c;
+        c.services = std::make_unique<DataServices>(db(), 1);
+        return c;
+    }
+};
+} // namespace
+
+TEST_P(ContextTest, CurrencyAndPropertyNames)
+{
+    ModuleContext c = context();
+    CurrencyRecord cur = loadCurrency(*c.services);
+    EXPECT_EQ(cur.Kod, 0);
+    EXPECT_EQ(cur.wNameKurc, QStringLiteral("руб"));
+    EXPECT_EQ(cur.wSokrKopName, QStringLiteral("коп"));
+    loadPropertyNames(c);
+    EXPECT_EQ(c.gNameSvTov1, QStringLiteral("0")) << "a missing parameter gives the digit 0";
+
+    db().execute(QStringLiteral("INSERT INTO tValuta (Kod, wNameKurc, wSokrKopName, wRod, wIP) "
+                                "VALUES (978, 'евро', 'цент', 2, 'евро-евро-евро-евро-евро');"));
+    services().WriteParam(40, 978);
+    services().WriteParam(26, QStringLiteral("Цвет"));
+    cur = loadCurrency(*c.services);
+    EXPECT_EQ(cur.Kod, 978);
+    EXPECT_EQ(cur.wNameKurc, QStringLiteral("евро"));
+    EXPECT_EQ(cur.wRod, 2);
+    EXPECT_EQ(cur.wIP.size(), 20) << "texts are cut to 20 characters";
+    loadPropertyNames(c);
+    EXPECT_EQ(c.gNameSvTov1, QStringLiteral("Цвет"));
+
+    services().WriteParam(40, 1);
+    EXPECT_EQ(loadCurrency(*c.services).wNameKurc, QStringLiteral("руб")) << "no such currency row";
+}
+
+TEST_P(ContextTest, NumberingParameter)
+{
+    EXPECT_EQ(numberingMode(services()), 0);
+    setNumberingMode(services(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=42;")).toInt(), 1);
+    EXPECT_EQ(services().NextDocNumber(50), 1);
+}
+
+TEST_P(ContextTest, HostUsers)
+{
+    db().execute(QStringLiteral("INSERT INTO tUser (name, UserLevel) VALUES ('Анна', 2);"));
+    const HostRecord r = loadHostUser(db(), 0);
+    EXPECT_EQ(r.UserLevel, 2);
+    EXPECT_GT(r.UserID, 0);
+    EXPECT_EQ(readShortString(r.UserName, 250), QStringLiteral("Анна"));
+    EXPECT_THROW(loadHostUser(db(), 999), DbError);
+}
+
+VORLAN_DB_TEST_SUITE(ContextTest);
