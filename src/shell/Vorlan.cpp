@@ -9,6 +9,13 @@
 #include "shell/dialogs/TfrmAboutDll.h"
 #include "shell/dialogs/TfrmParamMod.h"
 
+#ifdef VORLAN_HAVE_CATALOGUES
+#include "catalogues/CataloguePickers.h"
+#endif
+#ifdef VORLAN_HAVE_PRODUCTS
+#include "products/ProductWindows.h"
+#endif
+
 #include <QApplication>
 #include <QProgressDialog>
 #include <QStringList>
@@ -83,6 +90,9 @@ VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWi
     }
     const QString hostDir = application ? application->hostDirectory() : QString();
     startModule(context, *connection, application, record, prompter(), hostDir, options);
+#ifdef VORLAN_HAVE_CATALOGUES
+    installCataloguePickers(prompter(), context);
+#endif
     return true;
 }
 
@@ -117,8 +127,19 @@ VORLAN_EXPORT QStringList *NoteDll()
 // Windows of the order desk that come with their own subsystems.
 VORLAN_EXPORT void CreateNewSakaz() {}
 VORLAN_EXPORT void OpenGurnalSakaz() {}
-VORLAN_EXPORT void OpenSprIzd() {}
-VORLAN_EXPORT void OpenSprMF() {}
+VORLAN_EXPORT void OpenSprIzd()
+{
+#ifdef VORLAN_HAVE_PRODUCTS
+    openProductCatalogue(gContext(), KindProducts);
+#endif
+}
+
+VORLAN_EXPORT void OpenSprMF()
+{
+#ifdef VORLAN_HAVE_PRODUCTS
+    openProductCatalogue(gContext(), KindSchemes);
+#endif
+}
 VORLAN_EXPORT void OpenRepProizvodstvo() {}
 VORLAN_EXPORT void OpenRepOPLATA() {}
 
