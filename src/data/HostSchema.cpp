@@ -21,9 +21,9 @@ const std::vector<TableDef> &hostTables()
                    "id_sv1 I, id_sv2 I, id_sv3 I, name_sv1 T100, name_sv2 T100, name_sv3 T100, "
                    "typefields I, ParentID I, note_work M, psNum T50"},
         {"tGroupTovar", "typefields I, kod I, name T150, koment T250, Parent1 I, Parent2 I, "
-                        "Parent3 I, Parent4 I"},
+                        "Parent3 I, Parent4 I, Parent5 I"},
         {"tGroupKontra", "typefields I, kod I, name T150, koment T250, Parent1 I, Parent2 I, "
-                         "Parent3 I, Parent4 I"},
+                         "Parent3 I, Parent4 I, Parent5 I"},
         {"tKontra", "kod I, name T150, fulName T250, INN T20, KPP T20, adres T250, phone T100, "
                     "koment T250, id_rs I, typefields I, ParentID I"},
         {"tBankRS", "name T150, id_ka I, bank T150, bik T20, korschet T30"},
@@ -144,6 +144,7 @@ const char *const kIndexes[] = {
     "CREATE INDEX ix_tTovar_kod ON tTovar (kod);",
     "CREATE INDEX ix_tKontra_group ON tKontra (ParentID, name);",
     "CREATE INDEX ix_tGroupTovar_parent ON tGroupTovar (Parent1, Parent2, Parent3, Parent4);",
+    "CREATE INDEX ix_tGroupKontra_parent ON tGroupKontra (Parent1, Parent2, Parent3, Parent4);",
     "CREATE INDEX ix_tParApl_kod ON tParApl (ParKod);",
     "CREATE INDEX ix_tBlocking ON tBlockingSprDoc (kodTypeSprDoc, id_sprdoc);",
     "CREATE INDEX ix_tRegDvig ON tRegDvigToROL (id_tovar, dt_record);",
