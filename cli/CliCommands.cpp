@@ -3,7 +3,7 @@
 #include "data/HostSchema.h"
 #include "platform/HostPaths.h"
 #include "platform/NumberFormat.h"
-#include "shell/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 #include "shell/ModuleStartup.h"
 
 #include <QDir>

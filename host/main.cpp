@@ -5,7 +5,7 @@
 
 #include "data/HostSchema.h"
 #include "platform/HostPaths.h"
-#include "shell/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 #include "shell/ModuleContext.h"
 
 #include <QApplication>

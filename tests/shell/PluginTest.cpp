@@ -4,7 +4,7 @@
 #include "ModuleLoader.h"
 #include "platform/Cp1251.h"
 #include "platform/widgets/ModuleWindow.h"
-#include "shell/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 #include "shell/ModuleContext.h"
 #include "shell/ModuleWindows.h"
 

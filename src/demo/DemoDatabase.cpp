@@ -4,6 +4,10 @@
 #include "data/HostSchema.h"
 #include "data/SchemaUpgrade.h"
 
+#ifdef VORLAN_HAVE_PRODUCTS
+#include "products/ProductDemo.h"
+#endif
+
 namespace vorlan {
 
 namespace {
@@ -33,7 +37,9 @@ void createDemoDatabase(Connection &db)
     const SchemaUpgrade::Result r = SchemaUpgrade(services, quiet, true).run();
     if (r.failed || r.version != SchemaUpgrade::kCurrentVersion)
         throw DbError(quiet.m_texts.join(QLatin1Char('\n')));
-    // The module's own demo rows are added here by their subsystems.
+#ifdef VORLAN_HAVE_PRODUCTS
+    createProductDemo(db);
+#endif
 }
 
 } // namespace vorlan
