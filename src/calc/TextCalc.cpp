@@ -4,6 +4,7 @@
 #include "LookupTables.h"
 #include "platform/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -147,10 +148,8 @@ bool TTextCalc::number(const Token &token) const
 bool TTextCalc::ResolveConditions()
 {
     const QStringView formula(FFormula);
-    bool any = false;
-    for (const QChar ch : formula)
-        any = any || isConditionChar(ch.unicode());
-    if (!any)
+    const auto conditionChar = [](QChar ch) { return isConditionChar(ch.unicode()); };
+    if (std::none_of(formula.begin(), formula.end(), conditionChar))
         return true;
     // A lone "[", "]" or "|" is no formula at all.
     if (formula.size() == 1)
@@ -283,6 +282,7 @@ bool TTextCalc::Tokenize()
         FTokens.push_back({text, 1});
         return true;
     }
+    FTokens.reserve(std::size_t(std::min<qsizetype>(size, 32)));
     qsizetype runStart = -1;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i];
@@ -452,6 +452,7 @@ TTextCalc::Token TTextCalc::CalcFlat(const Token *first, qsizetype count)
 
     static constexpr char16_t kPasses[3][2] = {{u'^', u'^'}, {u'*', u'/'}, {u'+', u'-'}};
     m_flat.assign(first, first + count);
+    m_pass.reserve(m_flat.size());
     for (const auto &ops : kPasses) {
         m_pass.clear();
         m_pass.push_back(m_flat.front());

@@ -53,7 +53,8 @@ bool IsExpression(QStringView text);
 // The calculator of text formulas: arithmetic on number texts with variables, bracketed
 // conditions and variables of extra conditions. Every intermediate result is written back as a
 // text of at most 15 significant digits. Bad formulas raise nothing: the result text says it
-// ("Ошибка!" for a formula that cannot be evaluated, "error" for a failed operation).
+// ("Ошибка!" for a formula that cannot be evaluated, "error" for a failed operation). Only a
+// database error of a lookup reaches the caller.
 class TTextCalc
 {
 public:
