@@ -42,26 +42,26 @@ int failure(const QString &text)
 }
 
 // 'NAME=FORMULA;SIGN;IDTAB', SIGN and IDTAB optional.
-std::optional<TVarDV> parseVarDV(const QString &spec, QString *error)
+std::optional<TVarDV> parseVarDV(const QString &definition, QString *error)
 {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    const qsizetype eq = definition.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        *error = QStringLiteral("--dv '%1': expected NAME=FORMULA;SIGN;IDTAB").arg(spec);
+        *error = QStringLiteral("--dv '%1': expected NAME=FORMULA;SIGN;IDTAB").arg(definition);
         return std::nullopt;
     }
-    const QStringList parts = spec.mid(eq + 1).split(QLatin1Char(';'));
+    const QStringList parts = definition.mid(eq + 1).split(QLatin1Char(';'));
     if (parts.size() > 3) {
-        *error = QStringLiteral("--dv '%1': too many ';'").arg(spec);
+        *error = QStringLiteral("--dv '%1': too many ';'").arg(definition);
         return std::nullopt;
     }
     TVarDV var;
-    var.Name = spec.left(eq);
+    var.Name = definition.left(eq);
     var.Formula = parts.at(0);
     if (parts.size() > 1) {
         static const QStringList signs = {"", "<", ">", "=", "<=", ">="};
         if (!signs.contains(parts.at(1))) {
             *error = QStringLiteral("--dv '%1': SIGN must be <, >, =, <=, >= or empty")
-                             .arg(spec);
+                             .arg(definition);
             return std::nullopt;
         }
         var.Usl = parts.at(1);
@@ -70,7 +70,7 @@ std::optional<TVarDV> parseVarDV(const QString &spec, QString *error)
         bool ok = false;
         var.IdTab = parts.at(2).toInt(&ok);
         if (!ok) {
-            *error = QStringLiteral("--dv '%1': IDTAB must be an integer").arg(spec);
+            *error = QStringLiteral("--dv '%1': IDTAB must be an integer").arg(definition);
             return std::nullopt;
         }
     }
