@@ -1,23 +1,9 @@
 #include "LineVarsDV.h"
 
+#include "data/DataServices.h"
 #include "platform/Connection.h"
 
 namespace vorlan {
-
-namespace {
-// The comparison sign of an uslovie code, in the order of the extra conditions editor's list.
-QString CompareOpText(int code)
-{
-    switch (code) {
-    case 1: return QStringLiteral("<");
-    case 2: return QStringLiteral(">");
-    case 3: return QStringLiteral("=");
-    case 4: return QStringLiteral("<=");
-    case 5: return QStringLiteral(">=");
-    default: return QString();
-    }
-}
-} // namespace
 
 TVarArrayDV LoadLineVarsDV(Connection &connection, int lineId)
 {

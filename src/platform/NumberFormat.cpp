@@ -25,8 +25,12 @@ QChar NumberFormat::decimalSeparator()
 {
     if (const auto &forced = forcedSeparator())
         return *forced;
-    const QString sep = QLocale().decimalPoint();
-    return sep.isEmpty() ? QChar('.') : sep.at(0);
+    // The workstation's locale does not change while the program runs.
+    static const QChar fromLocale = [] {
+        const QString sep = QLocale().decimalPoint();
+        return sep.isEmpty() ? QChar('.') : sep.at(0);
+    }();
+    return fromLocale;
 }
 
 void NumberFormat::forceDecimalSeparator(QChar separator)
