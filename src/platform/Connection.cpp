@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -18,12 +19,53 @@
 namespace vorlan {
 
 namespace {
-const char *const kSqliteTextFormat = "yyyy-MM-dd HH:mm:ss";
-
 bool isPostgresTarget(const QString &target)
 {
     return target.startsWith(QLatin1String("postgresql://"))
            || target.startsWith(QLatin1String("postgres://"));
+}
+
+// Written by hand: the formatted QDateTime::toString costs more than the statement it binds.
+QString canonicalDateText(const QDate &date, const QTime &time)
+{
+    char buf[20];
+    auto put = [&buf](int pos, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buf[pos + i] = char('0' + value % 10);
+    };
+    put(0, std::clamp(date.year(), 0, 9999), 4);
+    buf[4] = '-';
+    put(5, date.month(), 2);
+    buf[7] = '-';
+    put(8, date.day(), 2);
+    buf[10] = ' ';
+    put(11, time.hour(), 2);
+    buf[13] = ':';
+    put(14, time.minute(), 2);
+    buf[16] = ':';
+    put(17, time.second(), 2);
+    return QString::fromLatin1(buf, 19);
+}
+
+QDateTime parseCanonicalDateText(const QString &text)
+{
+    if (text.size() != 19)
+        return {};
+    auto num = [&text](int pos, int width) {
+        int value = 0;
+        for (int i = 0; i < width; ++i) {
+            const int d = text.at(pos + i).digitValue();
+            if (d < 0)
+                return -1;
+            value = value * 10 + d;
+        }
+        return value;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const QTime time(num(11, 2), num(14, 2), num(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
 }
 
 QString errorText(const QSqlError &e)
@@ -115,11 +157,17 @@ Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
             v = QVariant(QMetaType(QMetaType::QString));
             break;
         }
-        QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay()
-                                                          : value.toDateTime();
-        if (type == ParamType::Date)
-            dt = dt.date().startOfDay();
-        v = dt.toString(QString::fromLatin1(kSqliteTextFormat));
+        QDate date;
+        QTime time(0, 0);
+        if (value.typeId() == QMetaType::QDate) {
+            date = value.toDate();
+        } else {
+            const QDateTime dt = value.toDateTime();
+            date = dt.date();
+            if (type == ParamType::DateTime)
+                time = dt.time();
+        }
+        v = canonicalDateText(date, time);
         break;
     }
     }
@@ -204,7 +252,7 @@ QDateTime Query::toDateTime(int column) const
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
     const QString text = v.toString();
-    QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(kSqliteTextFormat));
+    QDateTime dt = parseCanonicalDateText(text);
     if (!dt.isValid())
         dt = QDateTime::fromString(text, Qt::ISODate);
     if (!dt.isValid())

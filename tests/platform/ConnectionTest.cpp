@@ -13,6 +13,8 @@ class ConnectionTest : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
+        if (!engineAvailable(GetParam()))
+            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
         m_database = std::make_unique<TestDatabase>(GetParam());
         m_db = m_database->open();
         m_db->execute(QStringLiteral("CREATE TABLE tProbe (%1, kod INTEGER, Name VARCHAR(50), "

@@ -12,10 +12,14 @@ namespace vorlan::test {
 
 std::vector<std::string> testEngines()
 {
-    std::vector<std::string> engines{"sqlite"};
-    if (!qEnvironmentVariable("VORLAN_TEST_PG").isEmpty())
-        engines.push_back("postgresql");
-    return engines;
+    // Both are always listed, so that test discovery at build time sees them; the PostgreSQL
+    // ones skip themselves when no server is configured.
+    return {"sqlite", "postgresql"};
+}
+
+bool engineAvailable(const std::string &engine)
+{
+    return engine != "postgresql" || !qEnvironmentVariable("VORLAN_TEST_PG").isEmpty();
 }
 
 std::string engineName(const ::testing::TestParamInfo<std::string> &info)
@@ -62,6 +66,8 @@ std::unique_ptr<Connection> TestDatabase::open(ShareMode mode, bool fallBack) co
 
 void DbTest::SetUp()
 {
+    if (!engineAvailable(GetParam()))
+        GTEST_SKIP() << "VORLAN_TEST_PG is not set";
     m_database = std::make_unique<TestDatabase>(GetParam());
     m_db = m_database->open();
     createHostDatabase(*m_db);

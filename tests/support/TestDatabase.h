@@ -16,6 +16,7 @@ namespace vorlan::test {
 // The engines the database tests run on: SQLite always, PostgreSQL when VORLAN_TEST_PG holds
 // a postgresql:// URL of a database the tests may create schemas in.
 std::vector<std::string> testEngines();
+bool engineAvailable(const std::string &engine);
 std::string engineName(const ::testing::TestParamInfo<std::string> &info);
 
 // A fresh, empty database of one engine: a new file in a temporary folder, or a new schema on
@@ -41,7 +42,8 @@ private:
 };
 
 // A test on a fresh database of each engine, the host database created as the host makes it
-// (`upgraded` runs the module's upgrade too).
+// (`upgraded` runs the module's upgrade too). A subclass that overrides SetUp calls
+// DbTest::SetUp() first and returns when IsSkipped().
 class DbTest : public ::testing::TestWithParam<std::string>
 {
 protected:
