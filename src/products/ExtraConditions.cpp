@@ -1,0 +1,322 @@
+#include "ExtraConditions.h"
+
+#include "platform/Connection.h"
+#include "platform/NumberFormat.h"
+#include "platform/Prompter.h"
+
+namespace vorlan {
+
+namespace {
+QString id(qint64 value)
+{
+    return QString::number(value);
+}
+} // namespace
+
+ExtraConditions::ExtraConditions(Connection &db, Prompter &prompter)
+    : m_db(db)
+    , m_prompter(prompter)
+{
+}
+
+QList<ColumnSpec> ExtraConditions::conditionColumns()
+{
+    return {{QStringLiteral("ID"), QString(), 0, true},
+            {QStringLiteral("NameDu"), QStringLiteral("Наименование"), 25}};
+}
+
+QList<ColumnSpec> ExtraConditions::valueColumns()
+{
+    return {{QStringLiteral("ID"), QString(), 0, true},
+            {QStringLiteral("id_DU"), QString(), 0, true},
+            {QStringLiteral("NameZnachDU"), QStringLiteral("Наименование"), 25}};
+}
+
+QList<ColumnSpec> ExtraConditions::variableColumns()
+{
+    return {{QStringLiteral("NameVarDU"), QStringLiteral("Пер."), 8}};
+}
+
+QList<ColumnSpec> ExtraConditions::tableRowColumns()
+{
+    return {{QStringLiteral("ID"), QString(), 0, true},
+            {QStringLiteral("znach_right"), QStringLiteral("Знач_2"), 10},
+            {QStringLiteral("rezult"), QStringLiteral("Рез-т"), 10}};
+}
+
+QStringList ExtraConditions::signNames()
+{
+    return {QStringLiteral("НЕТ"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("="),
+            QStringLiteral("<="), QStringLiteral(">=")};
+}
+
+// The lists keep the order of entry (ID), so that a row number means the same row after a
+// re-read on every engine.
+RowList ExtraConditions::conditions()
+{
+    return loadRows(m_db, QStringLiteral("SELECT * FROM t_PIn1DUName ORDER BY ID;"));
+}
+
+RowList ExtraConditions::values(qint64 conditionId)
+{
+    return loadRows(m_db, QStringLiteral("SELECT * FROM t_PIn1DUZnach T1 WHERE T1.id_DU=")
+                              + id(conditionId) + QStringLiteral(" ORDER BY T1.ID;"));
+}
+
+RowList ExtraConditions::variables(qint64 valueId)
+{
+    return loadRows(m_db, QStringLiteral("SELECT * FROM t_PIn1DUVar T1 WHERE T1.id_du_znach=")
+                              + id(valueId) + QStringLiteral(" ORDER BY T1.ID;"));
+}
+
+RowList ExtraConditions::tables()
+{
+    return loadRows(m_db, QStringLiteral("SELECT * FROM t_PIn1DUTabName ORDER BY ID;"));
+}
+
+RowList ExtraConditions::tableRows(qint64 tableId)
+{
+    return loadRows(m_db, QStringLiteral("SELECT ID, znach_right, rezult FROM t_PIn1DUTabZnach "
+                                         "WHERE id_tab=")
+                              + id(tableId) + QStringLiteral(" ")
+                              + QStringLiteral("ORDER BY znach_right;"));
+}
+
+std::optional<QString> ExtraConditions::askName(const QString &title, const QString &prompt,
+                                                const QString &current)
+{
+    const std::optional<QString> name = m_prompter.input(title, prompt, current);
+    if (!name || name->isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+void ExtraConditions::ignoringFailure(const QString &sql)
+{
+    // A savepoint of its own, so that a failure leaves the command's transaction usable.
+    try {
+        Transaction step(m_db);
+        m_db.query(sql).exec();
+        step.commit();
+    } catch (const DbError &) {
+    }
+}
+
+bool ExtraConditions::AddCondition()
+{
+    const auto name = askName(QStringLiteral("Новое условие"), QStringLiteral("Наименование:"));
+    if (!name)
+        return false;
+    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pNameDU);"));
+    q.bindText(QStringLiteral(":pNameDU"), *name);
+    q.exec();
+    return true;
+}
+
+bool ExtraConditions::RenameCondition(qint64 conditionId, const QString &currentName)
+{
+    const auto name = askName(QStringLiteral("Изменение условия"), QStringLiteral("Наименование:"),
+                              currentName);
+    if (!name)
+        return false;
+    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1DUName SET NameDu=:pNameDU WHERE ID=")
+                         + id(conditionId) + QStringLiteral(";"));
+    q.bindText(QStringLiteral(":pNameDU"), *name);
+    q.exec();
+    return true;
+}
+
+bool ExtraConditions::DeleteCondition(qint64 conditionId)
+{
+    if (!m_prompter.confirm(QStringLiteral("Удалить условие?")))
+        return false;
+    if (!m_prompter.confirm(QStringLiteral(
+            "Удаление доп.условия приведет к удалению его из всех\rсправочников, а также из "
+            "документов, где данное условие\rбыло задействовано. При пересчете строк таких "
+            "документов\rих сумма и состав материалов может измениться.\rПродолжить?")))
+        return false;
+    const QString values = QStringLiteral("(SELECT ID FROM t_PIn1DUZnach WHERE id_DU=")
+                           + id(conditionId) + QStringLiteral(")");
+    Transaction tx(m_db);
+    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE id_du=") + id(conditionId)
+                    + QStringLiteral(";"));
+    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach IN ") + values
+                    + QStringLiteral(";"));
+    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach IN ") + values
+                    + QStringLiteral(";"));
+    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE id_DU=") + id(conditionId)
+                    + QStringLiteral(";"));
+    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUName WHERE ID=") + id(conditionId)
+               + QStringLiteral(";"))
+        .exec();
+    tx.commit();
+    return true;
+}
+
+bool ExtraConditions::AddValue(qint64 conditionId)
+{
+    if (conditionId <= 0) {
+        m_prompter.info(QStringLiteral("Не определено условие!"));
+        return false;
+    }
+    const auto name = askName(QStringLiteral("Новое значение"), QStringLiteral("Наименование:"));
+    if (!name)
+        return false;
+    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES "
+                                        "(:pID_DU, :pNameZnach);"));
+    q.bindInt(QStringLiteral(":pID_DU"), conditionId);
+    q.bindText(QStringLiteral(":pNameZnach"), *name);
+    q.exec();
+    return true;
+}
+
+bool ExtraConditions::RenameValue(qint64 valueId, const QString &currentName)
+{
+    const auto name = askName(QStringLiteral("Изменение значения"),
+                              QStringLiteral("Наименование:"), currentName);
+    if (!name)
+        return false;
+    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1DUZnach SET NameZnachDU=:pNameZnach WHERE ID=")
+                         + id(valueId) + QStringLiteral(";"));
+    q.bindText(QStringLiteral(":pNameZnach"), *name);
+    q.exec();
+    return true;
+}
+
+bool ExtraConditions::DeleteValue(qint64 valueId)
+{
+    if (!m_prompter.confirm(QStringLiteral("Удалить значение условия?")))
+        return false;
+    if (!m_prompter.confirm(QStringLiteral(
+            "Удаление значение условия приведет к удалению его из всех\rсправочников, а также "
+            "из документов, где данное значение\rбыло задействовано. При пересчете строк таких "
+            "документов\rих сумма и состав материалов может измениться.\rПродолжить?")))
+        return false;
+    Transaction tx(m_db);
+    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach=") + id(valueId)
+                    + QStringLiteral(";"));
+    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach=") + id(valueId)
+                    + QStringLiteral(";"));
+    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE ID=") + id(valueId)
+               + QStringLiteral(";"))
+        .exec();
+    tx.commit();
+    return true;
+}
+
+bool ExtraConditions::variableNameTaken(qint64 conditionId, qint64 valueId, const QString &name)
+{
+    {
+        Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1DUVar WHERE ((NameVarDU=:pNameVarDU) "
+                                            "AND (id_du_znach=:pZnachID));"));
+        q.bindText(QStringLiteral(":pNameVarDU"), name);
+        q.bindInt(QStringLiteral(":pZnachID"), valueId);
+        q.exec();
+        if (q.next())
+            return true;
+    }
+    Query q = m_db.query(QStringLiteral(
+        "SELECT t_PIn1DUVar.* FROM t_PIn1DUVar, t_PIn1DUZnach WHERE ((NameVarDU=:pNameVarDU) AND "
+        "(t_PIn1DUVar.id_du_znach=t_PIn1DUZnach.ID) AND (t_PIn1DUZnach.id_DU<>")
+        + id(conditionId) + QStringLiteral("));"));
+    q.bindText(QStringLiteral(":pNameVarDU"), name);
+    q.exec();
+    return q.next();
+}
+
+bool ExtraConditions::AddVariable(qint64 conditionId, qint64 valueId)
+{
+    if (valueId <= 0) {
+        m_prompter.info(QStringLiteral("Не определены значения для выбора!"));
+        return false;
+    }
+    const auto name = askName(QStringLiteral("Новая переменная"), QStringLiteral("Имя переменной:"));
+    if (!name)
+        return false;
+    if (variableNameTaken(conditionId, valueId, *name)) {
+        m_prompter.info(QStringLiteral("Переменная с таким именем уже \rзадействована в "
+                                       "дополнительных условиях!"));
+        return false;
+    }
+    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU) VALUES "
+                                        "(:pDUZnachID,:pNameVarDU);"));
+    q.bindInt(QStringLiteral(":pDUZnachID"), valueId);
+    q.bindText(QStringLiteral(":pNameVarDU"), *name);
+    q.exec();
+    return true;
+}
+
+bool ExtraConditions::DeleteVariable(qint64 variableId)
+{
+    if (!m_prompter.confirm(QStringLiteral("Удалить переменную?")))
+        return false;
+    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE ID=") + id(variableId)
+               + QStringLiteral(";"))
+        .exec();
+    return true;
+}
+
+void ExtraConditions::SaveVariable(qint64 variableId, const QString &formula, qint64 tableId,
+                                   int sign)
+{
+    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1DUVar SET formula=:pForm, "
+                                        "id_tab_search=:pIdTab, uslovie=:pUSL WHERE ID=")
+                         + id(variableId) + QStringLiteral(";"));
+    q.bindText(QStringLiteral(":pForm"), formula);
+    q.bindInt(QStringLiteral(":pIdTab"), tableId);
+    q.bindInt(QStringLiteral(":pUSL"), sign);
+    q.exec();
+}
+
+bool ExtraConditions::AddTable()
+{
+    const auto name = askName(QStringLiteral("Новая таблица значений"),
+                              QStringLiteral("Наименование таблицы:"));
+    if (!name)
+        return false;
+    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabName (NameTab) VALUES (:pNameTabl);"));
+    q.bindText(QStringLiteral(":pNameTabl"), *name);
+    q.exec();
+    return true;
+}
+
+QString ExtraConditions::ControlFloat(const QString &text)
+{
+    QString out = text;
+    if (NumberFormat::decimalSeparator() == QLatin1Char(','))
+        out.replace(QLatin1Char('.'), QLatin1Char(','));
+    else if (NumberFormat::decimalSeparator() == QLatin1Char('.'))
+        out.replace(QLatin1Char(','), QLatin1Char('.'));
+    return out;
+}
+
+bool ExtraConditions::AddTableRow(qint64 tableId, const QString &rightBound, const QString &result)
+{
+    if (tableId <= 0)
+        return false;
+    double values[2] = {0, 0};
+    const QString texts[2] = {ControlFloat(rightBound), ControlFloat(result)};
+    for (int i = 0; i < 2; ++i) {
+        if (!NumberFormat::parseNumber(texts[i], &values[i])) {
+            m_prompter.info(QStringLiteral("\"") + texts[i]
+                            + QStringLiteral("\" не является числом!"));
+            return false;
+        }
+    }
+    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
+                                        "VALUES (")
+                         + id(tableId) + QStringLiteral(", :pZ_1, :pZ_2);"));
+    q.bindDouble(QStringLiteral(":pZ_1"), values[0]);
+    q.bindDouble(QStringLiteral(":pZ_2"), values[1]);
+    q.exec();
+    return true;
+}
+
+void ExtraConditions::DeleteTableRow(qint64 rowId)
+{
+    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUTabZnach WHERE ID=") + id(rowId)
+               + QStringLiteral(";"))
+        .exec();
+}
+
+} // namespace vorlan

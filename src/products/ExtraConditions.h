@@ -1,0 +1,67 @@
+#pragma once
+
+#include "RowList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vorlan {
+
+class Connection;
+class Prompter;
+
+// The definitions of extra conditions: the conditions, their values, the variables of each
+// value and the lookup tables with their rows. Every change is written at once.
+class ExtraConditions
+{
+public:
+    ExtraConditions(Connection &db, Prompter &prompter);
+
+    static QList<ColumnSpec> conditionColumns();
+    static QList<ColumnSpec> valueColumns();
+    static QList<ColumnSpec> variableColumns();
+    static QList<ColumnSpec> tableRowColumns();
+    // The comparison list of a variable: its position is the stored code.
+    static QStringList signNames();
+
+    RowList conditions();
+    RowList values(qint64 conditionId);
+    RowList variables(qint64 valueId);
+    RowList tables(); // every lookup table, in the order of the table list
+    RowList tableRows(qint64 tableId);
+
+    // Each returns true when it changed something (the grid is then re-read).
+    bool AddCondition();
+    bool RenameCondition(qint64 id, const QString &currentName);
+    bool DeleteCondition(qint64 id);
+
+    bool AddValue(qint64 conditionId);
+    bool RenameValue(qint64 id, const QString &currentName);
+    bool DeleteValue(qint64 id);
+
+    bool AddVariable(qint64 conditionId, qint64 valueId);
+    bool DeleteVariable(qint64 id);
+    void SaveVariable(qint64 id, const QString &formula, qint64 tableId, int sign);
+
+    bool AddTable();
+    // Stores a row of the table from the two texts typed (either decimal separator); a text
+    // that is no number stores nothing and says so.
+    bool AddTableRow(qint64 tableId, const QString &rightBound, const QString &result);
+    void DeleteTableRow(qint64 rowId);
+
+    // The text with its decimal separator turned into the workstation's one.
+    static QString ControlFloat(const QString &text);
+
+private:
+    std::optional<QString> askName(const QString &title, const QString &prompt,
+                                   const QString &current = {});
+    void ignoringFailure(const QString &sql);
+    bool variableNameTaken(qint64 conditionId, qint64 valueId, const QString &name);
+
+    Connection &m_db;
+    Prompter &m_prompter;
+};
+
+} // namespace vorlan

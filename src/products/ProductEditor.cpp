@@ -1,0 +1,505 @@
+#include "ProductEditor.h"
+
+#include "FormulaCheck.h"
+#include "calc/DbLookupTables.h"
+#include "data/DataServices.h"
+#include "platform/NumberFormat.h"
+#include "platform/Prompter.h"
+
+namespace vorlan {
+
+namespace {
+const QString kRequired = QStringLiteral("Не заполнены обязательные поля!");
+
+QString closeList(QString pieces)
+{
+    pieces.chop(2);
+    return pieces;
+}
+
+std::optional<qint64> integerText(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+// The letters the rows before `before` define, with their sample values: only rows whose
+// quantity is a formula define one, as the order calculation does.
+TVarArray compositionLetters(const RowList &rows, int before, const TVarArrayDV &varsDV,
+                             LookupTables *tables)
+{
+    TVarArray letters;
+    for (int r = 0; r < before && r < rows.count(); ++r) {
+        const QString letter = rows.text(r, QStringLiteral("bukva"));
+        const QString formula = rows.text(r, QStringLiteral("kolvoSTR"));
+        if (letter.isEmpty() || !IsExpression(formula))
+            continue;
+        TTextCalc calc(tables);
+        calc.SetFormula(formula);
+        calc.SetVars(sampleVars(false, true) + letters);
+        calc.SetVarsDV(varsDV);
+        const QString answer = calc.Calculate();
+        double value = 0;
+        const bool isNumber = NumberFormat::parseNumber(answer, &value);
+        letters << TVar{letter, isNumber ? answer : NumberFormat::formatNumber(1)};
+    }
+    return letters;
+}
+} // namespace
+
+QString letterProblem(const QString &letter)
+{
+    if (letter.isEmpty())
+        return {};
+    const QChar first = letter.at(0);
+    if (first < QLatin1Char('a') || first > QLatin1Char('z'))
+        return QStringLiteral("Ошибка в имени переменной!\rПеременная должна начинаться с буквы!");
+    for (const char *taken : {"a", "b", "s", "w", "p1", "p2", "p3"}) {
+        if (letter == QLatin1String(taken))
+            return QStringLiteral("Переменная занята!");
+    }
+    return {};
+}
+
+ProductEditor::ProductEditor(DataServices &services, Prompter &prompter)
+    : m_services(services)
+    , m_db(services.connection())
+    , m_prompter(prompter)
+{
+}
+
+ProductEditor::~ProductEditor()
+{
+    try {
+        close();
+    } catch (const DbError &) {
+        // The lock row stays; the next editor of the product opens it read-only.
+    }
+}
+
+void ProductEditor::LoadProduct(qint64 id)
+{
+    m_productId = id;
+    m_header = ProductHeader();
+    m_readOnly = false;
+    if (id <= 0)
+        return;
+    if (!loadHeader(id))
+        m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+    if (m_services.IsBlocked(LockCatalogueElement, KindProducts, id)) {
+        m_readOnly = true;
+        return;
+    }
+    m_services.SetBlocking(LockCatalogueElement, KindProducts, id, true);
+    m_locked = true;
+}
+
+bool ProductEditor::loadHeader(qint64 id)
+{
+    Query q = m_db.query(QStringLiteral("SELECT T1.*, tOKEI.name as BasEiT FROM t_PIn1Product T1, "
+                                        "tOKEI WHERE ((T1.ID=")
+                         + QString::number(id) + QStringLiteral(") and ")
+                         + QStringLiteral("(T1.id_edIzm=tOKEI.ID));"));
+    q.exec();
+    if (!q.next())
+        return false;
+    ProductHeader &h = m_header;
+    h.kod = q.toText(QStringLiteral("Kod"));
+    h.name = q.toText(QStringLiteral("Name"));
+    h.typeG = q.toInt(QStringLiteral("typeG")) == 0 ? 0 : 1;
+    h.idSv1 = q.toInt(QStringLiteral("id_sv1"));
+    h.nameSv1 = q.toText(QStringLiteral("name_sv1"));
+    h.idSv2 = q.toInt(QStringLiteral("id_sv2"));
+    h.nameSv2 = q.toText(QStringLiteral("name_sv2"));
+    h.idEdIzm = q.toInt(QStringLiteral("id_edIzm"));
+    h.nameEdIzm = q.toText(QStringLiteral("BasEiT"));
+    h.fCena = q.toText(QStringLiteral("fCena"));
+    h.roundCena = QString::number(q.toInt(QStringLiteral("roundCena")));
+    h.u1z1 = q.toText(QStringLiteral("u1_z1"));
+    h.u1usl = int(q.toInt(QStringLiteral("u1_usl")));
+    h.u1z2 = q.toText(QStringLiteral("u1_z2"));
+    h.u1cena = q.toText(QStringLiteral("u1_cena"));
+    h.koment = q.toText(QStringLiteral("koment"));
+    return true;
+}
+
+void ProductEditor::close()
+{
+    if (!m_locked)
+        return;
+    m_locked = false;
+    m_services.SetBlocking(LockCatalogueElement, KindProducts, m_productId, false);
+}
+
+ProductEditor::SaveResult ProductEditor::Save()
+{
+    ProductHeader &h = m_header;
+    if (m_readOnly)
+        return SaveResult::Refused;
+    if (h.name.trimmed().isEmpty() || h.idEdIzm <= 0) {
+        m_prompter.info(kRequired);
+        return SaveResult::Refused;
+    }
+    const std::optional<qint64> rounding = integerText(h.roundCena);
+    if (!rounding) {
+        m_prompter.info(QStringLiteral("Количество знаков при округлении цены должно быть целым "
+                                       "числом!"));
+        return SaveResult::Refused;
+    }
+    std::optional<qint64> code;
+    if (h.kod.trimmed().isEmpty())
+        code = m_services.NextProductCode();
+    else
+        code = integerText(h.kod);
+    if (!code) {
+        m_prompter.info(QStringLiteral("Код изделия должен быть целым числом!"));
+        return SaveResult::Refused;
+    }
+
+    const bool existed = !isNew();
+    QString sql;
+    if (existed) {
+        const QString assignments =
+            QStringLiteral("kod=") + QString::number(*code) + QStringLiteral(", ")
+            + QStringLiteral("name=:pName, koment=:pKoment, typeG=:pTypeG, id_sv1=:pSvID1, "
+                             "id_sv2=:pSvID2, name_sv1=:pSvName1, name_sv2=:pSvName2, "
+                             "fCena=:pCenaStr, roundCena=:pRoundCena, id_edIzm=:pBasEI, "
+                             "u1_z1=:pU1_z1, u1_z2=:pU1_z2, u1_cena=:pU1_CENA, u1_usl=:pU1_usl, ");
+        sql = QStringLiteral("UPDATE t_PIn1Product SET ") + closeList(assignments)
+              + QStringLiteral(" WHERE ID=") + QString::number(m_productId) + QStringLiteral(";");
+    } else {
+        const QString columns = QStringLiteral(
+            "Kod, Name, koment, typeG, id_sv1, id_sv2, name_sv1, name_sv2, fCena, roundCena, "
+            "id_edIzm, u1_z1, u1_z2, u1_cena, u1_usl, ");
+        const QString values = QString::number(*code) + QStringLiteral(", ")
+            + QStringLiteral(":pName, :pKoment, :pTypeG, :pSvID1, :pSvID2, :pSvName1, "
+                             ":pSvName2, :pCenaStr, :pRoundCena, :pBasEI, :pU1_z1, :pU1_z2, "
+                             ":pU1_CENA, :pU1_usl, ");
+        sql = QStringLiteral("INSERT INTO t_PIn1Product ") + QStringLiteral("(")
+              + closeList(columns) + QStringLiteral(")") + QStringLiteral(" VALUES ")
+              + QStringLiteral("(") + closeList(values) + QStringLiteral(");");
+    }
+
+    Transaction tx(m_db);
+    Query q = existed ? m_db.query(sql) : m_db.insertQuery(sql);
+    q.bindText(QStringLiteral(":pName"), h.name);
+    q.bindText(QStringLiteral(":pKoment"), h.koment);
+    q.bindInt(QStringLiteral(":pTypeG"), h.typeG);
+    q.bindInt(QStringLiteral(":pSvID1"), h.idSv1);
+    q.bindInt(QStringLiteral(":pSvID2"), h.idSv2);
+    q.bindText(QStringLiteral(":pSvName1"), h.nameSv1);
+    q.bindText(QStringLiteral(":pSvName2"), h.nameSv2);
+    q.bindText(QStringLiteral(":pCenaStr"), h.fCena);
+    q.bindInt(QStringLiteral(":pRoundCena"), *rounding);
+    q.bindInt(QStringLiteral(":pBasEI"), h.idEdIzm);
+    q.bindText(QStringLiteral(":pU1_z1"), h.u1z1);
+    q.bindText(QStringLiteral(":pU1_z2"), h.u1z2);
+    q.bindText(QStringLiteral(":pU1_CENA"), h.u1cena);
+    q.bindInt(QStringLiteral(":pU1_usl"), h.u1usl);
+    qint64 newId = 0;
+    if (existed) {
+        q.exec();
+    } else {
+        try {
+            newId = q.execInsert();
+        } catch (const DbError &) {
+            newId = 0;
+        }
+        if (newId <= 0) {
+            m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
+            return SaveResult::Refused;
+        }
+    }
+    h.kod = QString::number(*code);
+    m_services.LogUserAction(620, *code,
+                             existed ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
+                                     : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
+                             h.name.left(255));
+    tx.commit();
+    if (existed)
+        return SaveResult::Saved;
+    m_productId = newId;
+    return SaveResult::Created;
+}
+
+bool ProductEditor::pickProperty(int number, const QString &propertyName)
+{
+    PickRequest request;
+    request.mode = 21;
+    request.currentId = number == 1 ? m_header.idSv1 : m_header.idSv2;
+    request.propertyNumber = number;
+    request.caption = QStringLiteral("Свойство: ") + propertyName;
+    const std::optional<PickedRow> row = m_prompter.pickSelection(request);
+    if (!row)
+        return false;
+    (number == 1 ? m_header.idSv1 : m_header.idSv2) = row->id;
+    (number == 1 ? m_header.nameSv1 : m_header.nameSv2) = row->name;
+    return true;
+}
+
+void ProductEditor::clearProperty(int number)
+{
+    (number == 1 ? m_header.idSv1 : m_header.idSv2) = 0;
+    (number == 1 ? m_header.nameSv1 : m_header.nameSv2).clear();
+}
+
+bool ProductEditor::pickUnit()
+{
+    PickRequest request;
+    request.mode = 2;
+    request.currentId = m_header.idEdIzm;
+    const std::optional<PickedRow> row = m_prompter.pickSelection(request);
+    if (!row)
+        return false;
+    m_header.idEdIzm = row->id;
+    m_header.nameEdIzm = row->name;
+    return true;
+}
+
+QList<ColumnSpec> ProductEditor::compositionColumns()
+{
+    return {{QStringLiteral("ID"), QString(), 0, true},
+            {QStringLiteral("numPP"), QStringLiteral("№"), 3},
+            {QStringLiteral("kod"), QStringLiteral("Код"), 6},
+            {QStringLiteral("name"), QStringLiteral("Наименование (p1, p2, p3)"), 25},
+            {QStringLiteral("bukva"), QStringLiteral("Перем."), 5, false, true},
+            {QStringLiteral("kolvoSTR"), QStringLiteral("Количество/Формула"), 31},
+            {QStringLiteral("tochnost"), QStringLiteral("T"), 2}};
+}
+
+RowList ProductEditor::LoadListTabl()
+{
+    if (isNew())
+        return {};
+    return loadRows(m_db, QStringLiteral("SELECT T1.ID, numPP, tTovar.kod, tTovar.name, bukva, "
+                                         "kolvoSTR, tochnost FROM t_PIn1ProductTab T1, tTovar "
+                                         "WHERE ((T1.id_product=")
+                              + QString::number(m_productId) + QStringLiteral(") AND ")
+                              + QStringLiteral("(T1.id_tovar=tTovar.ID)) ")
+                              + QStringLiteral("ORDER BY numPP;"));
+}
+
+int ProductEditor::NewNumPP()
+{
+    if (isNew())
+        return 1;
+    Query q = m_db.query(QStringLiteral("SELECT MAX(numPP) FROM t_PIn1ProductTab WHERE id_product=")
+                         + QString::number(m_productId) + QStringLiteral(";"));
+    q.exec();
+    return q.next() && !q.isNull(0) ? int(q.toInt(0)) + 1 : 1;
+}
+
+qint64 ProductEditor::AddTovar()
+{
+    if (isNew())
+        return 0;
+    PickRequest request;
+    request.mode = KindGoods;
+    const std::optional<PickedRow> goods = m_prompter.pickCatalogue(request);
+    if (!goods || goods->id <= 0)
+        return 0;
+    Transaction tx(m_db);
+    const int numPP = NewNumPP();
+    Query q = m_db.insertQuery(QStringLiteral("INSERT INTO t_PIn1ProductTab ")
+                               + QStringLiteral("(id_product, numPP, id_tovar)")
+                               + QStringLiteral(" VALUES ")
+                               + QStringLiteral("(:pID_Product, :pNumPP, :pID_Tovar);"));
+    q.bindInt(QStringLiteral(":pID_Product"), m_productId);
+    q.bindInt(QStringLiteral(":pNumPP"), numPP);
+    q.bindInt(QStringLiteral(":pID_Tovar"), goods->id);
+    const qint64 id = q.execInsert();
+    tx.commit();
+    return id;
+}
+
+void ProductEditor::DelTovar(qint64 rowId)
+{
+    m_db.query(QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE ID=") + QString::number(rowId)
+               + QStringLiteral(";"))
+        .exec();
+}
+
+int ProductEditor::MoveRow(const RowList &rows, int row, int delta)
+{
+    const int other = row + delta;
+    if (rows.count() < 2 || row < 0 || row >= rows.count() || other < 0 || other >= rows.count())
+        return row;
+    const auto setNum = [this](qint64 value, qint64 id) {
+        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET numPP=") + QString::number(value)
+                   + QStringLiteral(" ") + QStringLiteral("WHERE ID=") + QString::number(id)
+                   + QStringLiteral(";"))
+            .exec();
+    };
+    const qint64 numHere = rows.value(row, QStringLiteral("numPP")).toLongLong();
+    const qint64 numThere = rows.value(other, QStringLiteral("numPP")).toLongLong();
+    Transaction tx(m_db);
+    setNum(numThere, rows.id(row));
+    setNum(numHere, rows.id(other));
+    tx.commit();
+    return other;
+}
+
+bool ProductEditor::SetLetter(qint64 rowId, const QString &letter)
+{
+    if (m_readOnly)
+        return false;
+    const QString problem = letterProblem(letter);
+    if (!problem.isEmpty()) {
+        m_prompter.info(problem);
+        return false;
+    }
+    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET bukva=:pBukva WHERE ID=")
+                         + QString::number(rowId) + QStringLiteral(";"));
+    q.bindText(QStringLiteral(":pBukva"), letter);
+    q.exec();
+    return true;
+}
+
+void ProductEditor::SetFormula(qint64 rowId, const QString &formula)
+{
+    if (m_readOnly)
+        return;
+    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET kolvoSTR=:pKolvoStr WHERE ID=")
+                         + QString::number(rowId) + QStringLiteral(";"));
+    q.bindText(QStringLiteral(":pKolvoStr"), formula);
+    q.exec();
+}
+
+bool ProductEditor::SetRounding(qint64 rowId, const QString &text)
+{
+    if (m_readOnly)
+        return false;
+    if (text.trimmed().isEmpty()) {
+        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET ") + QStringLiteral("tochnost=NULL ")
+                   + QStringLiteral("WHERE ID=") + QString::number(rowId) + QStringLiteral(";"))
+            .exec();
+        return true;
+    }
+    const std::optional<qint64> digit = integerText(text);
+    if (!digit) {
+        m_prompter.info(QStringLiteral("Точность должна быть целым числом!"));
+        return false;
+    }
+    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET ")
+                         + QStringLiteral("tochnost=:pTochnost ") + QStringLiteral("WHERE ID=")
+                         + QString::number(rowId) + QStringLiteral(";"));
+    q.bindInt(QStringLiteral(":pTochnost"), *digit);
+    q.exec();
+    return true;
+}
+
+QStringList ProductEditor::checkComposition(const RowList &rows)
+{
+    QStringList hints;
+    if (rows.isEmpty())
+        return hints;
+    // The variables of every value of the product's conditions: whichever value the order
+    // line chooses, its variables are among these.
+    TVarArrayDV varsDV;
+    Query q = m_db.query(QStringLiteral(
+        "SELECT T3.NameVarDU, T3.formula, T3.uslovie, T3.id_tab_search "
+        "FROM t_PIn1DUSpr T1, t_PIn1DUZnach T2, t_PIn1DUVar T3 WHERE ((T1.id_product=")
+        + QString::number(m_productId) + QStringLiteral(") AND (T2.id_DU=T1.id_du) AND ")
+        + QStringLiteral("(T3.id_du_znach=T2.ID)) ORDER BY T1.show_one DESC, T1.ID, T3.ID;"));
+    q.exec();
+    while (q.next()) {
+        varsDV << TVarDV{q.toText(0), q.toText(1), CompareOpText(int(q.toInt(2))).left(2),
+                         qint32(q.toInt(3))};
+    }
+    q.finish();
+    DbLookupTables tables(m_db);
+    for (int r = 0; r < rows.count(); ++r) {
+        const QString formula = rows.text(r, QStringLiteral("kolvoSTR"));
+        const TVarArray vars = sampleVars(false, true)
+                               + compositionLetters(rows, r, varsDV, &tables);
+        const QString answer = formulaProblem(formula, vars, varsDV, &tables);
+        hints << (answer.isEmpty() ? QString() : formulaHint(answer));
+    }
+    return hints;
+}
+
+QString ProductEditor::checkPriceField(PriceField field, const QString &text)
+{
+    const RowList rows = LoadListTabl();
+    TVarArray vars = sampleVars(field != PriceField::Price, false);
+    vars += compositionLetters(rows, rows.count(), {}, nullptr);
+    const QString answer = formulaProblem(text, vars);
+    return answer.isEmpty() ? QString() : formulaHint(answer);
+}
+
+QList<ColumnSpec> ProductEditor::conditionColumns()
+{
+    return {{QStringLiteral("ID"), QString(), 0, true},
+            {QStringLiteral("NameDu"), QStringLiteral("Наименование"), 30}};
+}
+
+RowList ProductEditor::LoadListDU()
+{
+    if (isNew())
+        return {};
+    return loadRows(m_db,
+                    QStringLiteral("SELECT t_PIn1DUSpr.ID, t_PIn1DUName.NameDu FROM t_PIn1DUSpr, "
+                                   "t_PIn1DUName WHERE ((t_PIn1DUSpr.id_product=")
+                        + QString::number(m_productId) + QStringLiteral(") AND ")
+                        + QStringLiteral("(t_PIn1DUSpr.id_du=t_PIn1DUName.ID)) ")
+                        + QStringLiteral("ORDER BY t_PIn1DUSpr.show_one DESC, t_PIn1DUSpr.ID;"));
+}
+
+RowList ProductEditor::allConditions()
+{
+    return loadRows(m_db, QStringLiteral("SELECT ID, NameDu FROM t_PIn1DUName ORDER BY ID;"));
+}
+
+bool ProductEditor::AddCondition(qint64 conditionId)
+{
+    if (isNew() || conditionId <= 0)
+        return false;
+    try {
+        Transaction tx(m_db);
+        {
+            Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1DUSpr WHERE ((id_product=")
+                                 + QString::number(m_productId) + QStringLiteral(") AND ")
+                                 + QStringLiteral("(id_du=") + QString::number(conditionId)
+                                 + QStringLiteral("));"));
+            q.exec();
+            if (q.next())
+                return false;
+        }
+        const bool first = LoadListDU().isEmpty();
+        Query ins = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du")
+                               + (first ? QStringLiteral(" ,show_one") : QString())
+                               + QStringLiteral(") VALUES (:pProdID, :pDuID")
+                               + (first ? QStringLiteral(", 1") : QString())
+                               + QStringLiteral(");"));
+        ins.bindInt(QStringLiteral(":pProdID"), m_productId);
+        ins.bindInt(QStringLiteral(":pDuID"), conditionId);
+        ins.exec();
+        tx.commit();
+    } catch (const DbError &) {
+        m_prompter.info(QStringLiteral("Ошибка при добавлении параметра!"));
+        return false;
+    }
+    return true;
+}
+
+void ProductEditor::DelCondition(qint64 linkId)
+{
+    try {
+        Transaction tx(m_db);
+        m_db.query(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE ID=") + QString::number(linkId)
+                   + QStringLiteral(";"))
+            .exec();
+        const RowList links = LoadListDU();
+        if (!links.isEmpty()) {
+            m_db.query(QStringLiteral("UPDATE t_PIn1DUSpr SET show_one=1 WHERE ID=")
+                       + QString::number(links.id(0)) + QStringLiteral(";"))
+                .exec();
+        }
+        tx.commit();
+    } catch (const DbError &) {
+        // The command ends without a word; the list shows what the database holds.
+    }
+}
+
+} // namespace vorlan
