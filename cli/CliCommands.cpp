@@ -140,7 +140,12 @@ int cmdUpgrade(const Globals &g, const QStringList &args)
         options.readSettings = false;
         const auto result = startModule(context, *c, nullptr, user, prompter, QString(), options);
         stopModule(context);
-        return result.failed ? ExitFailure : ExitOk;
+        if (result.failed) {
+            err(QStringLiteral("обновление структуры БД не завершено; версия БД модуля: %1")
+                    .arg(result.version));
+            return ExitFailure;
+        }
+        return ExitOk;
     } catch (const DbError &e) {
         err(e.message());
         return ExitFailure;

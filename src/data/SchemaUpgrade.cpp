@@ -164,9 +164,21 @@ void SchemaUpgrade::stage1()
     finishStage(1);
 }
 
+// Reads the table names once and creates each missing table in order, counting each.
+void SchemaUpgrade::createMissingTables(std::span<const TableStep> steps)
+{
+    const QStringList tables = m_db.tableNames();
+    for (const TableStep &t : steps) {
+        if (tables.contains(QString::fromLatin1(t.table)))
+            continue;
+        schema(QString::fromLatin1(t.label), QString::fromLatin1(t.sql));
+        ++m_result.changes;
+    }
+}
+
 void SchemaUpgrade::stage2()
 {
-    static const struct { const char *table, *label, *sql; } creates[] = {
+    static const TableStep creates[] = {
         {"t_PIn1DUTabZnach", "2.1", "CREATE TABLE t_PIn1DUTabZnach (ID AUTOINCREMENT, id_tab INTEGER DEFAULT 0 , znach_right FLOAT DEFAULT 0 , rezult FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
         {"t_PIn1DUTabName", "2.2", "CREATE TABLE t_PIn1DUTabName (ID AUTOINCREMENT, NameTab VARCHAR(50), PRIMARY KEY(ID));"},
         {"t_PIn1DUVar", "2.3", "CREATE TABLE t_PIn1DUVar (ID AUTOINCREMENT, id_du_znach INTEGER DEFAULT 0 , NameVarDU VARCHAR(50), formula VARCHAR(250), id_tab_search INTEGER DEFAULT 0 , uslovie INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
@@ -175,13 +187,7 @@ void SchemaUpgrade::stage2()
         {"t_PIn1DUZnach", "2.6", "CREATE TABLE t_PIn1DUZnach (ID AUTOINCREMENT, id_DU INTEGER DEFAULT 0 , NameZnachDU VARCHAR(50), PRIMARY KEY(ID));"},
         {"t_PIn1DUDoc", "2.7", "CREATE TABLE t_PIn1DUDoc (ID AUTOINCREMENT, id_str_prod INTEGER DEFAULT 0 , id_DU_Znach INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
     };
-    const QStringList tables = m_db.tableNames();
-    for (const auto &t : creates) {
-        if (tables.contains(QString::fromLatin1(t.table)))
-            continue;
-        schema(QString::fromLatin1(t.label), QString::fromLatin1(t.sql));
-        ++m_result.changes;
-    }
+    createMissingTables(creates);
     finishStage(2);
 }
 
@@ -206,20 +212,14 @@ void SchemaUpgrade::stage5()
         schema(QStringLiteral("5_3_2"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD auto_calc INTEGER;"));
         ++c;
     }
-    static const struct { const char *table, *label, *sql; } creates[] = {
+    static const TableStep creates[] = {
         {"t_PIn1_MF", "5_4", "CREATE TABLE t_PIn1_MF (ID AUTOINCREMENT, kod INTEGER DEFAULT 0 , name VARCHAR(50), type_mf INTEGER DEFAULT 0 , delta_VL INTEGER DEFAULT 0 , width_VL INTEGER DEFAULT 0 , delta_GL INTEGER DEFAULT 0 , width_GL INTEGER DEFAULT 0 , SizeShowV INTEGER DEFAULT 0 , SizeShowM INTEGER DEFAULT 0 , SizeShowN INTEGER DEFAULT 0 , SizeLR_G INTEGER DEFAULT 0 , koef_PL FLOAT DEFAULT 0 , koef_Cena FLOAT DEFAULT 0 , koef_EI FLOAT DEFAULT 0 , koment VARCHAR(50), mode_rs INTEGER DEFAULT 0 , id_TypeCena INTEGER DEFAULT 0 , NumSRC INTEGER DEFAULT 0 , DopUSLCena VARCHAR(250), roundCena INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
         {"t_PIn1_MF_Tab", "5_5", "CREATE TABLE t_PIn1_MF_Tab (ID AUTOINCREMENT, id_MF INTEGER DEFAULT 0 , type_seg INTEGER DEFAULT 0 , num_Lam INTEGER DEFAULT 0 , num_Seg INTEGER DEFAULT 0 , count_delta INTEGER DEFAULT 0 , id_mat_lam INTEGER DEFAULT 0 , id_mat_pls INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
         {"t_PIn1_MatToColor", "5_6", "CREATE TABLE t_PIn1_MatToColor (ID AUTOINCREMENT, id_mat INTEGER DEFAULT 0 , color INTEGER DEFAULT 0 , file_name VARCHAR(50), PRIMARY KEY(ID));"},
         {"t_PIn1GzZakTZ", "5_7", "CREATE TABLE t_PIn1GzZakTZ (ID AUTOINCREMENT, id_doc INTEGER DEFAULT 0 , id_Str_Doc_Prod INTEGER DEFAULT 0 , id_mat_old INTEGER DEFAULT 0 , id_mat_new INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
         {"t_PIn1_MFCena", "5_8", "CREATE TABLE t_PIn1_MFCena (ID AUTOINCREMENT, Kod INTEGER DEFAULT 0 , StrNum INTEGER DEFAULT 0 , GranCenaM FLOAT DEFAULT 0 , Nacenka FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
     };
-    const QStringList tables = m_db.tableNames();
-    for (const auto &t : creates) {
-        if (tables.contains(QString::fromLatin1(t.table)))
-            continue;
-        schema(QString::fromLatin1(t.label), QString::fromLatin1(t.sql));
-        ++c;
-    }
+    createMissingTables(creates);
     finishStage(5);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Prompter.h"
 
 #include <functional>
+#include <span>
 
 namespace vorlan {
 
@@ -29,7 +30,13 @@ public:
     Result run();
 
 private:
+    struct TableStep {
+        const char *table;
+        const char *label;
+        const char *sql;
+    };
     bool schema(const QString &label, const QString &statement);
+    void createMissingTables(std::span<const TableStep> steps);
     void stage1();
     void stage2();
     void stage5();

@@ -21,10 +21,7 @@ QWidget *QtPrompter::owner() const
 
 QString QtPrompter::displayText(const QString &text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
+    return ConsolePrompter::plainLines(text);
 }
 
 void QtPrompter::info(const QString &text)
