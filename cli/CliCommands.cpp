@@ -90,12 +90,14 @@ int cmdInit(const Globals &g, const QStringList &args)
     const bool existed = sqlite && QFileInfo::exists(g.db);
     if (sqlite)
         QDir().mkpath(QFileInfo(g.db).absolutePath());
+    QString shown = g.db;
     try {
         Connection::OpenOptions options;
         options.target = g.db;
         options.requested = ShareMode::Exclusive;
         options.fallBackToShared = false;
         auto c = Connection::open(options);
+        shown = c->displayName(); // never the password
         try {
             if (demo)
                 createDemoDatabase(*c);
@@ -113,8 +115,8 @@ int cmdInit(const Globals &g, const QStringList &args)
         err(e.message());
         return ExitFailure;
     }
-    out(demo ? QStringLiteral("Демонстрационная база данных создана: %1").arg(g.db)
-             : QStringLiteral("База данных создана: %1").arg(g.db));
+    out(demo ? QStringLiteral("Демонстрационная база данных создана: %1").arg(shown)
+             : QStringLiteral("База данных создана: %1").arg(shown));
     return ExitOk;
 }
 
