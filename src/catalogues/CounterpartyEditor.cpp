@@ -1,0 +1,169 @@
+#include "CounterpartyEditor.h"
+
+namespace vorlan {
+
+const QString CounterpartyEditor::kNoAccount = QStringLiteral("НЕТ");
+
+CounterpartyEditor::CounterpartyEditor(DataServices &services, Prompter &prompter)
+    : m_services(services)
+    , m_prompter(prompter)
+{
+}
+
+CounterpartyEditor::~CounterpartyEditor()
+{
+    try {
+        release();
+    } catch (const DbError &) {
+        // the lock row stays; nothing more can be done while closing
+    }
+}
+
+QString CounterpartyEditor::caption() const
+{
+    if (!m_loaded)
+        return QStringLiteral("Элемент справочника");
+    return m_saved ? QStringLiteral("Контрагент") : QStringLiteral("Контрагент *");
+}
+
+bool CounterpartyEditor::load(qint64 value)
+{
+    m_fields = {};
+    m_accountIds.clear();
+    m_accountNames.clear();
+    m_accountId = 0;
+    m_loaded = true;
+    if (value <= 0) {
+        m_id = 0;
+        m_group = -value;
+        m_fields.kod = QString::number(m_services.NextCode(KindCounterparties));
+        return true;
+    }
+    m_id = value;
+    Connection &db = m_services.connection();
+    {
+        Query q = db.query(QStringLiteral("SELECT * FROM tKontra WHERE ID=%1;").arg(value));
+        q.exec();
+        if (!q.next()) {
+            q.finish();
+            m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+            return false;
+        }
+        CounterpartyFields &f = m_fields;
+        f.kod = q.toText(QStringLiteral("kod"));
+        f.name = q.toText(QStringLiteral("name"));
+        f.fulName = q.toText(QStringLiteral("fulName"));
+        f.inn = q.toText(QStringLiteral("INN"));
+        f.kpp = q.toText(QStringLiteral("KPP"));
+        f.adres = q.toText(QStringLiteral("adres"));
+        f.koment = q.toText(QStringLiteral("koment"));
+        f.phone = q.toText(QStringLiteral("phone"));
+        m_accountId = q.isNull(QStringLiteral("id_rs")) ? 0 : q.toInt(QStringLiteral("id_rs"));
+    }
+    {
+        Query q = db.query(QStringLiteral("SELECT * FROM tBankRS WHERE id_ka=%1;").arg(value));
+        q.exec();
+        while (q.next()) {
+            m_accountIds << q.toInt(QStringLiteral("ID"));
+            m_accountNames << q.toText(QStringLiteral("name"));
+        }
+    }
+    m_readOnly = m_services.IsBlocked(LockCatalogueElement, KindCounterparties, value);
+    if (!m_readOnly) {
+        m_services.SetBlocking(LockCatalogueElement, KindCounterparties, value, true);
+        m_locked = true;
+    }
+    return true;
+}
+
+QStringList CounterpartyEditor::accountItems() const
+{
+    return QStringList{kNoAccount} + m_accountNames;
+}
+
+int CounterpartyEditor::accountIndex() const
+{
+    const int i = int(m_accountIds.indexOf(m_accountId));
+    return i < 0 ? 0 : i + 1;
+}
+
+void CounterpartyEditor::chooseAccount(int index)
+{
+    m_accountId = index >= 1 && index <= m_accountIds.size() ? m_accountIds.at(index - 1) : 0;
+}
+
+bool CounterpartyEditor::save()
+{
+    if (m_readOnly)
+        return false;
+    const CounterpartyFields &f = m_fields;
+    if (f.kod.isEmpty() || f.name.isEmpty()) {
+        m_prompter.info(QStringLiteral("Не заполнены обязательные поля!"));
+        return false;
+    }
+    bool ok = false;
+    const qint64 kod = f.kod.trimmed().toLongLong(&ok);
+    if (!ok) {
+        m_prompter.error(QStringLiteral("\"%1\" не является целым числом").arg(f.kod));
+        return false;
+    }
+    Connection &db = m_services.connection();
+    const auto bindFields = [&](Query &q) {
+        q.bindInt(QStringLiteral(":pKod"), kod);
+        q.bindText(QStringLiteral(":pName"), f.name);
+        q.bindText(QStringLiteral(":pfulName"), f.fulName);
+        q.bindInt(QStringLiteral(":pID_RS"), m_accountId);
+        q.bindText(QStringLiteral(":pINN"), f.inn);
+        q.bindText(QStringLiteral(":pKPP"), f.kpp);
+        q.bindText(QStringLiteral(":pAdres"), f.adres);
+        q.bindText(QStringLiteral(":pKoment"), f.koment);
+        q.bindText(QStringLiteral(":pPhone"), f.phone);
+    };
+    if (!isNew()) {
+        Query q = db.query(QStringLiteral(
+            "UPDATE tKontra SET kod=:pKod, name=:pName, fulName=:pfulName, id_rs=:pID_RS, "
+            "INN=:pINN, KPP=:pKPP, adres=:pAdres, koment=:pKoment, phone=:pPhone WHERE ID=%1;")
+                               .arg(m_id));
+        bindFields(q);
+        q.exec();
+    } else {
+        Query q = db.insertQuery(QStringLiteral(
+            "INSERT INTO tKontra (typefields, ParentID, kod, name, fulName, id_rs, INN, KPP, "
+            "adres, koment, phone) VALUES (1, :pParentID, :pKod, :pName, :pfulName, :pID_RS, "
+            ":pINN, :pKPP, :pAdres, :pKoment, :pPhone);"));
+        q.bindInt(QStringLiteral(":pParentID"), m_group);
+        bindFields(q);
+        m_id = q.execInsert();
+    }
+    m_saved = true;
+    return true;
+}
+
+bool CounterpartyEditor::mayClose()
+{
+    if (!m_saved && !m_readOnly) {
+        if (m_prompter.confirm(QStringLiteral("Сохранить элемент?"))) {
+            bool ok = false;
+            try {
+                ok = save();
+            } catch (const DbError &) {
+                ok = false;
+            }
+            if (!ok) {
+                m_prompter.info(QStringLiteral("Ошибка при сохранении элемента!"));
+                return false;
+            }
+        }
+    }
+    release();
+    return true;
+}
+
+void CounterpartyEditor::release()
+{
+    if (m_locked && m_id >= 0 && !m_readOnly)
+        m_services.SetBlocking(LockCatalogueElement, KindCounterparties, m_id, false);
+    m_locked = false;
+}
+
+} // namespace vorlan
