@@ -221,6 +221,7 @@ void createHostDatabase(Connection &db)
     if (!db.tableNames().isEmpty())
         throw DbError(QStringLiteral("База данных уже содержит таблицы; создание отменено: %1")
                           .arg(db.displayName()));
+    db.useWriteAheadLog();
     Transaction tx(db);
     for (const auto *list : {&hostTables(), &shippedModuleTables()}) {
         for (const TableDef &t : *list) {

@@ -415,7 +415,7 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         if (!conn->m_db.open())
             throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
                               .arg(path, errorText(conn->m_db.lastError())));
-        conn->execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        // Connection settings only: opening writes nothing into the file.
         conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     }
     conn->acquireShareLock(options);
@@ -509,6 +509,13 @@ void Connection::execute(const QString &sql)
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         throw DbError(errorText(q.lastError()), sql);
+}
+
+void Connection::useWriteAheadLog()
+{
+    // Kept in the file: readers and one writer work side by side from then on.
+    if (dialect().isSQLite())
+        execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
 }
 
 void Connection::executeSchema(const QString &jetSql)

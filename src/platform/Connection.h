@@ -142,6 +142,8 @@ public:
     Query insertQuery(const QString &sql);
     // Runs one statement without parameters (schema statements are rendered for the engine).
     void execute(const QString &sql);
+    // SQLite: switches the database file to write-ahead logging (a lasting setting).
+    void useWriteAheadLog();
     // A schema statement written in the host's dialect, rendered for this engine.
     void executeSchema(const QString &jetSql);
 

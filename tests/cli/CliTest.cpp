@@ -93,4 +93,5 @@ TEST_F(CliTest, BadInputFailsCleanly)
     const CliRun e = run({"--db", db("empty.db"), "upgrade"});
     EXPECT_EQ(e.code, 1);
     EXPECT_NE(e.err.find("нет таблиц"), std::string::npos);
+    EXPECT_EQ(QFile(db("empty.db")).size(), 0) << "nothing written";
 }
