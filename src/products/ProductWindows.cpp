@@ -1,0 +1,21 @@
+#include "ProductWindows.h"
+
+#include "TfrmSprG.h"
+#include "shell/ModuleContext.h"
+#include "shell/ModuleWindows.h"
+
+namespace vorlan {
+
+void openProductCatalogue(ModuleContext &context, int kind)
+{
+    if (!context.gApplication || !context.services || !context.prompter)
+        return;
+    if (activateModuleWindow(*context.gApplication, QStringLiteral("TfrmSprG"), kind))
+        return;
+    auto *window = new TfrmSprG(context);
+    window->setTag(kModuleWindowTag);
+    window->OpenSpr(kind);
+    context.gApplication->showMdiChild(window);
+}
+
+} // namespace vorlan

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ExtraConditions.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace vorlan {
+
+class Connection;
+class Prompter;
+class RowListModel;
+
+// The editor of extra conditions: conditions, their values, the variables of a value and the
+// lookup tables. Every change is written at once through ExtraConditions.
+class TfrmDU : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmDU(Connection &db, Prompter &prompter, QWidget *parent = nullptr);
+
+    void btnNewUSLClick();
+    void btnEditUSLClick();
+    void btnDelUSLClick();
+    void btnNewZnachDUClick();
+    void btnEditZnachDUClick();
+    void btnDelZnachDUClick();
+    void btnAddVARClick();
+    void btnDelVARClick();
+    void btnSaveClick();
+    void btnAddTabClick();
+    void btnAddTabZnachClick();
+    void btnSaveTZClick();
+    void btnDelTabZnachClick();
+    void chooseTable(int entry); // entry of the table list, 0 "НЕТ"
+
+    void RefreshDU();
+    void RefreshZnachDU();
+    void RefreshVars(bool toLast = false);
+    void RefreshTabZnach();
+
+    QTableView *conditionsGrid() const { return m_grid1; }
+    QTableView *valuesGrid() const { return m_grid2; }
+    QTableView *variablesGrid() const { return m_grid3; }
+    QTableView *tableRowsGrid() const { return m_gridTab; }
+    QLineEdit *formulaEdit() const { return m_leFormula; }
+    QComboBox *tableList() const { return m_cbTablName; }
+    QComboBox *signList() const { return m_cbUSL; }
+    QPushButton *saveButton() const { return m_btnSave; }
+    QFrame *lookupPanel() const { return m_panTab; }
+    QLineEdit *rightBoundEdit() const { return m_edtONE; }
+    QLineEdit *resultEdit() const { return m_edtTWO; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void conditionChanged();
+    void valueChanged();
+    void variableChanged();
+    void loadTableList();
+    void markChanged();
+    QTableView *grid(const char *name, RowListModel *model, const QString &hint = {});
+    QPushButton *button(const char *name, const QString &text, const QString &hint = {});
+
+    ExtraConditions m_du;
+    Prompter &m_prompter;
+    qint64 m_conditionId = 0;
+    qint64 m_valueId = 0;
+    qint64 m_variableId = 0;
+    qint64 m_tableId = 0;
+    QList<qint64> m_tableIds; // entry i+1 of the table list belongs to m_tableIds[i]
+
+    RowListModel *m_conditions, *m_values, *m_variables, *m_rows;
+    QTableView *m_grid1 = nullptr, *m_grid2 = nullptr, *m_grid3 = nullptr, *m_gridTab = nullptr;
+    QLineEdit *m_leFormula = nullptr;
+    QComboBox *m_cbTablName = nullptr, *m_cbUSL = nullptr;
+    QPushButton *m_btnSave = nullptr, *m_btnAddTabZnach = nullptr;
+    QFrame *m_panTab = nullptr, *m_panAddZnachTab = nullptr;
+    QLineEdit *m_edtONE = nullptr, *m_edtTWO = nullptr;
+};
+
+} // namespace vorlan

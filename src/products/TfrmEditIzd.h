@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ProductEditor.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTabWidget;
+
+namespace vorlan {
+
+class RowListModel;
+struct ModuleContext;
+
+// The product editor: header fields written on save, the composition and the condition links
+// written at once. Its handlers forward to ProductEditor.
+class TfrmEditIzd : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmEditIzd(ModuleContext &context, QWidget *parent = nullptr);
+    ~TfrmEditIzd() override;
+
+    void LoadProduct(qint64 id);
+    ProductEditor &editor() { return m_editor; }
+
+    void btnSaveClick();
+    void btnAddTovarClick();
+    void btnDelTovarClick();
+    void btnUpClick() { moveRow(-1); }
+    void btnDownClick() { moveRow(+1); }
+    void btnSV1Click() { pickProperty(1); }
+    void btnSV2Click() { pickProperty(2); }
+    void btnBasEdClick();
+    void btnAddDUClick();
+    void btnSelectDUClick();
+    void btnDelDUClick();
+    void btnEditDUClick();
+    void RefReshTabl();
+    void RefReshDU();
+
+    QTableView *compositionGrid() const { return m_grid; }
+    RowListModel *compositionModel() const { return m_tabl; }
+    QLineEdit *priceEdit() const { return m_leCena; }
+    // Writes a composition cell as the in-place editor does when it is left.
+    void EditTXTComit(int row, const QString &field, const QString &text);
+    // Tries a price field's formula and marks the field when it gives no number.
+    void checkPriceEdit(QLineEdit *edit);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    void buildHeader();
+    void buildPages();
+    void showHeader();
+    void readHeader();
+    void enableComposition();
+    void pickProperty(int number);
+    void moveRow(int delta);
+    QLineEdit *lineEdit(const char *name, const QString &hint = {});
+    QPushButton *button(const char *name, const QString &text, const QString &hint = {});
+
+    ModuleContext &m_context;
+    Prompter &m_prompter;
+    ProductEditor m_editor;
+
+    QLineEdit *m_leKod = nullptr, *m_leName = nullptr, *m_leSV1 = nullptr, *m_leSV2 = nullptr;
+    QLineEdit *m_leBasEd = nullptr, *m_leCena = nullptr, *m_leRC = nullptr;
+    QLineEdit *m_leu1z1 = nullptr, *m_leu1z2 = nullptr, *m_leCenaU1 = nullptr;
+    QLineEdit *m_leKoment = nullptr;
+    QComboBox *m_cbTypDizud = nullptr, *m_CB_U1 = nullptr;
+    QPushButton *m_btnSV1 = nullptr, *m_btnSV2 = nullptr, *m_btnBasEd = nullptr;
+    QPushButton *m_btnAddTovar = nullptr, *m_btnDelTovar = nullptr;
+    QPushButton *m_btnUp = nullptr, *m_btnDown = nullptr;
+    QPushButton *m_btnSave = nullptr, *m_btnCancel = nullptr;
+    QPushButton *m_btnAddDU = nullptr, *m_btnDelDU = nullptr, *m_btnEditDU = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QTableView *m_grid = nullptr;
+    RowListModel *m_tabl = nullptr;
+    QTableView *m_gridDU = nullptr;
+    RowListModel *m_du = nullptr;
+    QFrame *m_panDU = nullptr;
+    QTableView *m_gridAllDU = nullptr;
+    RowListModel *m_allDU = nullptr;
+};
+
+} // namespace vorlan
