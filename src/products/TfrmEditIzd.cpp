@@ -353,7 +353,7 @@ void TfrmEditIzd::RefReshTabl()
         for (int r = 0; r < hints.size(); ++r)
             m_tabl->setMark(r, QStringLiteral("kolvoSTR"), hints.at(r));
     });
-    selectGridRow(m_grid, rowAfterRefresh(row, m_tabl->rowCount(), true));
+    selectGridRow(m_grid, rowAfterRefresh(row < 0 ? 0 : row, m_tabl->rowCount(), true));
 }
 
 void TfrmEditIzd::RefReshDU()
