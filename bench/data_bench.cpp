@@ -88,16 +88,18 @@ BENCHMARK(BM_GetPrice_CApi);
 void BM_InsertInTransaction_Connection(benchmark::State &state)
 {
     Connection &db = *fixture().db;
+    const QDateTime when(QDate(2026, 1, 1), QTime(9, 0));
+    const QString text = QStringLiteral("Документ сохранен");
     for (auto _ : state) {
         Transaction tx(db);
         for (int i = 0; i < 100; ++i) {
             Query q = db.query(QStringLiteral(
                 "INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, "
                 "kod_INT, kod_STR) VALUES (:pDT, :pUser, :pKod, :pStr, :pInt, :pS);"));
-            q.bindDateTime(QStringLiteral(":pDT"), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+            q.bindDateTime(QStringLiteral(":pDT"), when);
             q.bindInt(QStringLiteral(":pUser"), 1);
             q.bindInt(QStringLiteral(":pKod"), 350);
-            q.bindText(QStringLiteral(":pStr"), QStringLiteral("Документ сохранен"));
+            q.bindText(QStringLiteral(":pStr"), text);
             q.bindInt(QStringLiteral(":pInt"), i);
             q.bindText(QStringLiteral(":pS"), QString());
             q.exec();
@@ -113,6 +115,8 @@ void BM_InsertInTransaction_CApi(benchmark::State &state)
     sqlite3 *h = nullptr;
     sqlite3_open_v2(fixture().path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(h, 5000);
+    // The same durability as Connection: write-ahead log, synced at checkpoints.
+    sqlite3_exec(h, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(h,
                        "INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, "

@@ -1,16 +1,21 @@
 #include "Connection.h"
 
+#include "QtStatement.h"
+#include "SqliteStatement.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlRecord>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
 #include <unordered_map>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -88,15 +93,15 @@ DbError::DbError(const QString &message, const QString &sql)
 
 struct Connection::Cache {
     struct Entry {
-        std::unique_ptr<QSqlQuery> query;
+        std::unique_ptr<Statement> statement;
         bool inUse = false;
     };
     std::unordered_map<QString, Entry> entries;
 };
 
-Query::Query(Connection *connection, QSqlQuery *query, QString sql, bool returningId)
+Query::Query(Connection *connection, Statement *statement, QString sql, bool returningId)
     : m_connection(connection)
-    , m_query(query)
+    , m_statement(statement)
     , m_sql(std::move(sql))
     , m_returningId(returningId)
 {
@@ -104,7 +109,7 @@ Query::Query(Connection *connection, QSqlQuery *query, QString sql, bool returni
 
 Query::Query(Query &&other) noexcept
     : m_connection(std::exchange(other.m_connection, nullptr))
-    , m_query(std::exchange(other.m_query, nullptr))
+    , m_statement(std::exchange(other.m_statement, nullptr))
     , m_sql(std::move(other.m_sql))
     , m_returningId(other.m_returningId)
 {
@@ -117,16 +122,16 @@ Query::~Query()
 
 void Query::finish()
 {
-    if (!m_query)
+    if (!m_statement)
         return;
-    m_query->finish();
+    m_statement->finish();
     auto &entries = m_connection->m_cache->entries;
     auto it = entries.find(m_sql);
-    if (it != entries.end() && it->second.query.get() == m_query)
+    if (it != entries.end() && it->second.statement.get() == m_statement)
         it->second.inUse = false;
     else
-        delete m_query; // a second statement of the same text, made while the first was busy
-    m_query = nullptr;
+        delete m_statement; // a second statement of the same text, made while the first was busy
+    m_statement = nullptr;
 }
 
 Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
@@ -171,14 +176,13 @@ Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
         break;
     }
     }
-    m_query->bindValue(name, v);
+    m_statement->bind(name, v);
     return *this;
 }
 
 Query &Query::exec()
 {
-    if (!m_query->exec())
-        throw DbError(errorText(m_query->lastError()), m_sql);
+    m_statement->exec();
     return *this;
 }
 
@@ -186,45 +190,41 @@ qint64 Query::execInsert()
 {
     exec();
     if (m_returningId) {
-        if (!m_query->next())
+        if (!m_statement->next())
             throw DbError(QStringLiteral("Вставка не вернула код новой записи"), m_sql);
-        const qint64 id = m_query->value(0).toLongLong();
-        m_query->finish();
+        const qint64 id = m_statement->value(0).toLongLong();
+        m_statement->finish();
         return id;
     }
-    return m_query->lastInsertId().toLongLong();
+    return m_statement->lastInsertId();
 }
 
 bool Query::next()
 {
-    return m_query->next();
+    return m_statement->next();
 }
 
 int Query::rowsAffected() const
 {
-    return m_query->numRowsAffected();
+    return m_statement->rowsAffected();
 }
 
 QStringList Query::columnNames() const
 {
-    QStringList names;
-    const QSqlRecord rec = m_query->record();
-    for (int i = 0; i < rec.count(); ++i)
-        names << rec.fieldName(i);
-    return names;
+    return m_statement->columnNames();
 }
 
 int Query::indexOf(const QString &column) const
 {
-    const int i = m_query->record().indexOf(column);
+    const int i = m_statement->indexOf(column);
     if (i < 0)
         throw DbError(QStringLiteral("Нет поля %1 в результате запроса").arg(column), m_sql);
     return i;
 }
 
-bool Query::isNull(int column) const { return m_query->isNull(column); }
+bool Query::isNull(int column) const { return m_statement->isNull(column); }
 bool Query::isNull(const QString &column) const { return isNull(indexOf(column)); }
-QVariant Query::value(int column) const { return m_query->value(column); }
+QVariant Query::value(int column) const { return m_statement->value(column); }
 QVariant Query::value(const QString &column) const { return value(indexOf(column)); }
 qint64 Query::toInt(int column) const
 {
@@ -342,7 +342,7 @@ void Connection::clearCache()
 {
     for (auto &[sql, entry] : m_cache->entries) {
         if (entry.inUse)
-            (void)entry.query.release(); // the live Query deletes it when it finishes
+            (void)entry.statement.release(); // the live Query deletes it when it finishes
     }
     m_cache->entries.clear();
 }
@@ -417,6 +417,9 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
                               .arg(path, errorText(conn->m_db.lastError())));
         // Connection settings only: opening writes nothing into the file.
         conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+        const QVariant handle = conn->m_db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            conn->m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
     }
     conn->acquireShareLock(options);
     return conn;
@@ -470,25 +473,29 @@ void Connection::releaseShareLock()
     // PostgreSQL advisory locks end with the session.
 }
 
+std::unique_ptr<Statement> Connection::prepare(const QString &sql)
+{
+    if (m_sqlite)
+        return std::make_unique<SqliteStatement>(m_sqlite, sql);
+    // The PostgreSQL driver streams forward-only results and cuts them short at the next
+    // statement on the connection; there every result is fetched whole.
+    return std::make_unique<QtStatement>(m_db, sql, false);
+}
+
 Query Connection::query(const QString &sql)
 {
     auto &entry = m_cache->entries[sql];
-    if (entry.query && !entry.inUse) {
+    if (entry.statement && !entry.inUse) {
         entry.inUse = true;
-        return Query(this, entry.query.get(), sql, false);
+        return Query(this, entry.statement.get(), sql, false);
     }
-    auto q = std::make_unique<QSqlQuery>(m_db);
-    // Forward-only statements of the PostgreSQL driver stream their rows and are cut short by
-    // the next statement on the connection; there every result is fetched whole.
-    q->setForwardOnly(dialect().isSQLite());
-    if (!q->prepare(sql))
-        throw DbError(errorText(q->lastError()), sql);
-    if (!entry.query) {
-        entry.query = std::move(q);
+    std::unique_ptr<Statement> statement = prepare(sql);
+    if (!entry.statement) {
+        entry.statement = std::move(statement);
         entry.inUse = true;
-        return Query(this, entry.query.get(), sql, false);
+        return Query(this, entry.statement.get(), sql, false);
     }
-    return Query(this, q.release(), sql, false); // same text already running: a private one
+    return Query(this, statement.release(), sql, false); // same text already running
 }
 
 Query Connection::insertQuery(const QString &sql)

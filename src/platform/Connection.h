@@ -4,13 +4,14 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
 #include <stdexcept>
+
+struct sqlite3;
 
 namespace vorlan {
 
@@ -31,6 +32,7 @@ private:
 };
 
 class Connection;
+class Statement;
 
 // One statement of a connection's statement cache. Named parameters (":pName") are bound with
 // an explicit type; dates are stored in the engine's canonical form by the binding layer only.
@@ -78,16 +80,15 @@ public:
     bool toBool(int column) const;
     bool toBool(const QString &column) const;
 
-    QSqlQuery &raw() { return *m_query; }
     void finish();
 
 private:
     friend class Connection;
-    Query(Connection *connection, QSqlQuery *query, QString sql, bool returningId);
+    Query(Connection *connection, Statement *statement, QString sql, bool returningId);
     int indexOf(const QString &column) const;
 
     Connection *m_connection = nullptr;
-    QSqlQuery *m_query = nullptr;
+    Statement *m_statement = nullptr;
     QString m_sql;
     bool m_returningId = false;
 };
@@ -165,8 +166,10 @@ private:
     void commitLevel();
     void rollbackLevel();
     void clearCache();
+    std::unique_ptr<Statement> prepare(const QString &sql);
 
     QSqlDatabase m_db;
+    ::sqlite3 *m_sqlite = nullptr; // the driver's handle, for statements of our own
     QString m_connectionName;
     SqlDialect m_dialect;
     QString m_target;

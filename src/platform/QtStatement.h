@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Statement.h"
+
+#include <QSqlQuery>
+
+namespace vorlan {
+
+// A statement through the Qt SQL driver (PostgreSQL).
+class QtStatement : public Statement
+{
+public:
+    QtStatement(const QSqlDatabase &db, const QString &sql, bool forwardOnly);
+
+    void bind(const QString &name, const QVariant &value) override;
+    void exec() override;
+    bool next() override { return m_query.next(); }
+    QVariant value(int column) const override { return m_query.value(column); }
+    bool isNull(int column) const override { return m_query.isNull(column); }
+    int indexOf(const QString &column) const override;
+    QStringList columnNames() const override;
+    int rowsAffected() const override { return m_query.numRowsAffected(); }
+    qint64 lastInsertId() const override { return m_query.lastInsertId().toLongLong(); }
+    void finish() override { m_query.finish(); }
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};
+
+} // namespace vorlan

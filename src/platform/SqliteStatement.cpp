@@ -1,0 +1,169 @@
+#include "SqliteStatement.h"
+
+#include "Connection.h"
+
+#include <sqlite3.h>
+
+namespace vorlan {
+
+Statement::~Statement() = default;
+
+SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql)
+    : m_db(db)
+    , m_sql(sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i)
+        m_columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::fail(int rc)
+{
+    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (message.isEmpty())
+        message = QString::fromUtf8(sqlite3_errstr(rc));
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+    m_stepped = m_pendingRow = m_onRow = false;
+    throw DbError(message, m_sql);
+}
+
+void SqliteStatement::bind(const QString &name, const QVariant &value)
+{
+    if (m_stepped)
+        finish();
+    const int index = parameterIndex(name);
+    if (index == 0)
+        throw DbError(QStringLiteral("Нет параметра %1 в запросе").arg(name), m_sql);
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        default: {
+            // The database keeps UTF-8: converting here is cheaper than in SQLite.
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+int SqliteStatement::parameterIndex(const QString &name)
+{
+    for (const auto &[known, index] : m_parameters)
+        if (known == name)
+            return index;
+    const int index = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+    if (index > 0)
+        m_parameters.emplace_back(name, index);
+    return index;
+}
+
+void SqliteStatement::exec()
+{
+    if (m_stepped)
+        finish();
+    m_stepped = true;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_pendingRow = true;
+        m_changes = 0;
+    } else if (rc == SQLITE_DONE) {
+        m_changes = sqlite3_changes(m_db);
+    } else {
+        fail(rc);
+    }
+}
+
+bool SqliteStatement::next()
+{
+    if (m_pendingRow) {
+        m_pendingRow = false;
+        m_onRow = true;
+        return true;
+    }
+    if (!m_onRow)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_onRow = false;
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return false;
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    if (!m_onRow || column < 0 || column >= m_columns.size())
+        return {};
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default: {
+        const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_stmt, column));
+        return QVariant(QString::fromUtf16(text, sqlite3_column_bytes16(m_stmt, column) / 2));
+    }
+    }
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    return !m_onRow || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+int SqliteStatement::indexOf(const QString &column) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList SqliteStatement::columnNames() const
+{
+    return m_columns;
+}
+
+qint64 SqliteStatement::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void SqliteStatement::finish()
+{
+    sqlite3_reset(m_stmt);
+    m_stepped = m_pendingRow = m_onRow = false;
+}
+
+} // namespace vorlan

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace vorlan {
+
+// One prepared statement of an engine, behind Query. Values arrive normalised by Query::bind
+// (null, qint64, double or text); errors are thrown as DbError by the implementations.
+class Statement
+{
+public:
+    virtual ~Statement();
+    virtual void bind(const QString &name, const QVariant &value) = 0;
+    virtual void exec() = 0;
+    virtual bool next() = 0;
+    virtual QVariant value(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual int indexOf(const QString &column) const = 0; // case-insensitive; -1 if none
+    virtual QStringList columnNames() const = 0;
+    virtual int rowsAffected() const = 0;
+    virtual qint64 lastInsertId() const = 0;
+    virtual void finish() = 0; // releases the result (and SQLite's read lock)
+};
+
+} // namespace vorlan
