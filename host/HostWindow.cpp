@@ -1,6 +1,10 @@
 #include "HostWindow.h"
 
+#include "catalogues/CataloguePickers.h"
+#include "data/DataServices.h"
 #include "platform/Cp1251.h"
+#include "platform/widgets/QtPrompter.h"
+#include "shell/ModuleContext.h"
 #include "shell/ModuleWindows.h"
 
 #include <QApplication>
@@ -31,12 +35,22 @@ HostWindow::HostWindow(Connection &connection, const QString &hostDir)
     resize(1200, 800);
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow()
+{
+    closeCatalogues();
+}
 
 void HostWindow::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+
+    m_cataloguesMenu = menuBar()->addMenu(QStringLiteral("Справочники"));
+    m_cataloguesMenu->addAction(QStringLiteral("Номенклатура"), this, [this] { openCatalogue(KindGoods); })
+        ->setObjectName(QStringLiteral("actGoods"));
+    m_cataloguesMenu->addAction(QStringLiteral("Контрагенты"), this,
+                                [this] { openCatalogue(KindCounterparties); })
+        ->setObjectName(QStringLiteral("actCounterparties"));
 
     m_moduleMenu = menuBar()->addMenu(QStringLiteral("Жалюзи"));
     m_moduleMenu->setEnabled(false);
@@ -93,8 +107,44 @@ void HostWindow::callModule(const QString &what, const std::function<void()> &ca
     }
 }
 
+QWidget *HostWindow::openCatalogue(int kind)
+{
+    QWidget *window = nullptr;
+    callModule(QStringLiteral("Справочники"), [&] {
+        if (!m_catalogueContext) {
+            auto context = std::make_unique<ModuleContext>();
+            context->gConnection = &m_connection;
+            context->gApplication = this;
+            context->gHostRecord = m_hasUser ? m_user : loadHostUser(m_connection, 0);
+            context->gHostDir = m_hostDir.endsWith(QLatin1Char('/')) ? m_hostDir : m_hostDir + '/';
+            context->services = std::make_unique<DataServices>(m_connection,
+                                                               context->gHostRecord.UserID);
+            // The module keeps "AplConf.ini"; the host only reads the remembered groups.
+            context->settings = loadSettings(m_hostDir);
+            loadPropertyNames(*context);
+            m_cataloguePrompter = std::make_unique<QtPrompter>();
+            context->prompter = m_cataloguePrompter.get();
+            installCataloguePickers(*m_cataloguePrompter, *context);
+            m_catalogueContext = std::move(context);
+        }
+        window = openCatalogueWindow(*m_catalogueContext, *m_cataloguePrompter, kind);
+        m_catalogueWindows.append(QPointer<QWidget>(window));
+    });
+    return window;
+}
+
+void HostWindow::closeCatalogues()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_catalogueWindows))
+        if (w)
+            delete w.data();
+    m_catalogueWindows.clear();
+}
+
 void HostWindow::startModule(const QString &modulePath, const HostRecord &user)
 {
+    m_user = user;
+    m_hasUser = true;
     m_module.load(modulePath);
     bool ok = false;
     callModule(QStringLiteral("InitDLL"), [&] {
@@ -142,6 +192,7 @@ void HostWindow::stopModule()
 
 void HostWindow::closeEvent(QCloseEvent *event)
 {
+    closeCatalogues();
     stopModule();
     m_mdi->closeAllSubWindows();
     event->accept();

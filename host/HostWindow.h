@@ -4,14 +4,19 @@
 #include "platform/HostApplication.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 
 namespace vorlan {
+
+class QtPrompter;
+struct ModuleContext;
 
 // The replacement host's main window: an MDI area, the module's menu, a Window menu. It is
 // also the application object the module's windows belong to.
@@ -41,6 +46,11 @@ public:
 
     QMdiArea *mdiArea() const { return m_mdi; }
     QMenu *moduleMenu() const { return m_moduleMenu; }
+    QMenu *cataloguesMenu() const { return m_cataloguesMenu; }
+
+    // Opens the host's own catalogue of goods (10) or counterparties (11) for browsing and
+    // editing, a window of its own beside the main window.
+    QWidget *openCatalogue(int kind);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -52,6 +62,15 @@ private:
     // Runs one of the module's procedures; an error it lets out is shown, the host goes on.
     void callModule(const QString &what, const std::function<void()> &call);
     QList<QMdiSubWindow *> children() const;
+    void closeCatalogues();
+
+    // The host's catalogues work on a context of their own: the connection, the user, the
+    // property names and a prompter with the pickers.
+    std::unique_ptr<QtPrompter> m_cataloguePrompter;
+    std::unique_ptr<ModuleContext> m_catalogueContext;
+    QList<QPointer<QWidget>> m_catalogueWindows;
+    HostRecord m_user{};
+    bool m_hasUser = false;
 
     Connection &m_connection;
     QString m_hostDir;
@@ -61,6 +80,7 @@ private:
     QMdiArea *m_mdi = nullptr;
     QMenu *m_moduleMenu = nullptr;
     QMenu *m_windowMenu = nullptr;
+    QMenu *m_cataloguesMenu = nullptr;
 };
 
 } // namespace vorlan
