@@ -18,7 +18,8 @@ using namespace vorlan;
 
 namespace {
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<Connection> db;
@@ -64,9 +65,13 @@ void BM_GetPrice_CApi(benchmark::State &state)
     // The same statement, with the goods and type concatenated as the service does.
     int g = 0;
     for (auto _ : state) {
-        const QByteArray sql = QStringLiteral(
-            "SELECT DateSet, Cena FROM tCena WHERE ((DateSet<=?1) AND (Id_Tovar=%1) AND "
-            "(Id_TypeCen=%2)) ORDER BY DateSet DESC;").arg(1 + g % 500).arg(1 + g % 2).toUtf8();
+        const QByteArray sql
+            = QStringLiteral(
+                  "SELECT DateSet, Cena FROM tCena WHERE ((DateSet<=?1) AND (Id_Tovar=%1) AND "
+                  "(Id_TypeCen=%2)) ORDER BY DateSet DESC;")
+                  .arg(1 + g % 500)
+                  .arg(1 + g % 2)
+                  .toUtf8();
         // Prepared once per distinct text, as Connection's cache does.
         static thread_local std::unordered_map<std::string, sqlite3_stmt *> cache;
         auto &slot = cache[sql.toStdString()];

@@ -19,25 +19,25 @@ namespace vorlan {
 
 namespace {
 
-const char *const kUsage =
-    "Usage: vorlan [--db D] [--user ID] COMMAND [ARGS]\n"
-    "\n"
-    "  --db D       SQLite file path or postgresql:// URL\n"
-    "               (default: vorlan.db in the host directory, $VORLAN_HOME or the per-user\n"
-    "               data folder)\n"
-    "  --user ID    user of tUser the module runs as (default: the first user)\n"
-    "\n"
-    "Commands:\n"
-    "  init [--demo]              create a host database; --demo fills it with demo content\n"
-    "                             and brings the module's tables to the current version\n"
-    "  upgrade [--shared]         run the module's start-up (schema upgrade) and print its\n"
-    "                             messages; exclusive unless --shared\n"
-    "  param get CODE             print a host parameter (exit 3 when it is missing)\n"
-    "  param set CODE VALUE       write a host parameter\n"
-    "  calc [OPTIONS] FORMULA [NAME=VALUE]...\n"
-    "                             evaluate a formula (vorlan calc --help)\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
+const char *const kUsage
+    = "Usage: vorlan [--db D] [--user ID] COMMAND [ARGS]\n"
+      "\n"
+      "  --db D       SQLite file path or postgresql:// URL\n"
+      "               (default: vorlan.db in the host directory, $VORLAN_HOME or the per-user\n"
+      "               data folder)\n"
+      "  --user ID    user of tUser the module runs as (default: the first user)\n"
+      "\n"
+      "Commands:\n"
+      "  init [--demo]              create a host database; --demo fills it with demo content\n"
+      "                             and brings the module's tables to the current version\n"
+      "  upgrade [--shared]         run the module's start-up (schema upgrade) and print its\n"
+      "                             messages; exclusive unless --shared\n"
+      "  param get CODE             print a host parameter (exit 3 when it is missing)\n"
+      "  param set CODE VALUE       write a host parameter\n"
+      "  calc [OPTIONS] FORMULA [NAME=VALUE]...\n"
+      "                             evaluate a formula (vorlan calc --help)\n"
+      "\n"
+      "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
 
 void out(const QString &text)
 {
@@ -57,7 +57,8 @@ int usage(const QString &text)
     return ExitUsage;
 }
 
-struct Globals {
+struct Globals
+{
     QString db;
     qint64 user = 0;
 };
@@ -72,8 +73,8 @@ std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, bool 
     if (fellBack)
         *fellBack = mode == ShareMode::Exclusive && !c->isExclusive();
     if (!hasHostTables(*c))
-        throw DbError(QStringLiteral("В базе данных нет таблиц учетной программы: %1")
-                          .arg(c->displayName()));
+        throw DbError(
+            QStringLiteral("В базе данных нет таблиц учетной программы: %1").arg(c->displayName()));
     return c;
 }
 
@@ -176,9 +177,15 @@ int cmdParam(const Globals &g, const QStringList &args)
             if (services.paramMissing())
                 return ExitMissing;
             switch (paramColumn(code)) {
-            case ParamColumn::Int: out(QString::number(v.toDouble(), 'g', 15)); break;
-            case ParamColumn::DateTime: out(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))); break;
-            case ParamColumn::Str: out(v.toString()); break;
+            case ParamColumn::Int:
+                out(QString::number(v.toDouble(), 'g', 15));
+                break;
+            case ParamColumn::DateTime:
+                out(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                break;
+            case ParamColumn::Str:
+                out(v.toString());
+                break;
             }
             return ExitOk;
         }
@@ -197,7 +204,9 @@ int cmdParam(const Globals &g, const QStringList &args)
             if (!dt.isValid())
                 dt = QDate::fromString(text, Qt::ISODate).startOfDay();
             if (!dt.isValid())
-                return usage(QStringLiteral("param set %1: VALUE must be a date (YYYY-MM-DD[THH:MM:SS])").arg(code));
+                return usage(
+                    QStringLiteral("param set %1: VALUE must be a date (YYYY-MM-DD[THH:MM:SS])")
+                        .arg(code));
             value = dt;
             break;
         }
@@ -239,7 +248,8 @@ int runCli(const QStringList &argsIn)
                 bool ok = false;
                 g.user = v.toLongLong(&ok);
                 if (!ok || g.user <= 0)
-                    return usage(QStringLiteral("--user needs a positive integer, not '%1'").arg(v));
+                    return usage(
+                        QStringLiteral("--user needs a positive integer, not '%1'").arg(v));
             }
             continue;
         }

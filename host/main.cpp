@@ -32,22 +32,28 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlan"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Vorlan: order desk of a window-blinds workshop"));
+    parser.setApplicationDescription(
+        QStringLiteral("Vorlan: order desk of a window-blinds workshop"));
     parser.addHelpOption();
-    const QCommandLineOption dbOpt(QStringLiteral("db"),
-        QStringLiteral("SQLite file or postgresql:// URL (default: vorlan.db in the host directory)"),
+    const QCommandLineOption dbOpt(
+        QStringLiteral("db"),
+        QStringLiteral(
+            "SQLite file or postgresql:// URL (default: vorlan.db in the host directory)"),
         QStringLiteral("D"));
-    const QCommandLineOption homeOpt(QStringLiteral("home"),
-        QStringLiteral("host directory (default: the per-user data folder)"), QStringLiteral("DIR"));
+    const QCommandLineOption homeOpt(
+        QStringLiteral("home"),
+        QStringLiteral("host directory (default: the per-user data folder)"),
+        QStringLiteral("DIR"));
     const QCommandLineOption userOpt(QStringLiteral("user"),
-        QStringLiteral("user ID in tUser (default: the first user)"), QStringLiteral("ID"));
+                                     QStringLiteral("user ID in tUser (default: the first user)"),
+                                     QStringLiteral("ID"));
     const QCommandLineOption sharedOpt(QStringLiteral("shared"),
-        QStringLiteral("open the database non-exclusively"));
+                                       QStringLiteral("open the database non-exclusively"));
     parser.addOptions({dbOpt, homeOpt, userOpt, sharedOpt});
     parser.process(app);
 
-    const QString home = parser.isSet(homeOpt) ? QDir(parser.value(homeOpt)).absolutePath()
-                                               : defaultHomeDir();
+    const QString home
+        = parser.isSet(homeOpt) ? QDir(parser.value(homeOpt)).absolutePath() : defaultHomeDir();
     if (!QDir().mkpath(home))
         return fail(QStringLiteral("Не удалось создать каталог программы: %1").arg(home));
     const bool defaultDb = !parser.isSet(dbOpt);
@@ -99,7 +105,8 @@ int main(int argc, char *argv[])
     if (fellBack)
         window.statusBar()->showMessage(QStringLiteral(
             "База данных используется другой программой: открыта в режиме совместного доступа"));
-    const QString modulePath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Vorlan.plu"));
+    const QString modulePath
+        = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Vorlan.plu"));
     try {
         window.startModule(modulePath, user);
     } catch (const std::exception &e) {

@@ -19,8 +19,21 @@ QString closeList(QString pieces)
 ParamColumn paramColumn(int code)
 {
     switch (code) {
-    case 2: case 3: case 15: case 18: case 19: case 24: case 30: case 31: case 32: case 33:
-    case 40: case 41: case 42: case 100: case 101:
+    case 2:
+    case 3:
+    case 15:
+    case 18:
+    case 19:
+    case 24:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 40:
+    case 41:
+    case 42:
+    case 100:
+    case 101:
         return ParamColumn::Int;
     case 4:
         return ParamColumn::DateTime;
@@ -42,9 +55,8 @@ QVariant DataServices::ReadParam(int code)
     case ParamColumn::Int:
         return q.isNull(QStringLiteral("snachInt")) ? 0.0 : q.toDouble(QStringLiteral("snachInt"));
     case ParamColumn::DateTime:
-        return q.isNull(QStringLiteral("snachDT"))
-                   ? QDateTime(QDate(1899, 12, 30), QTime(0, 0))
-                   : q.toDateTime(QStringLiteral("snachDT"));
+        return q.isNull(QStringLiteral("snachDT")) ? QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                                   : q.toDateTime(QStringLiteral("snachDT"));
     case ParamColumn::Str:
         return q.toText(QStringLiteral("snachStr"));
     }
@@ -83,9 +95,13 @@ void DataServices::WriteParam(int code, const QVariant &value)
         break;
     }
     const QString sql = m_paramMissing
-        ? QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (%2, %3);")
-              .arg(closeList(columnPiece)).arg(code).arg(closeList(valuePiece))
-        : QStringLiteral("UPDATE tParApl SET %1 WHERE ParKod=%2;").arg(closeList(setPiece)).arg(code);
+                            ? QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (%2, %3);")
+                                  .arg(closeList(columnPiece))
+                                  .arg(code)
+                                  .arg(closeList(valuePiece))
+                            : QStringLiteral("UPDATE tParApl SET %1 WHERE ParKod=%2;")
+                                  .arg(closeList(setPiece))
+                                  .arg(code);
     Query q = m_db.query(sql);
     switch (paramColumn(code)) {
     case ParamColumn::Int:
@@ -118,20 +134,28 @@ qint64 DataServices::NextProductCode()
 qint64 DataServices::NextCode(int kind)
 {
     switch (kind) {
-    case KindWarehouses: return maxPlusOne(QStringLiteral("tSklad"), QStringLiteral("kod"));
-    case KindGoods: return maxPlusOne(QStringLiteral("tTovar"), QStringLiteral("kod"));
-    case KindCounterparties: return maxPlusOne(QStringLiteral("tKontra"), QStringLiteral("kod"));
-    case KindSchemes: return maxPlusOne(QStringLiteral("t_PIn1_MF"), QStringLiteral("kod"));
-    default: throw DbError(QStringLiteral("Неизвестный вид справочника: %1").arg(kind));
+    case KindWarehouses:
+        return maxPlusOne(QStringLiteral("tSklad"), QStringLiteral("kod"));
+    case KindGoods:
+        return maxPlusOne(QStringLiteral("tTovar"), QStringLiteral("kod"));
+    case KindCounterparties:
+        return maxPlusOne(QStringLiteral("tKontra"), QStringLiteral("kod"));
+    case KindSchemes:
+        return maxPlusOne(QStringLiteral("t_PIn1_MF"), QStringLiteral("kod"));
+    default:
+        throw DbError(QStringLiteral("Неизвестный вид справочника: %1").arg(kind));
     }
 }
 
 qint64 DataServices::NextGroupCode(int kind)
 {
     switch (kind) {
-    case KindGoods: return maxPlusOne(QStringLiteral("tGroupTovar"), QStringLiteral("kod"));
-    case KindCounterparties: return maxPlusOne(QStringLiteral("tGroupKontra"), QStringLiteral("kod"));
-    default: throw DbError(QStringLiteral("Неизвестный вид справочника: %1").arg(kind));
+    case KindGoods:
+        return maxPlusOne(QStringLiteral("tGroupTovar"), QStringLiteral("kod"));
+    case KindCounterparties:
+        return maxPlusOne(QStringLiteral("tGroupKontra"), QStringLiteral("kod"));
+    default:
+        throw DbError(QStringLiteral("Неизвестный вид справочника: %1").arg(kind));
     }
 }
 
@@ -157,10 +181,12 @@ double DataServices::StockBalance(qint64 goods, qint64 warehouse, const QDateTim
 {
     if (goods <= 0)
         return 0;
-    const QString sklad = warehouse > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(warehouse) : QString();
+    const QString sklad
+        = warehouse > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(warehouse) : QString();
     Query q = m_db.query(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE "
                                         "((dt_record<=:pDateEnd) AND %1(id_tovar=%2));")
-                             .arg(sklad).arg(goods));
+                             .arg(sklad)
+                             .arg(goods));
     q.bindDateTime(QStringLiteral(":pDateEnd"), when);
     q.exec();
     return q.next() ? q.toDouble(0) : 0.0;
@@ -171,7 +197,8 @@ double DataServices::ReservedQty(qint64 goods, const QDateTime &when)
     if (goods <= 0)
         return 0;
     Query q = m_db.query(QStringLiteral("SELECT SUM(kolvo) FROM tRegReservTov WHERE "
-                                        "((dt_record<=:pDateRec) AND (id_tovar=%1));").arg(goods));
+                                        "((dt_record<=:pDateRec) AND (id_tovar=%1));")
+                             .arg(goods));
     q.bindDateTime(QStringLiteral(":pDateRec"), when);
     q.exec();
     return q.next() ? q.toDouble(0) : 0.0;
@@ -181,7 +208,9 @@ double DataServices::GetPrice(qint64 goods, qint64 priceType, const QDateTime &w
 {
     Query q = m_db.query(QStringLiteral("SELECT DateSet, Cena FROM tCena WHERE ((DateSet<=:pDate) "
                                         "AND (Id_Tovar=%1) AND (Id_TypeCen=%2)) "
-                                        "ORDER BY DateSet DESC;").arg(goods).arg(priceType));
+                                        "ORDER BY DateSet DESC;")
+                             .arg(goods)
+                             .arg(priceType));
     q.bindDateTime(QStringLiteral(":pDate"), when);
     q.exec();
     return q.next() ? q.toDouble(1) : 0.0;
@@ -192,7 +221,8 @@ void DataServices::SetPrice(qint64 goods, qint64 priceType, double price, const 
     const QDate day = when.date();
     Query find = m_db.query(QStringLiteral("SELECT ID FROM tCena WHERE ((DateSet=:pDate) AND "
                                            "(Id_Tovar=%1) AND (Id_TypeCen=%2));")
-                                .arg(goods).arg(priceType));
+                                .arg(goods)
+                                .arg(priceType));
     find.bindDate(QStringLiteral(":pDate"), day);
     find.exec();
     if (find.next()) {
@@ -206,7 +236,8 @@ void DataServices::SetPrice(qint64 goods, qint64 priceType, double price, const 
     find.finish();
     Query ins = m_db.query(QStringLiteral("INSERT INTO tCena (Id_TypeCen, Id_Tovar, DateSet, Cena) "
                                           "VALUES (%1, %2, :pDate, :pCena);")
-                               .arg(priceType).arg(goods));
+                               .arg(priceType)
+                               .arg(goods));
     ins.bindDate(QStringLiteral(":pDate"), day);
     ins.bindDouble(QStringLiteral(":pCena"), price);
     ins.exec();
@@ -216,7 +247,9 @@ bool DataServices::IsBlocked(int element, int kind, qint64 id)
 {
     Query q = m_db.query(QStringLiteral("SELECT * FROM tBlockingSprDoc WHERE (kodTypeElementa=%1) "
                                         "and (kodTypeSprDoc=%2) and (id_sprdoc=%3);")
-                             .arg(element).arg(kind).arg(id));
+                             .arg(element)
+                             .arg(kind)
+                             .arg(id));
     q.exec();
     return q.next();
 }
@@ -226,14 +259,20 @@ void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
     if (!lock) {
         m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc WHERE ((kodTypeElementa=%1) and "
                                   "(kodTypeSprDoc=%2) and (id_sprdoc=%3));")
-                       .arg(element).arg(kind).arg(id)).exec();
+                       .arg(element)
+                       .arg(kind)
+                       .arg(id))
+            .exec();
         return;
     }
     if (IsBlocked(element, kind, id))
         return;
     m_db.query(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, "
                               "id_sprdoc) VALUES (%1, %2, %3);")
-                   .arg(element).arg(kind).arg(id)).exec();
+                   .arg(element)
+                   .arg(kind)
+                   .arg(id))
+        .exec();
 }
 
 void DataServices::LogUserAction(int action, qint64 intCode, const QString &text,
@@ -255,7 +294,9 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
 {
     DefaultElement result;
     Query q = m_db.query(QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE "
-                                        "((Id_user=%1) AND (Kod_Element=%2));").arg(user).arg(element));
+                                        "((Id_user=%1) AND (Kod_Element=%2));")
+                             .arg(user)
+                             .arg(element));
     q.exec();
     if (!q.next())
         return result;
@@ -263,13 +304,27 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
     q.finish();
     QString table;
     switch (element) {
-    case 1: case 2: table = QStringLiteral("tSklad"); break;
-    case 3: case 7: table = QStringLiteral("tKontra"); break;
-    case 4: case 8: table = QStringLiteral("tProect"); break;
-    case 5: case 6: table = QStringLiteral("tTypeCena"); break;
-    default: return result;
+    case 1:
+    case 2:
+        table = QStringLiteral("tSklad");
+        break;
+    case 3:
+    case 7:
+        table = QStringLiteral("tKontra");
+        break;
+    case 4:
+    case 8:
+        table = QStringLiteral("tProect");
+        break;
+    case 5:
+    case 6:
+        table = QStringLiteral("tTypeCena");
+        break;
+    default:
+        return result;
     }
-    Query n = m_db.query(QStringLiteral("SELECT Name FROM %1 WHERE ID=%2;").arg(table).arg(result.ID));
+    Query n
+        = m_db.query(QStringLiteral("SELECT Name FROM %1 WHERE ID=%2;").arg(table).arg(result.ID));
     n.exec();
     if (!n.next())
         result.ID = 0;
@@ -281,30 +336,48 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
 QString DocTableName(int kind)
 {
     switch (kind) {
-    case 1: return QStringLiteral("tDocPrichod");
-    case 2: return QStringLiteral("tDocPerem");
-    case 3: return QStringLiteral("tDocSpisan");
-    case 4: return QStringLiteral("tDocRaschod");
-    case 5: return QStringLiteral("tDocReserv");
-    case 6: return QStringLiteral("tDocVipBank");
-    case 7: return QStringLiteral("tDocKasOrder");
-    case 8: return QStringLiteral("tDocVzrPost");
-    case 9: return QStringLiteral("tDocPP");
-    case 50: return QStringLiteral("t_PIn1GzDocZakaz");
-    default: return {};
+    case 1:
+        return QStringLiteral("tDocPrichod");
+    case 2:
+        return QStringLiteral("tDocPerem");
+    case 3:
+        return QStringLiteral("tDocSpisan");
+    case 4:
+        return QStringLiteral("tDocRaschod");
+    case 5:
+        return QStringLiteral("tDocReserv");
+    case 6:
+        return QStringLiteral("tDocVipBank");
+    case 7:
+        return QStringLiteral("tDocKasOrder");
+    case 8:
+        return QStringLiteral("tDocVzrPost");
+    case 9:
+        return QStringLiteral("tDocPP");
+    case 50:
+        return QStringLiteral("t_PIn1GzDocZakaz");
+    default:
+        return {};
     }
 }
 
 QString DocTabTableName(int kind)
 {
     switch (kind) {
-    case 1: return QStringLiteral("tTabPrichod");
-    case 2: return QStringLiteral("tTabPerem");
-    case 3: return QStringLiteral("tTabSpisanie");
-    case 4: return QStringLiteral("tTabRaschod");
-    case 5: return QStringLiteral("tTabReserv");
-    case 8: return QStringLiteral("tTabVzrPost");
-    default: return {};
+    case 1:
+        return QStringLiteral("tTabPrichod");
+    case 2:
+        return QStringLiteral("tTabPerem");
+    case 3:
+        return QStringLiteral("tTabSpisanie");
+    case 4:
+        return QStringLiteral("tTabRaschod");
+    case 5:
+        return QStringLiteral("tTabReserv");
+    case 8:
+        return QStringLiteral("tTabVzrPost");
+    default:
+        return {};
     }
 }
 
@@ -323,12 +396,18 @@ QString MakeBarcode(qint64 code, qint64 sub)
 QString CompareOpText(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("<");
-    case 2: return QStringLiteral(">");
-    case 3: return QStringLiteral("=");
-    case 4: return QStringLiteral("<=");
-    case 5: return QStringLiteral(">=");
-    default: return {};
+    case 1:
+        return QStringLiteral("<");
+    case 2:
+        return QStringLiteral(">");
+    case 3:
+        return QStringLiteral("=");
+    case 4:
+        return QStringLiteral("<=");
+    case 5:
+        return QStringLiteral(">=");
+    default:
+        return {};
     }
 }
 

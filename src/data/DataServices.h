@@ -9,12 +9,18 @@
 namespace vorlan {
 
 // Catalogue kinds and lock element kinds.
-enum CatalogueKind { KindWarehouses = 1, KindGoods = 10, KindCounterparties = 11,
-                     KindProducts = 20, KindSchemes = 23 };
+enum CatalogueKind {
+    KindWarehouses = 1,
+    KindGoods = 10,
+    KindCounterparties = 11,
+    KindProducts = 20,
+    KindSchemes = 23
+};
 enum DocumentKind { DocSale = 4, DocOrder = 50 };
 enum LockElement { LockDocument = 0, LockCatalogueElement = 1 };
 
-struct DefaultElement {
+struct DefaultElement
+{
     qint64 ID = 0;
     QString Name;
 };
@@ -25,7 +31,11 @@ struct DefaultElement {
 class DataServices
 {
 public:
-    explicit DataServices(Connection &db, qint64 userId = 0) : m_db(db), m_userId(userId) {}
+    explicit DataServices(Connection &db, qint64 userId = 0)
+        : m_db(db)
+        , m_userId(userId)
+    {
+    }
 
     Connection &connection() { return m_db; }
     qint64 userId() const { return m_userId; }

@@ -7,17 +7,21 @@
 namespace vorlan {
 
 namespace {
-struct Material {
+struct Material
+{
     const char *group; // key of the goods group
     const char *name;
-    const char *unit;  // key of the unit
+    const char *unit; // key of the unit
     double retail;
     double wholesale;
     const char *article;
 };
 
 // Goods groups: key, name, parent key ("" for the top level).
-const struct { const char *key, *name, *parent; } kGoodsGroups[] = {
+const struct
+{
+    const char *key, *name, *parent;
+} kGoodsGroups[] = {
     {"fab", "Ткани", ""},
     {"fabv", "Ткани для вертикальных жалюзи", "fab"},
     {"fabr", "Ткани для рулонных штор", "fab"},
@@ -61,7 +65,13 @@ const Material kMaterials[] = {
     {"fitr", "Фиксатор цепи", "pcs", 20, 16, "FC-01"},
 };
 
-const struct { const char *name; const char *unit; double retail; double wholesale; } kServices[] = {
+const struct
+{
+    const char *name;
+    const char *unit;
+    double retail;
+    double wholesale;
+} kServices[] = {
     {"Установка вертикальных жалюзи", "pcs", 450, 450},
     {"Установка горизонтальных жалюзи", "pcs", 350, 350},
     {"Установка рулонной шторы", "pcs", 400, 400},
@@ -70,14 +80,22 @@ const struct { const char *name; const char *unit; double retail; double wholesa
     {"Сторнирование", "pcs", 0, 0},
 };
 
-const struct { const char *key, *name, *full, *code; } kUnits[] = {
+const struct
+{
+    const char *key, *name, *full, *code;
+} kUnits[] = {
     {"pcs", "шт", "Штука", "796"},
     {"m", "м", "Метр", "006"},
     {"m2", "м2", "Квадратный метр", "055"},
     {"kg", "кг", "Килограмм", "166"},
 };
 
-const struct { const char *name, *full, *inn, *phone, *address; int group; const char *bank; } kCustomers[] = {
+const struct
+{
+    const char *name, *full, *inn, *phone, *address;
+    int group;
+    const char *bank;
+} kCustomers[] = {
     {"Розничный покупатель", "Розничный покупатель", "", "", "", 1, nullptr},
     {"Иванова Мария Петровна", "Иванова Мария Петровна", "", "+7 912 345-67-01",
      "ул. Садовая, 14, кв. 7", 1, nullptr},
@@ -85,33 +103,46 @@ const struct { const char *name, *full, *inn, *phone, *address; int group; const
      "пр. Мира, 3, кв. 41", 1, nullptr},
     {"ООО \"Светлый офис\"", "Общество с ограниченной ответственностью \"Светлый офис\"",
      "6658123456", "+7 343 200-10-10", "ул. Заводская, 21, офис 5", 2, "40702810900000012345"},
-    {"ИП Кузнецов П.С.", "Индивидуальный предприниматель Кузнецов Павел Сергеевич",
-     "665800112233", "+7 343 211-22-33", "ул. Лесная, 8", 2, "40802810500000054321"},
-    {"ООО \"СтройДекор\"", "Общество с ограниченной ответственностью \"СтройДекор\"",
-     "6670456789", "+7 343 255-44-11", "ул. Строителей, 40", 3, "40702810300000077777"},
+    {"ИП Кузнецов П.С.", "Индивидуальный предприниматель Кузнецов Павел Сергеевич", "665800112233",
+     "+7 343 211-22-33", "ул. Лесная, 8", 2, "40802810500000054321"},
+    {"ООО \"СтройДекор\"", "Общество с ограниченной ответственностью \"СтройДекор\"", "6670456789",
+     "+7 343 255-44-11", "ул. Строителей, 40", 3, "40702810300000077777"},
 };
 
 class Inserter
 {
 public:
-    explicit Inserter(Connection &db) : m_db(db) {}
+    explicit Inserter(Connection &db)
+        : m_db(db)
+    {
+    }
     qint64 row(const QString &table, const QStringList &columns, const QVariantList &values)
     {
         QStringList params;
         for (int i = 0; i < columns.size(); ++i)
             params << QStringLiteral(":p%1").arg(i);
-        Query q = m_db.insertQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
-                                       .arg(table, columns.join(QStringLiteral(", ")),
-                                            params.join(QStringLiteral(", "))));
+        Query q = m_db.insertQuery(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+                .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
         for (int i = 0; i < columns.size(); ++i) {
             const QVariant &v = values.at(i);
             switch (v.typeId()) {
-            case QMetaType::Double: q.bindDouble(params.at(i), v.toDouble()); break;
+            case QMetaType::Double:
+                q.bindDouble(params.at(i), v.toDouble());
+                break;
             case QMetaType::Int:
-            case QMetaType::LongLong: q.bindInt(params.at(i), v.toLongLong()); break;
-            case QMetaType::QDateTime: q.bindDateTime(params.at(i), v.toDateTime()); break;
-            case QMetaType::QDate: q.bindDate(params.at(i), v.toDate()); break;
-            default: q.bindText(params.at(i), v.toString()); break;
+            case QMetaType::LongLong:
+                q.bindInt(params.at(i), v.toLongLong());
+                break;
+            case QMetaType::QDateTime:
+                q.bindDateTime(params.at(i), v.toDateTime());
+                break;
+            case QMetaType::QDate:
+                q.bindDate(params.at(i), v.toDate());
+                break;
+            default:
+                q.bindText(params.at(i), v.toString());
+                break;
             }
         }
         return q.execInsert();
@@ -121,7 +152,10 @@ private:
     Connection &m_db;
 };
 
-QString u(const char *s) { return QString::fromUtf8(s); }
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 } // namespace
 
 void createHostDemo(Connection &db)
@@ -143,15 +177,18 @@ void createHostDemo(Connection &db)
         QVariantList values{0, ++groupCode, u(g.name), QString()};
         for (int i = 0; i < 4; ++i)
             values << (i < parents.size() ? parents.at(i) : 0);
-        const qint64 id = ins.row(QStringLiteral("tGroupTovar"),
-                                  {"typefields", "kod", "name", "koment", "Parent1", "Parent2",
-                                   "Parent3", "Parent4"}, values);
+        const qint64 id = ins.row(
+            QStringLiteral("tGroupTovar"),
+            {"typefields", "kod", "name", "koment", "Parent1", "Parent2", "Parent3", "Parent4"},
+            values);
         group[u(g.key)] = id;
         ancestors[u(g.key)] = parents + QList<qint64>{id};
     }
 
-    const qint64 retail = ins.row(QStringLiteral("tTypeCena"), {"name", "ndsVSumme"}, {u("Розничная"), 1});
-    const qint64 wholesale = ins.row(QStringLiteral("tTypeCena"), {"name", "ndsVSumme"}, {u("Оптовая"), 1});
+    const qint64 retail
+        = ins.row(QStringLiteral("tTypeCena"), {"name", "ndsVSumme"}, {u("Розничная"), 1});
+    const qint64 wholesale
+        = ins.row(QStringLiteral("tTypeCena"), {"name", "ndsVSumme"}, {u("Оптовая"), 1});
 
     // Prices on two dates: the start of last year's season and a rise at the start of this year.
     const QDate today = QDate::currentDate();
@@ -160,7 +197,8 @@ void createHostDemo(Connection &db)
     int code = 0;
     auto addGoods = [&](qint64 parent, const QString &name, const QString &unitKey,
                         const QString &article, double r, double w, int kind) {
-        const qint64 id = ins.row(QStringLiteral("tTovar"),
+        const qint64 id = ins.row(
+            QStringLiteral("tTovar"),
             {"kod", "artikul", "shtrich", "name", "vid_nom", "id_bas_ei", "id_osn_ei", "koef_ei",
              "ndsStavka", "koment", "prorisv", "typefields", "ParentID", "note_work"},
             {++code, article, MakeBarcode(code, 0), name, kind, unit[unitKey], unit[unitKey], 1.0,
@@ -176,10 +214,11 @@ void createHostDemo(Connection &db)
         materials << addGoods(group[u(m.group)], u(m.name), u(m.unit), u(m.article), m.retail,
                               m.wholesale, 0);
     for (const auto &s : kServices)
-        addGoods(group[QStringLiteral("srv")], u(s.name), u(s.unit), QString(),
-                                 s.retail, s.wholesale, 1);
+        addGoods(group[QStringLiteral("srv")], u(s.name), u(s.unit), QString(), s.retail,
+                 s.wholesale, 1);
 
-    const qint64 warehouse = ins.row(QStringLiteral("tSklad"), {"name", "kod"}, {u("Основной склад"), 1});
+    const qint64 warehouse
+        = ins.row(QStringLiteral("tSklad"), {"name", "kod"}, {u("Основной склад"), 1});
     // Opening stock of the materials.
     for (int i = 0; i < materials.size(); ++i)
         ins.row(QStringLiteral("tRegDvigToROL"), {"id_tovar", "id_sklad", "dt_record", "kolvo"},
@@ -188,34 +227,39 @@ void createHostDemo(Connection &db)
     QHash<int, qint64> customerGroup;
     const char *groupNames[] = {"Частные лица", "Организации", "Строительные компании"};
     for (int i = 0; i < 3; ++i)
-        customerGroup[i + 1] = ins.row(QStringLiteral("tGroupKontra"),
+        customerGroup[i + 1] = ins.row(
+            QStringLiteral("tGroupKontra"),
             {"typefields", "kod", "name", "koment", "Parent1", "Parent2", "Parent3", "Parent4"},
             {0, i + 1, u(groupNames[i]), QString(), 0, 0, 0, 0});
     qint64 firstCustomer = 0;
     int kontraCode = 0;
     for (const auto &k : kCustomers) {
-        const qint64 id = ins.row(QStringLiteral("tKontra"),
-            {"kod", "name", "fulName", "INN", "KPP", "adres", "phone", "koment", "id_rs",
-             "typefields", "ParentID"},
-            {++kontraCode, u(k.name), u(k.full), u(k.inn), QString(), u(k.address), u(k.phone),
-             QString(), 0, 1, customerGroup[k.group]});
+        const qint64 id
+            = ins.row(QStringLiteral("tKontra"),
+                      {"kod", "name", "fulName", "INN", "KPP", "adres", "phone", "koment", "id_rs",
+                       "typefields", "ParentID"},
+                      {++kontraCode, u(k.name), u(k.full), u(k.inn), QString(), u(k.address),
+                       u(k.phone), QString(), 0, 1, customerGroup[k.group]});
         if (!firstCustomer)
             firstCustomer = id;
         if (k.bank) {
             const qint64 rs = ins.row(QStringLiteral("tBankRS"), {"name", "id_ka", "bank", "bik"},
                                       {u(k.bank), id, u("ПАО \"Уральский банк\""), u("046577001")});
-            db.query(QStringLiteral("UPDATE tKontra SET id_rs=%1 WHERE ID=%2;").arg(rs).arg(id)).exec();
+            db.query(QStringLiteral("UPDATE tKontra SET id_rs=%1 WHERE ID=%2;").arg(rs).arg(id))
+                .exec();
         }
     }
 
     const qint64 project = ins.row(QStringLiteral("tProect"), {"name", "koment"},
                                    {u("Основная деятельность"), QString()});
-    ins.row(QStringLiteral("tProect"), {"name", "koment"}, {u("Объекты застройщиков"), u("Оптовые заказы")});
+    ins.row(QStringLiteral("tProect"), {"name", "koment"},
+            {u("Объекты застройщиков"), u("Оптовые заказы")});
     ins.row(QStringLiteral("tKassa"), {"name"}, {u("Касса магазина")});
     ins.row(QStringLiteral("tKassa"), {"name"}, {u("Касса цеха")});
 
     ins.row(QStringLiteral("tValuta"),
-            {"Kod", "wNameKurc", "wSokrKopName", "wRod", "wIP", "wRP", "wMC", "wKopIP", "wKopRP", "wKopMC"},
+            {"Kod", "wNameKurc", "wSokrKopName", "wRod", "wIP", "wRP", "wMC", "wKopIP", "wKopRP",
+             "wKopMC"},
             {643, u("руб"), u("коп"), 1, u("рубль"), u("рубля"), u("рублей"), u("копейка"),
              u("копейки"), u("копеек")});
 
@@ -230,11 +274,16 @@ void createHostDemo(Connection &db)
     services.WriteParam(41, 0);
     services.WriteParam(42, 0);
 
-    const qint64 user = ins.row(QStringLiteral("tUser"), {"name", "UserLevel"}, {u("Администратор"), 1});
+    const qint64 user
+        = ins.row(QStringLiteral("tUser"), {"name", "UserLevel"}, {u("Администратор"), 1});
     ins.row(QStringLiteral("tUser"), {"name", "UserLevel"}, {u("Менеджер"), 2});
-    const struct { int element; qint64 id; } defaults[] = {
-        {2, warehouse}, {6, retail}, {7, firstCustomer}, {8, project},
-        {9, 1}, // 1: the user may set prices from the goods editor
+    const struct
+    {
+        int element;
+        qint64 id;
+    } defaults[] = {
+        {2, warehouse}, {6, retail}, {7, firstCustomer},
+        {8, project},   {9, 1}, // 1: the user may set prices from the goods editor
     };
     for (const auto &d : defaults)
         ins.row(QStringLiteral("tDefOptions"), {"Id_user", "Kod_Element", "Id_def_Element"},

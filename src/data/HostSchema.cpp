@@ -7,19 +7,20 @@
 namespace vorlan {
 
 namespace {
-const char *const kDocColumns =
-    "numdoc I, dt_doc DT, summadoc D, kod_vid_doc I, id_kontra I, id_sklad I, id_proect I, "
-    "id_user_creater I, id_user I, koment T250, fl_proved B";
+const char *const kDocColumns
+    = "numdoc I, dt_doc DT, summadoc D, kod_vid_doc I, id_kontra I, id_sklad I, id_proect I, "
+      "id_user_creater I, id_user I, koment T250, fl_proved B";
 const char *const kTabColumns = "id_doc I, id_tovar I, kolvo D, cena D, summa D";
 } // namespace
 
 const std::vector<TableDef> &hostTables()
 {
     static const std::vector<TableDef> tables = {
-        {"tTovar", "kod I, artikul T50, shtrich T20, name T150, vid_nom I, id_bas_ei I, id_osn_ei I, "
-                   "koef_ei D, ndsStavka D, koment T250, prorisv T100, kasOtdel I, sklMesto T50, "
-                   "id_sv1 I, id_sv2 I, id_sv3 I, name_sv1 T100, name_sv2 T100, name_sv3 T100, "
-                   "typefields I, ParentID I, note_work M, psNum T50"},
+        {"tTovar",
+         "kod I, artikul T50, shtrich T20, name T150, vid_nom I, id_bas_ei I, id_osn_ei I, "
+         "koef_ei D, ndsStavka D, koment T250, prorisv T100, kasOtdel I, sklMesto T50, "
+         "id_sv1 I, id_sv2 I, id_sv3 I, name_sv1 T100, name_sv2 T100, name_sv3 T100, "
+         "typefields I, ParentID I, note_work M, psNum T50"},
         {"tGroupTovar", "typefields I, kod I, name T150, koment T250, Parent1 I, Parent2 I, "
                         "Parent3 I, Parent4 I, Parent5 I"},
         {"tGroupKontra", "typefields I, kod I, name T150, koment T250, Parent1 I, Parent2 I, "
@@ -88,7 +89,8 @@ const std::vector<TableDef> &shippedModuleTables()
 }
 
 namespace {
-struct ColumnDef {
+struct ColumnDef
+{
     QString name;
     QString type;
     bool nullable = false;
@@ -163,25 +165,88 @@ const char *const kIndexes[] = {
 // Names of the module's own later tables and columns: written by the upgrade, read by
 // every window.
 const char *const kModuleNames[] = {
-    "fl_auto", "pometka", "flProvDocReal", "ModeCalcSkd", "auto_calc", "new_name_prod",
-    "id_schema", "type_calc",
-    "t_PIn1GzHistOPL", "idDocZakaz", "DateOPL", "SummaOPL",
-    "t_PIn1GzPARAM", "NumParam", "MemoData",
-    "t_PIn1DUTabZnach", "id_tab", "znach_right", "rezult",
-    "t_PIn1DUTabName", "NameTab",
-    "t_PIn1DUVar", "id_du_znach", "NameVarDU", "formula", "id_tab_search", "uslovie",
-    "t_PIn1DUSpr", "id_product", "id_du", "show_one",
-    "t_PIn1DUName", "NameDu",
-    "t_PIn1DUZnach", "id_DU", "NameZnachDU",
-    "t_PIn1DUDoc", "id_str_prod", "id_DU_Znach",
-    "t_PIn1_MF", "kod", "name", "type_mf", "delta_VL", "width_VL", "delta_GL", "width_GL",
-    "SizeShowV", "SizeShowM", "SizeShowN", "SizeLR_G", "koef_PL", "koef_Cena", "koef_EI",
-    "koment", "mode_rs", "id_TypeCena", "NumSRC", "DopUSLCena", "roundCena",
-    "t_PIn1_MF_Tab", "id_MF", "type_seg", "num_Lam", "num_Seg", "count_delta", "id_mat_lam",
+    "fl_auto",
+    "pometka",
+    "flProvDocReal",
+    "ModeCalcSkd",
+    "auto_calc",
+    "new_name_prod",
+    "id_schema",
+    "type_calc",
+    "t_PIn1GzHistOPL",
+    "idDocZakaz",
+    "DateOPL",
+    "SummaOPL",
+    "t_PIn1GzPARAM",
+    "NumParam",
+    "MemoData",
+    "t_PIn1DUTabZnach",
+    "id_tab",
+    "znach_right",
+    "rezult",
+    "t_PIn1DUTabName",
+    "NameTab",
+    "t_PIn1DUVar",
+    "id_du_znach",
+    "NameVarDU",
+    "formula",
+    "id_tab_search",
+    "uslovie",
+    "t_PIn1DUSpr",
+    "id_product",
+    "id_du",
+    "show_one",
+    "t_PIn1DUName",
+    "NameDu",
+    "t_PIn1DUZnach",
+    "id_DU",
+    "NameZnachDU",
+    "t_PIn1DUDoc",
+    "id_str_prod",
+    "id_DU_Znach",
+    "t_PIn1_MF",
+    "kod",
+    "name",
+    "type_mf",
+    "delta_VL",
+    "width_VL",
+    "delta_GL",
+    "width_GL",
+    "SizeShowV",
+    "SizeShowM",
+    "SizeShowN",
+    "SizeLR_G",
+    "koef_PL",
+    "koef_Cena",
+    "koef_EI",
+    "koment",
+    "mode_rs",
+    "id_TypeCena",
+    "NumSRC",
+    "DopUSLCena",
+    "roundCena",
+    "t_PIn1_MF_Tab",
+    "id_MF",
+    "type_seg",
+    "num_Lam",
+    "num_Seg",
+    "count_delta",
+    "id_mat_lam",
     "id_mat_pls",
-    "t_PIn1_MatToColor", "id_mat", "color", "file_name",
-    "t_PIn1GzZakTZ", "id_doc", "id_Str_Doc_Prod", "id_mat_old", "id_mat_new",
-    "t_PIn1_MFCena", "Kod", "StrNum", "GranCenaM", "Nacenka",
+    "t_PIn1_MatToColor",
+    "id_mat",
+    "color",
+    "file_name",
+    "t_PIn1GzZakTZ",
+    "id_doc",
+    "id_Str_Doc_Prod",
+    "id_mat_old",
+    "id_mat_new",
+    "t_PIn1_MFCena",
+    "Kod",
+    "StrNum",
+    "GranCenaM",
+    "Nacenka",
 };
 } // namespace
 

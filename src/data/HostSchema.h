@@ -9,7 +9,8 @@ namespace vorlan {
 // A table of the host database, described as data: "name TYPE" pieces where TYPE is
 // I (integer), D (double), T<n> (text of n characters), M (memo), DT (date and time) or
 // B (Boolean); a trailing '?' leaves the column nullable without a default.
-struct TableDef {
+struct TableDef
+{
     const char *name;
     const char *columns;
 };

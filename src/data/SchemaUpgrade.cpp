@@ -6,7 +6,9 @@
 namespace vorlan {
 
 namespace {
-struct StageFailed {};
+struct StageFailed
+{
+};
 } // namespace
 
 SchemaUpgrade::SchemaUpgrade(DataServices &services, Prompter &prompter, bool exclusive)
@@ -72,7 +74,8 @@ SchemaUpgrade::Result SchemaUpgrade::run()
             stage2();
         if (start < 3) {
             if (!hasColumn(QStringLiteral("t_PIn1GzDocZakaz"), QStringLiteral("pometka"))) {
-                schema(QStringLiteral("3"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD pometka VARCHAR(100);"));
+                schema(QStringLiteral("3"),
+                       QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD pometka VARCHAR(100);"));
                 ++c;
             }
             finishStage(3);
@@ -80,11 +83,13 @@ SchemaUpgrade::Result SchemaUpgrade::run()
         if (start < 4) {
             const QStringList cols = m_db.columnNames(QStringLiteral("t_PIn1GzDocZakaz"));
             if (!cols.contains(QStringLiteral("flProvDocReal"))) {
-                schema(QStringLiteral("4_1"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD flProvDocReal INTEGER;"));
+                schema(QStringLiteral("4_1"),
+                       QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD flProvDocReal INTEGER;"));
                 ++c;
             }
             if (!cols.contains(QStringLiteral("ModeCalcSkd"))) {
-                schema(QStringLiteral("4_2"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD ModeCalcSkd INTEGER;"));
+                schema(QStringLiteral("4_2"),
+                       QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD ModeCalcSkd INTEGER;"));
                 ++c;
             }
             finishStage(4);
@@ -96,7 +101,9 @@ SchemaUpgrade::Result SchemaUpgrade::run()
     }
     if (c > 0)
         m_prompter.info(QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: %1\r"
-                                       "Количество изменений: %2").arg(m_result.version).arg(c));
+                                       "Количество изменений: %2")
+                            .arg(m_result.version)
+                            .arg(c));
     return m_result;
 }
 
@@ -104,7 +111,8 @@ void SchemaUpgrade::stage1()
 {
     int &c = m_result.changes;
     if (!hasColumn(QStringLiteral("t_PIn1GzZakTpro"), QStringLiteral("fl_auto"))) {
-        schema(QStringLiteral("2"), QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD fl_auto INTEGER DEFAULT 0 ;"));
+        schema(QStringLiteral("2"),
+               QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD fl_auto INTEGER DEFAULT 0 ;"));
         m_db.execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0;"));
         ++c;
     }
@@ -121,20 +129,26 @@ void SchemaUpgrade::stage1()
     }
     const QStringList tables = m_db.tableNames();
     if (!tables.contains(QStringLiteral("t_PIn1GzHistOPL"))) {
-        schema(QStringLiteral("1.1"), QStringLiteral(
-            "CREATE TABLE t_PIn1GzHistOPL (ID AUTOINCREMENT, idDocZakaz INTEGER DEFAULT 0 , "
-            "DateOPL DATE, SummaOPL FLOAT DEFAULT 0 , PRIMARY KEY(ID));"));
+        schema(QStringLiteral("1.1"),
+               QStringLiteral(
+                   "CREATE TABLE t_PIn1GzHistOPL (ID AUTOINCREMENT, idDocZakaz INTEGER DEFAULT 0 , "
+                   "DateOPL DATE, SummaOPL FLOAT DEFAULT 0 , PRIMARY KEY(ID));"));
         ++c;
     }
     if (!tables.contains(QStringLiteral("t_PIn1GzPARAM"))) {
-        schema(QStringLiteral("1.2"), QStringLiteral(
-            "CREATE TABLE t_PIn1GzPARAM (ID AUTOINCREMENT, NumParam INTEGER DEFAULT 0 , "
-            "MemoData MEMO, PRIMARY KEY(ID));"));
+        schema(QStringLiteral("1.2"),
+               QStringLiteral(
+                   "CREATE TABLE t_PIn1GzPARAM (ID AUTOINCREMENT, NumParam INTEGER DEFAULT 0 , "
+                   "MemoData MEMO, PRIMARY KEY(ID));"));
         ++c;
     }
 
     // Amounts of material rows are kept with two decimals.
-    struct Row { qint64 id; double summa; };
+    struct Row
+    {
+        qint64 id;
+        double summa;
+    };
     std::vector<Row> rows;
     {
         Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1GzZakTmat;"));
@@ -149,7 +163,9 @@ void SchemaUpgrade::stage1()
             if (rounded == r.summa)
                 continue;
             try {
-                Query u = m_db.query(QStringLiteral("UPDATE t_PIn1GzZakTmat SET summa=:pSumma WHERE ID=%1;").arg(r.id));
+                Query u = m_db.query(
+                    QStringLiteral("UPDATE t_PIn1GzZakTmat SET summa=:pSumma WHERE ID=%1;")
+                        .arg(r.id));
                 u.bindDouble(QStringLiteral(":pSumma"), rounded);
                 u.exec();
             } catch (const DbError &) {
@@ -158,7 +174,8 @@ void SchemaUpgrade::stage1()
             ++corrected;
         }
         if (corrected > 0)
-            m_prompter.info(QStringLiteral("Скорректированы суммы док. заказ на про-во: %1").arg(corrected));
+            m_prompter.info(
+                QStringLiteral("Скорректированы суммы док. заказ на про-во: %1").arg(corrected));
         ++c;
     }
     finishStage(1);
@@ -179,13 +196,26 @@ void SchemaUpgrade::createMissingTables(std::span<const TableStep> steps)
 void SchemaUpgrade::stage2()
 {
     static const TableStep creates[] = {
-        {"t_PIn1DUTabZnach", "2.1", "CREATE TABLE t_PIn1DUTabZnach (ID AUTOINCREMENT, id_tab INTEGER DEFAULT 0 , znach_right FLOAT DEFAULT 0 , rezult FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
-        {"t_PIn1DUTabName", "2.2", "CREATE TABLE t_PIn1DUTabName (ID AUTOINCREMENT, NameTab VARCHAR(50), PRIMARY KEY(ID));"},
-        {"t_PIn1DUVar", "2.3", "CREATE TABLE t_PIn1DUVar (ID AUTOINCREMENT, id_du_znach INTEGER DEFAULT 0 , NameVarDU VARCHAR(50), formula VARCHAR(250), id_tab_search INTEGER DEFAULT 0 , uslovie INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
-        {"t_PIn1DUSpr", "2.4", "CREATE TABLE t_PIn1DUSpr (ID AUTOINCREMENT, id_product INTEGER DEFAULT 0 , id_du INTEGER DEFAULT 0 , show_one INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
-        {"t_PIn1DUName", "2.5", "CREATE TABLE t_PIn1DUName (ID AUTOINCREMENT, NameDu VARCHAR(50), PRIMARY KEY(ID));"},
-        {"t_PIn1DUZnach", "2.6", "CREATE TABLE t_PIn1DUZnach (ID AUTOINCREMENT, id_DU INTEGER DEFAULT 0 , NameZnachDU VARCHAR(50), PRIMARY KEY(ID));"},
-        {"t_PIn1DUDoc", "2.7", "CREATE TABLE t_PIn1DUDoc (ID AUTOINCREMENT, id_str_prod INTEGER DEFAULT 0 , id_DU_Znach INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUTabZnach", "2.1",
+         "CREATE TABLE t_PIn1DUTabZnach (ID AUTOINCREMENT, id_tab INTEGER DEFAULT 0 , znach_right "
+         "FLOAT DEFAULT 0 , rezult FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUTabName", "2.2",
+         "CREATE TABLE t_PIn1DUTabName (ID AUTOINCREMENT, NameTab VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1DUVar", "2.3",
+         "CREATE TABLE t_PIn1DUVar (ID AUTOINCREMENT, id_du_znach INTEGER DEFAULT 0 , NameVarDU "
+         "VARCHAR(50), formula VARCHAR(250), id_tab_search INTEGER DEFAULT 0 , uslovie INTEGER "
+         "DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUSpr", "2.4",
+         "CREATE TABLE t_PIn1DUSpr (ID AUTOINCREMENT, id_product INTEGER DEFAULT 0 , id_du INTEGER "
+         "DEFAULT 0 , show_one INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1DUName", "2.5",
+         "CREATE TABLE t_PIn1DUName (ID AUTOINCREMENT, NameDu VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1DUZnach", "2.6",
+         "CREATE TABLE t_PIn1DUZnach (ID AUTOINCREMENT, id_DU INTEGER DEFAULT 0 , NameZnachDU "
+         "VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1DUDoc", "2.7",
+         "CREATE TABLE t_PIn1DUDoc (ID AUTOINCREMENT, id_str_prod INTEGER DEFAULT 0 , id_DU_Znach "
+         "INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
     };
     createMissingTables(creates);
     finishStage(2);
@@ -196,28 +226,50 @@ void SchemaUpgrade::stage5()
     int &c = m_result.changes;
     const QStringList lineCols = m_db.columnNames(QStringLiteral("t_PIn1GzZakTpro"));
     if (!lineCols.contains(QStringLiteral("new_name_prod"))) {
-        schema(QStringLiteral("5_1"), QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD new_name_prod VARCHAR(50);"));
+        schema(QStringLiteral("5_1"),
+               QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD new_name_prod VARCHAR(50);"));
         ++c;
     }
     if (!lineCols.contains(QStringLiteral("id_schema"))) {
-        schema(QStringLiteral("5_2"), QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD id_schema INTEGER;"));
+        schema(QStringLiteral("5_2"),
+               QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD id_schema INTEGER;"));
         ++c;
     }
     if (!hasColumn(QStringLiteral("t_PIn1GzZakTmat"), QStringLiteral("type_calc"))) {
-        schema(QStringLiteral("5_3"), QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
+        schema(QStringLiteral("5_3"),
+               QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
         schema(QStringLiteral("5_3_1"), QStringLiteral("UPDATE t_PIn1GzZakTmat SET type_calc=0;"));
         c += 2;
     }
     if (!hasColumn(QStringLiteral("t_PIn1GzDocZakaz"), QStringLiteral("auto_calc"))) {
-        schema(QStringLiteral("5_3_2"), QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD auto_calc INTEGER;"));
+        schema(QStringLiteral("5_3_2"),
+               QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz ADD auto_calc INTEGER;"));
         ++c;
     }
     static const TableStep creates[] = {
-        {"t_PIn1_MF", "5_4", "CREATE TABLE t_PIn1_MF (ID AUTOINCREMENT, kod INTEGER DEFAULT 0 , name VARCHAR(50), type_mf INTEGER DEFAULT 0 , delta_VL INTEGER DEFAULT 0 , width_VL INTEGER DEFAULT 0 , delta_GL INTEGER DEFAULT 0 , width_GL INTEGER DEFAULT 0 , SizeShowV INTEGER DEFAULT 0 , SizeShowM INTEGER DEFAULT 0 , SizeShowN INTEGER DEFAULT 0 , SizeLR_G INTEGER DEFAULT 0 , koef_PL FLOAT DEFAULT 0 , koef_Cena FLOAT DEFAULT 0 , koef_EI FLOAT DEFAULT 0 , koment VARCHAR(50), mode_rs INTEGER DEFAULT 0 , id_TypeCena INTEGER DEFAULT 0 , NumSRC INTEGER DEFAULT 0 , DopUSLCena VARCHAR(250), roundCena INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
-        {"t_PIn1_MF_Tab", "5_5", "CREATE TABLE t_PIn1_MF_Tab (ID AUTOINCREMENT, id_MF INTEGER DEFAULT 0 , type_seg INTEGER DEFAULT 0 , num_Lam INTEGER DEFAULT 0 , num_Seg INTEGER DEFAULT 0 , count_delta INTEGER DEFAULT 0 , id_mat_lam INTEGER DEFAULT 0 , id_mat_pls INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
-        {"t_PIn1_MatToColor", "5_6", "CREATE TABLE t_PIn1_MatToColor (ID AUTOINCREMENT, id_mat INTEGER DEFAULT 0 , color INTEGER DEFAULT 0 , file_name VARCHAR(50), PRIMARY KEY(ID));"},
-        {"t_PIn1GzZakTZ", "5_7", "CREATE TABLE t_PIn1GzZakTZ (ID AUTOINCREMENT, id_doc INTEGER DEFAULT 0 , id_Str_Doc_Prod INTEGER DEFAULT 0 , id_mat_old INTEGER DEFAULT 0 , id_mat_new INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
-        {"t_PIn1_MFCena", "5_8", "CREATE TABLE t_PIn1_MFCena (ID AUTOINCREMENT, Kod INTEGER DEFAULT 0 , StrNum INTEGER DEFAULT 0 , GranCenaM FLOAT DEFAULT 0 , Nacenka FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1_MF", "5_4",
+         "CREATE TABLE t_PIn1_MF (ID AUTOINCREMENT, kod INTEGER DEFAULT 0 , name VARCHAR(50), "
+         "type_mf INTEGER DEFAULT 0 , delta_VL INTEGER DEFAULT 0 , width_VL INTEGER DEFAULT 0 , "
+         "delta_GL INTEGER DEFAULT 0 , width_GL INTEGER DEFAULT 0 , SizeShowV INTEGER DEFAULT 0 , "
+         "SizeShowM INTEGER DEFAULT 0 , SizeShowN INTEGER DEFAULT 0 , SizeLR_G INTEGER DEFAULT 0 , "
+         "koef_PL FLOAT DEFAULT 0 , koef_Cena FLOAT DEFAULT 0 , koef_EI FLOAT DEFAULT 0 , koment "
+         "VARCHAR(50), mode_rs INTEGER DEFAULT 0 , id_TypeCena INTEGER DEFAULT 0 , NumSRC INTEGER "
+         "DEFAULT 0 , DopUSLCena VARCHAR(250), roundCena INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1_MF_Tab", "5_5",
+         "CREATE TABLE t_PIn1_MF_Tab (ID AUTOINCREMENT, id_MF INTEGER DEFAULT 0 , type_seg INTEGER "
+         "DEFAULT 0 , num_Lam INTEGER DEFAULT 0 , num_Seg INTEGER DEFAULT 0 , count_delta INTEGER "
+         "DEFAULT 0 , id_mat_lam INTEGER DEFAULT 0 , id_mat_pls INTEGER DEFAULT 0 , PRIMARY "
+         "KEY(ID));"},
+        {"t_PIn1_MatToColor", "5_6",
+         "CREATE TABLE t_PIn1_MatToColor (ID AUTOINCREMENT, id_mat INTEGER DEFAULT 0 , color "
+         "INTEGER DEFAULT 0 , file_name VARCHAR(50), PRIMARY KEY(ID));"},
+        {"t_PIn1GzZakTZ", "5_7",
+         "CREATE TABLE t_PIn1GzZakTZ (ID AUTOINCREMENT, id_doc INTEGER DEFAULT 0 , id_Str_Doc_Prod "
+         "INTEGER DEFAULT 0 , id_mat_old INTEGER DEFAULT 0 , id_mat_new INTEGER DEFAULT 0 , "
+         "PRIMARY KEY(ID));"},
+        {"t_PIn1_MFCena", "5_8",
+         "CREATE TABLE t_PIn1_MFCena (ID AUTOINCREMENT, Kod INTEGER DEFAULT 0 , StrNum INTEGER "
+         "DEFAULT 0 , GranCenaM FLOAT DEFAULT 0 , Nacenka FLOAT DEFAULT 0 , PRIMARY KEY(ID));"},
     };
     createMissingTables(creates);
     finishStage(5);

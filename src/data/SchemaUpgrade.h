@@ -16,10 +16,11 @@ class SchemaUpgrade
 public:
     static constexpr int kCurrentVersion = 5;
 
-    struct Result {
-        int version = 0;    // version reached
-        int changes = 0;    // the change counter
-        bool failed = false; // a schema statement failed
+    struct Result
+    {
+        int version = 0;      // version reached
+        int changes = 0;      // the change counter
+        bool failed = false;  // a schema statement failed
         bool skipped = false; // not exclusive: nothing done
     };
 
@@ -30,7 +31,8 @@ public:
     Result run();
 
 private:
-    struct TableStep {
+    struct TableStep
+    {
         const char *table;
         const char *label;
         const char *sql;

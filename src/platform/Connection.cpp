@@ -91,8 +91,10 @@ DbError::DbError(const QString &message, const QString &sql)
 
 // ---------------------------------------------------------------- statement cache
 
-struct Connection::Cache {
-    struct Entry {
+struct Connection::Cache
+{
+    struct Entry
+    {
         std::unique_ptr<Statement> statement;
         bool inUse = false;
     };
@@ -222,10 +224,22 @@ int Query::indexOf(const QString &column) const
     return i;
 }
 
-bool Query::isNull(int column) const { return m_statement->isNull(column); }
-bool Query::isNull(const QString &column) const { return isNull(indexOf(column)); }
-QVariant Query::value(int column) const { return m_statement->value(column); }
-QVariant Query::value(const QString &column) const { return value(indexOf(column)); }
+bool Query::isNull(int column) const
+{
+    return m_statement->isNull(column);
+}
+bool Query::isNull(const QString &column) const
+{
+    return isNull(indexOf(column));
+}
+QVariant Query::value(int column) const
+{
+    return m_statement->value(column);
+}
+QVariant Query::value(const QString &column) const
+{
+    return value(indexOf(column));
+}
 qint64 Query::toInt(int column) const
 {
     // Integers may come back as doubles (host parameters keep them in a float column).
@@ -234,13 +248,34 @@ qint64 Query::toInt(int column) const
         return qint64(std::llround(v.toDouble()));
     return v.toLongLong();
 }
-qint64 Query::toInt(const QString &column) const { return toInt(indexOf(column)); }
-double Query::toDouble(int column) const { return value(column).toDouble(); }
-double Query::toDouble(const QString &column) const { return toDouble(indexOf(column)); }
-QString Query::toText(int column) const { return value(column).toString(); }
-QString Query::toText(const QString &column) const { return toText(indexOf(column)); }
-bool Query::toBool(int column) const { return value(column).toBool(); }
-bool Query::toBool(const QString &column) const { return toBool(indexOf(column)); }
+qint64 Query::toInt(const QString &column) const
+{
+    return toInt(indexOf(column));
+}
+double Query::toDouble(int column) const
+{
+    return value(column).toDouble();
+}
+double Query::toDouble(const QString &column) const
+{
+    return toDouble(indexOf(column));
+}
+QString Query::toText(int column) const
+{
+    return value(column).toString();
+}
+QString Query::toText(const QString &column) const
+{
+    return toText(indexOf(column));
+}
+bool Query::toBool(int column) const
+{
+    return value(column).toBool();
+}
+bool Query::toBool(const QString &column) const
+{
+    return toBool(indexOf(column));
+}
 
 QDateTime Query::toDateTime(int column) const
 {
@@ -259,7 +294,10 @@ QDateTime Query::toDateTime(int column) const
         dt = QDate::fromString(text.left(10), Qt::ISODate).startOfDay();
     return dt;
 }
-QDateTime Query::toDateTime(const QString &column) const { return toDateTime(indexOf(column)); }
+QDateTime Query::toDateTime(const QString &column) const
+{
+    return toDateTime(indexOf(column));
+}
 
 // ---------------------------------------------------------------- transactions
 
@@ -292,7 +330,8 @@ void Transaction::commit()
 void Connection::beginLevel()
 {
     if (m_txDepth == 0)
-        execute(dialect().isSQLite() ? QStringLiteral("BEGIN IMMEDIATE;") : QStringLiteral("BEGIN;"));
+        execute(dialect().isSQLite() ? QStringLiteral("BEGIN IMMEDIATE;")
+                                     : QStringLiteral("BEGIN;"));
     else
         execute(QStringLiteral("SAVEPOINT sp%1;").arg(m_txDepth));
     ++m_txDepth;
@@ -398,10 +437,12 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         const QFileInfo info(path);
         if (info.exists()) {
             if (!info.isFile() || !info.isReadable())
-                throw DbError(QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
+                throw DbError(
+                    QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
-                throw DbError(QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
+                throw DbError(
+                    QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
             const QByteArray head = f.read(16);
             if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
                 throw DbError(QStringLiteral("Файл не является базой данных SQLite: %1").arg(path));
@@ -436,7 +477,8 @@ void Connection::acquireShareLock(const OpenOptions &options)
             m_shareMode = ShareMode::Exclusive;
             return;
         }
-        if ((!wantExclusive || options.fallBackToShared) && ::flock(m_lockFd, LOCK_SH | LOCK_NB) == 0) {
+        if ((!wantExclusive || options.fallBackToShared)
+            && ::flock(m_lockFd, LOCK_SH | LOCK_NB) == 0) {
             m_shareMode = ShareMode::Shared;
             return;
         }
@@ -459,7 +501,8 @@ void Connection::acquireShareLock(const OpenOptions &options)
     }
     if (wantExclusive && !options.fallBackToShared)
         throw DbError(QStringLiteral("База данных занята другой программой; "
-                                     "монопольный доступ невозможен: %1").arg(displayName()));
+                                     "монопольный доступ невозможен: %1")
+                          .arg(displayName()));
     throw DbError(QStringLiteral("База данных открыта другой программой в монопольном режиме: %1")
                       .arg(displayName()));
 }
@@ -542,12 +585,13 @@ void Connection::executeSchema(const QString &jetSql)
 
 QStringList Connection::tableNames()
 {
-    const QString sql = dialect().isSQLite()
-        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                         "AND name NOT LIKE 'sqlite%' ORDER BY name;")
-        : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                         "WHERE table_schema=current_schema() AND table_type='BASE TABLE' "
-                         "ORDER BY table_name;");
+    const QString sql
+        = dialect().isSQLite()
+              ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                               "AND name NOT LIKE 'sqlite%' ORDER BY name;")
+              : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                               "WHERE table_schema=current_schema() AND table_type='BASE TABLE' "
+                               "ORDER BY table_name;");
     QStringList names;
     Query q = query(sql);
     q.exec();

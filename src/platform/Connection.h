@@ -45,16 +45,34 @@ public:
     ~Query();
 
     Query &bind(const QString &name, ParamType type, const QVariant &value);
-    Query &bindInt(const QString &name, qint64 value) { return bind(name, ParamType::Integer, value); }
-    Query &bindDouble(const QString &name, double value) { return bind(name, ParamType::Double, value); }
-    Query &bindText(const QString &name, const QString &value) { return bind(name, ParamType::Text, value); }
-    Query &bindMemo(const QString &name, const QString &value) { return bind(name, ParamType::Memo, value); }
-    Query &bindDate(const QString &name, const QDate &value) { return bind(name, ParamType::Date, value); }
+    Query &bindInt(const QString &name, qint64 value)
+    {
+        return bind(name, ParamType::Integer, value);
+    }
+    Query &bindDouble(const QString &name, double value)
+    {
+        return bind(name, ParamType::Double, value);
+    }
+    Query &bindText(const QString &name, const QString &value)
+    {
+        return bind(name, ParamType::Text, value);
+    }
+    Query &bindMemo(const QString &name, const QString &value)
+    {
+        return bind(name, ParamType::Memo, value);
+    }
+    Query &bindDate(const QString &name, const QDate &value)
+    {
+        return bind(name, ParamType::Date, value);
+    }
     Query &bindDateTime(const QString &name, const QDateTime &value)
     {
         return bind(name, ParamType::DateTime, value);
     }
-    Query &bindBool(const QString &name, bool value) { return bind(name, ParamType::Boolean, value); }
+    Query &bindBool(const QString &name, bool value)
+    {
+        return bind(name, ParamType::Boolean, value);
+    }
     Query &bindNull(const QString &name, ParamType type) { return bind(name, type, QVariant()); }
 
     // Runs the statement; throws DbError on failure.
@@ -117,11 +135,12 @@ private:
 class Connection
 {
 public:
-    struct OpenOptions {
-        QString target;              // SQLite file path or postgresql:// URL
+    struct OpenOptions
+    {
+        QString target; // SQLite file path or postgresql:// URL
         ShareMode requested = ShareMode::Shared;
         bool fallBackToShared = true; // exclusive refused because another holds it: open shared
-        bool mustExist = false;      // SQLite: refuse to create a new file
+        bool mustExist = false;       // SQLite: refuse to create a new file
     };
 
     // Opens the database; throws DbError with a message fit for the user.

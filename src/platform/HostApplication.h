@@ -14,7 +14,7 @@ class HostApplication
 public:
     virtual ~HostApplication();
 
-    virtual QWidget *mainWindow() = 0;       // owner of the module's dialogs
+    virtual QWidget *mainWindow() = 0; // owner of the module's dialogs
     virtual QString executablePath() = 0;
     // The folder the host keeps its files in (settings file, report projects).
     virtual QString hostDirectory() = 0;
@@ -35,7 +35,8 @@ public:
 
 // Stand-in for the runtime's hint window class: the host hands one over and the module keeps
 // whichever is current.
-struct HintWindowClass {
+struct HintWindowClass
+{
     const char *name = "THintWindow";
 };
 

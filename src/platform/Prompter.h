@@ -12,14 +12,16 @@
 namespace vorlan {
 
 // A row chosen in a picker: its ID and the name shown for it.
-struct PickedRow {
+struct PickedRow
+{
     qint64 id = 0;
     QString name;
 };
 
 // What a picker is asked for. `mode` is the selection dialog's mode or the catalogue kind
 // (10 goods, 11 counterparties); `currentId` the row to start on; `groupId` the group to open.
-struct PickRequest {
+struct PickRequest
+{
     int mode = 0;
     qint64 currentId = 0;
     qint64 groupId = 0;
@@ -39,7 +41,8 @@ public:
     virtual bool confirm(const QString &text) = 0;
     // An input box; nothing when cancelled.
     virtual std::optional<QString> input(const QString &title, const QString &prompt,
-                                         const QString &defaultText) = 0;
+                                         const QString &defaultText)
+        = 0;
     // The selection dialog by mode.
     virtual std::optional<PickedRow> pickSelection(const PickRequest &request) = 0;
     // The goods and counterparty catalogue in picker mode.
@@ -52,7 +55,10 @@ public:
 class ConsolePrompter : public Prompter
 {
 public:
-    explicit ConsolePrompter(FILE *out) : m_out(out) {}
+    explicit ConsolePrompter(FILE *out)
+        : m_out(out)
+    {
+    }
     void info(const QString &text) override;
     bool confirm(const QString &text) override;
     std::optional<QString> input(const QString &, const QString &, const QString &) override;
@@ -72,7 +78,8 @@ private:
 class ScriptedPrompter : public Prompter
 {
 public:
-    struct UnexpectedPrompt : std::logic_error {
+    struct UnexpectedPrompt : std::logic_error
+    {
         using std::logic_error::logic_error;
     };
 
@@ -88,7 +95,7 @@ public:
     std::optional<PickedRow> pickCatalogue(const PickRequest &request) override;
     void error(const QString &text) override;
 
-    const QStringList &shown() const { return m_shown; }     // every text, in order
+    const QStringList &shown() const { return m_shown; } // every text, in order
     const QStringList &infos() const { return m_infos; }
     const QStringList &errors() const { return m_errors; }
     const std::vector<PickRequest> &pickRequests() const { return m_picks; }
@@ -96,11 +103,21 @@ public:
     void clear();
 
 private:
-    struct ConfirmAnswer { bool yes; };
-    struct InputAnswer { std::optional<QString> text; };
-    struct PickAnswer { std::optional<PickedRow> row; };
+    struct ConfirmAnswer
+    {
+        bool yes;
+    };
+    struct InputAnswer
+    {
+        std::optional<QString> text;
+    };
+    struct PickAnswer
+    {
+        std::optional<PickedRow> row;
+    };
     using Answer = std::variant<ConfirmAnswer, InputAnswer, PickAnswer>;
-    template<typename T> T take(const QString &what);
+    template<typename T>
+    T take(const QString &what);
 
     std::deque<Answer> m_answers;
     QStringList m_shown, m_infos, m_errors;

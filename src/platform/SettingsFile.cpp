@@ -34,8 +34,9 @@ QDateTime SettingsFile::readDate(const QString &section, const QString &key,
     const QString text = m_settings->value(keyPath(section, key)).toString().trimmed();
     if (text.isEmpty())
         return def;
-    for (const QString &format : {dateFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
-                                  QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
+    for (const QString &format :
+         {dateFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
+          QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
         const QDateTime dt = QDateTime::fromString(text, format);
         if (dt.isValid())
             return dt;

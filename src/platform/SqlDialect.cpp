@@ -31,7 +31,8 @@ QStringList SqlDialect::renderSchema(const QString &jetSql) const
         QStringList actions;
         for (const QString &c : columns)
             actions << QStringLiteral("DROP COLUMN ") + c;
-        return {QStringLiteral("ALTER TABLE %1 %2;").arg(table, actions.join(QStringLiteral(", ")))};
+        return {
+            QStringLiteral("ALTER TABLE %1 %2;").arg(table, actions.join(QStringLiteral(", ")))};
     }
 
     static const QRegularExpression autoInc(QStringLiteral("\\bAUTOINCREMENT\\b"));
@@ -72,7 +73,8 @@ QString SqlDialect::datePart(const QString &expression) const
 }
 
 namespace {
-struct NameRegistry {
+struct NameRegistry
+{
     QMutex mutex;
     QHash<QString, QString> byLower;
 };

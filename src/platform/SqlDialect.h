@@ -13,7 +13,10 @@ enum class Engine { SQLite, PostgreSQL };
 class SqlDialect
 {
 public:
-    explicit SqlDialect(Engine engine) : m_engine(engine) {}
+    explicit SqlDialect(Engine engine)
+        : m_engine(engine)
+    {
+    }
     Engine engine() const { return m_engine; }
     bool isSQLite() const { return m_engine == Engine::SQLite; }
 

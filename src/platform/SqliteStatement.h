@@ -38,7 +38,7 @@ private:
     QString m_sql;
     QStringList m_columns;
     std::vector<std::pair<QString, int>> m_parameters; // names seen so far and their index
-    bool m_stepped = false;   // stepped since the last reset
+    bool m_stepped = false;                            // stepped since the last reset
     bool m_pendingRow = false; // exec found a first row that next() has not handed out yet
     bool m_onRow = false;
     int m_changes = 0;

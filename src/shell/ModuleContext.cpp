@@ -77,7 +77,9 @@ CurrencyRecord loadCurrency(DataServices &services)
         q.exec();
         if (!q.next())
             return c;
-        auto text = [&](const char *col) { return q.toText(QString::fromLatin1(col)).left(20); };
+        auto text = [&](const char *col) {
+            return q.toText(QString::fromLatin1(col)).left(20);
+        };
         c.Kod = qint32(code);
         c.wNameKurc = text("wNameKurc");
         c.wSokrKopName = text("wSokrKopName");
@@ -122,8 +124,9 @@ HostRecord makeHostRecord(qint32 userId, qint32 userLevel, const QString &userNa
 namespace vorlan {
 HostRecord loadHostUser(Connection &db, qint64 id)
 {
-    Query q = db.query(id > 0 ? QStringLiteral("SELECT ID, name, UserLevel FROM tUser WHERE ID=%1;").arg(id)
-                              : QStringLiteral("SELECT ID, name, UserLevel FROM tUser ORDER BY ID;"));
+    Query q = db.query(
+        id > 0 ? QStringLiteral("SELECT ID, name, UserLevel FROM tUser WHERE ID=%1;").arg(id)
+               : QStringLiteral("SELECT ID, name, UserLevel FROM tUser ORDER BY ID;"));
     q.exec();
     if (!q.next()) {
         if (id > 0)

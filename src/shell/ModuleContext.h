@@ -13,7 +13,8 @@
 
 namespace vorlan {
 
-struct CurrencyRecord {
+struct CurrencyRecord
+{
     qint32 Kod = 0;
     QString wNameKurc = QStringLiteral("руб");
     QString wSokrKopName = QStringLiteral("коп");
@@ -22,7 +23,8 @@ struct CurrencyRecord {
 };
 
 // The user's working settings kept in "AplConf.ini".
-struct ModuleSettings {
+struct ModuleSettings
+{
     qint64 gSelGroupID_KA = 0;
     qint64 gSelGroupID_Tov = 0;
     qint64 gSelGroupID_Tov_DT = 0;
@@ -36,7 +38,8 @@ struct ModuleSettings {
 };
 
 // The module-wide variables, filled by InitDLL and read by every window.
-struct ModuleContext {
+struct ModuleContext
+{
     Connection *gConnection = nullptr;
     HostApplication *gApplication = nullptr; // the application the module's windows belong to
     HintWindowClass *gHintWindowClass = nullptr;

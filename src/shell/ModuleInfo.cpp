@@ -24,7 +24,8 @@ QStringList moduleNote()
 
 void fillMenuItem(quint32 index, MenuItemRecord *item)
 {
-    struct Entry {
+    struct Entry
+    {
         int itemId;
         const char *caption;
         const char *procName;

@@ -8,8 +8,8 @@
 namespace vorlan {
 
 constexpr int kModuleBuild = 5;
-QString moduleVersionText();  // "v.1.1.9.5"
-QString moduleDisplayName();  // "Vorlan v.1.1.9.5"
+QString moduleVersionText(); // "v.1.1.9.5"
+QString moduleDisplayName(); // "Vorlan v.1.1.9.5"
 QStringList moduleNote();
 
 // The menu table: entry 0 names the menu and the count of further entries, entries 1..11

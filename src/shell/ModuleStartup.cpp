@@ -15,7 +15,8 @@ SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection
     context.prompter = &prompter;
     context.gExclusiveMode = connection.isExclusive();
     context.gHostDir = hostDir.isEmpty() || hostDir.endsWith(QLatin1Char('/'))
-                           ? hostDir : hostDir + QLatin1Char('/');
+                           ? hostDir
+                           : hostDir + QLatin1Char('/');
     context.services = std::make_unique<DataServices>(connection, record.UserID);
     if (options.readSettings)
         context.settings = loadSettings(context.gHostDir);
@@ -30,7 +31,8 @@ SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection
 
 bool stopModule(ModuleContext &context)
 {
-    const bool written = context.gHostDir.isEmpty() || saveSettings(context.gHostDir, context.settings);
+    const bool written
+        = context.gHostDir.isEmpty() || saveSettings(context.gHostDir, context.settings);
     context.services.reset();
     context.gConnection = nullptr;
     return written;

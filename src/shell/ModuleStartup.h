@@ -5,7 +5,8 @@
 
 namespace vorlan {
 
-struct StartupOptions {
+struct StartupOptions
+{
     bool readSettings = true; // the CLI runs the start-up without the settings file
     std::function<void(const QString &label)> progress;
 };

@@ -8,14 +8,16 @@
 namespace vorlan {
 
 #pragma pack(push, 1)
-struct HostRecord {
+struct HostRecord
+{
     std::int32_t UserID;
     unsigned char hostData[251]; // the host's, never read
     std::int32_t UserLevel;
     unsigned char UserName[251]; // length byte + up to 250 Windows-1251 characters
 };
 
-struct MenuItemRecord {
+struct MenuItemRecord
+{
     std::int32_t Kind;
     std::int32_t ItemID;
     unsigned char Caption[101];  // length byte + up to 100 characters

@@ -71,8 +71,8 @@ VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWi
 {
     ModuleContext &context = gContext();
     context.gSavedApplication = context.gApplication ? context.gApplication : &ownApplication;
-    context.gSavedHintWindowClass = context.gHintWindowClass ? context.gHintWindowClass
-                                                             : &ownHintWindowClass;
+    context.gSavedHintWindowClass
+        = context.gHintWindowClass ? context.gHintWindowClass : &ownHintWindowClass;
     context.gHintWindowClass = hintWindowClass;
 
     StartupOptions options;

@@ -8,7 +8,8 @@
 using namespace vorlan;
 
 namespace {
-struct CliRun {
+struct CliRun
+{
     int code;
     std::string out;
     std::string err;
@@ -27,7 +28,10 @@ CliRun run(const QStringList &args)
 class CliTest : public ::testing::Test
 {
 protected:
-    QString db(const char *name = "t.db") const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString db(const char *name = "t.db") const
+    {
+        return m_dir.filePath(QString::fromLatin1(name));
+    }
     QTemporaryDir m_dir;
 };
 } // namespace
@@ -63,7 +67,11 @@ TEST_F(CliTest, DemoDatabaseIsCurrent)
 
 TEST_F(CliTest, BadInputFailsCleanly)
 {
-    const struct { QStringList args; int code; } cases[] = {
+    const struct
+    {
+        QStringList args;
+        int code;
+    } cases[] = {
         {{}, 2},
         {{"frobnicate"}, 2},
         {{"--db"}, 2},

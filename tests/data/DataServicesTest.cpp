@@ -9,8 +9,8 @@ class DataServicesTest : public HostDbTest
 protected:
     void addOrder(int number, const QDateTime &when)
     {
-        Query q = db().query(QStringLiteral(
-            "INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, kod_vid_doc) VALUES (:pNum, :pDt, 50);"));
+        Query q = db().query(QStringLiteral("INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, "
+                                            "kod_vid_doc) VALUES (:pNum, :pDt, 50);"));
         q.bindInt(QStringLiteral(":pNum"), number).bindDateTime(QStringLiteral(":pDt"), when);
         q.exec();
     }
@@ -23,7 +23,8 @@ TEST_P(DataServicesTest, ParametersByColumn)
     EXPECT_TRUE(services().paramMissing());
     db().execute(QStringLiteral("DELETE FROM tParApl WHERE ParKod=101;"));
     services().WriteParam(101, 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=101;")).toDouble(), 1.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=101;")).toDouble(),
+              1.0);
     EXPECT_EQ(services().ReadParam(101).toDouble(), 1.0);
     EXPECT_FALSE(services().paramMissing());
     services().WriteParam(101, 5);
@@ -74,12 +75,14 @@ TEST_P(DataServicesTest, PricesByDate)
 TEST_P(DataServicesTest, StockAndReserve)
 {
     const QDateTime t(QDate(2026, 2, 1), QTime(12, 0));
-    db().execute(QStringLiteral("INSERT INTO tRegDvigToROL (id_tovar, id_sklad, dt_record, kolvo) "
-                                "VALUES (5, 1, '2026-01-10 10:00:00', 10), (5, 2, '2026-01-11 10:00:00', 4), "
-                                "(5, 1, '2026-01-20 10:00:00', -3), (5, 1, '2026-03-01 10:00:00', 100), "
-                                "(6, 1, '2026-01-10 10:00:00', 1);"));
-    db().execute(QStringLiteral("INSERT INTO tRegReservTov (id_tovar, dt_record, kolvo) "
-                                "VALUES (5, '2026-01-15 00:00:00', 2.5), (5, '2026-01-16 00:00:00', -1);"));
+    db().execute(QStringLiteral(
+        "INSERT INTO tRegDvigToROL (id_tovar, id_sklad, dt_record, kolvo) "
+        "VALUES (5, 1, '2026-01-10 10:00:00', 10), (5, 2, '2026-01-11 10:00:00', 4), "
+        "(5, 1, '2026-01-20 10:00:00', -3), (5, 1, '2026-03-01 10:00:00', 100), "
+        "(6, 1, '2026-01-10 10:00:00', 1);"));
+    db().execute(
+        QStringLiteral("INSERT INTO tRegReservTov (id_tovar, dt_record, kolvo) "
+                       "VALUES (5, '2026-01-15 00:00:00', 2.5), (5, '2026-01-16 00:00:00', -1);"));
     EXPECT_EQ(services().StockBalance(5, 0, t), 11);
     EXPECT_EQ(services().StockBalance(5, 1, t), 7);
     EXPECT_EQ(services().StockBalance(0, 0, t), 0);
@@ -94,7 +97,8 @@ TEST_P(DataServicesTest, LocksCodesLogAndDefaults)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")).toInt(), 1);
     EXPECT_TRUE(services().IsBlocked(1, 10, 7));
     EXPECT_FALSE(services().IsBlocked(0, 10, 7));
-    db().execute(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (1, 10, 7);"));
+    db().execute(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, "
+                                "id_sprdoc) VALUES (1, 10, 7);"));
     services().SetBlocking(1, 10, 7, false);
     EXPECT_FALSE(services().IsBlocked(1, 10, 7)) << "every matching row goes";
 
@@ -104,7 +108,8 @@ TEST_P(DataServicesTest, LocksCodesLogAndDefaults)
     EXPECT_EQ(services().NextGroupCode(11), 1);
 
     services().LogUserAction(610, 41, QString(300, QLatin1Char('a')), QStringLiteral("x"));
-    Query q = db().query(QStringLiteral("SELECT id_user, kod_action, ActionStr, kod_INT FROM tListActionUsers;"));
+    Query q = db().query(
+        QStringLiteral("SELECT id_user, kod_action, ActionStr, kod_INT FROM tListActionUsers;"));
     q.exec();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.toInt(0), 1);
@@ -115,7 +120,8 @@ TEST_P(DataServicesTest, LocksCodesLogAndDefaults)
     db().execute(QStringLiteral("INSERT INTO tKontra (kod, name) VALUES (1, 'Покупатель');"));
     const qint64 kontra = scalar(QStringLiteral("SELECT MAX(ID) FROM tKontra;")).toLongLong();
     db().execute(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) "
-                                "VALUES (3, 7, %1), (3, 9, 1);").arg(kontra));
+                                "VALUES (3, 7, %1), (3, 9, 1);")
+                     .arg(kontra));
     DefaultElement e = services().GetDefaultElement(3, 7);
     EXPECT_EQ(e.ID, kontra);
     EXPECT_EQ(e.Name, QStringLiteral("Покупатель"));

@@ -17,7 +17,8 @@ protected:
     }
     void addMaterial(double summa)
     {
-        Query q = db().query(QStringLiteral("INSERT INTO t_PIn1GzZakTmat (id_doc, summa) VALUES (1, :pS);"));
+        Query q = db().query(
+            QStringLiteral("INSERT INTO t_PIn1GzZakTmat (id_doc, summa) VALUES (1, :pS);"));
         q.bindDouble(QStringLiteral(":pS"), summa);
         q.exec();
     }
@@ -25,7 +26,8 @@ protected:
     ScriptedPrompter m_prompter;
 };
 
-const QString kSummary = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 5\rКоличество изменений: %1");
+const QString kSummary
+    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 5\rКоличество изменений: %1");
 } // namespace
 
 TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
@@ -52,14 +54,21 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
     EXPECT_EQ(r.version, 5);
     EXPECT_EQ(r.changes, 25);
     EXPECT_EQ(m_prompter.infos(),
-              (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"), kSummary.arg(25)}));
+              (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"),
+                           kSummary.arg(25)}));
     EXPECT_EQ(services().ReadParamInt(101), 5);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10.01;")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(), 3);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10.01;")).toInt(),
+        1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(),
+        3);
     EXPECT_FALSE(columns("t_PIn1Product").contains(QStringLiteral("u2_usl")));
-    for (const char *t : {"t_PIn1GzHistOPL", "t_PIn1GzPARAM", "t_PIn1DUTabZnach", "t_PIn1DUDoc",
-                          "t_PIn1_MF", "t_PIn1_MF_Tab", "t_PIn1_MatToColor", "t_PIn1GzZakTZ", "t_PIn1_MFCena"})
+    for (const char *t :
+         {"t_PIn1GzHistOPL", "t_PIn1GzPARAM", "t_PIn1DUTabZnach", "t_PIn1DUDoc", "t_PIn1_MF",
+          "t_PIn1_MF_Tab", "t_PIn1_MatToColor", "t_PIn1GzZakTZ", "t_PIn1_MFCena"})
         EXPECT_TRUE(db().tableNames().contains(QString::fromLatin1(t))) << t;
     EXPECT_EQ(columns("t_PIn1_MF").size(), 21);
 

@@ -25,8 +25,8 @@ protected:
     }
     qint64 insert(int kod, const QString &name, double cena, const QDateTime &dt)
     {
-        Query q = m_db->insertQuery(QStringLiteral(
-            "INSERT INTO tProbe (kod, Name, Cena, dt, fl) VALUES (:pKod, :pName, :pCena, :pDt, :pFl);"));
+        Query q = m_db->insertQuery(QStringLiteral("INSERT INTO tProbe (kod, Name, Cena, dt, fl) "
+                                                   "VALUES (:pKod, :pName, :pCena, :pDt, :pFl);"));
         q.bindInt(QStringLiteral(":pKod"), kod).bindText(QStringLiteral(":pName"), name);
         q.bindDouble(QStringLiteral(":pCena"), cena).bindDateTime(QStringLiteral(":pDt"), dt);
         q.bindBool(QStringLiteral(":pFl"), kod % 2 == 0);
@@ -158,6 +158,7 @@ TEST(ConnectionOpen, BadTargetsAreRefusedWithoutWriting)
     f.close();
     EXPECT_THROW(Connection::open({text, ShareMode::Shared}), DbError);
     EXPECT_EQ(QFile(text).size(), 44);
-    EXPECT_THROW(Connection::open({QStringLiteral("postgresql://nobody@127.0.0.1:1/none"),
-                                   ShareMode::Shared}), DbError);
+    EXPECT_THROW(Connection::open(
+                     {QStringLiteral("postgresql://nobody@127.0.0.1:1/none"), ShareMode::Shared}),
+                 DbError);
 }

@@ -13,10 +13,17 @@ using namespace vorlan;
 
 TEST(RoundTo, DigitsAndTiesToEven)
 {
-    const struct { double value; int digit; double expected; } cases[] = {
-        {10.004, -2, 10.00}, {10.01, -2, 10.01}, {7, -2, 7}, {0.125, -2, 0.12}, {0.135, -2, 0.14},
-        {2.5, 0, 2}, {3.5, 0, 4}, {-2.5, 0, -2}, {15, 1, 20}, {25, 1, 20}, {1234.5678, -1, 1234.6},
-        {149, 2, 100}, {150, 2, 200}, {250, 2, 200},
+    const struct
+    {
+        double value;
+        int digit;
+        double expected;
+    } cases[] = {
+        {10.004, -2, 10.00}, {10.01, -2, 10.01},      {7, -2, 7},
+        {0.125, -2, 0.12},   {0.135, -2, 0.14},       {2.5, 0, 2},
+        {3.5, 0, 4},         {-2.5, 0, -2},           {15, 1, 20},
+        {25, 1, 20},         {1234.5678, -1, 1234.6}, {149, 2, 100},
+        {150, 2, 200},       {250, 2, 200},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RoundTo(c.value, c.digit), c.expected) << c.value << " to " << c.digit;
@@ -27,7 +34,8 @@ TEST(NumberFormat, TextsUseTheWorkstationSeparator)
     NumberFormat::forceDecimalSeparator(QChar(','));
     EXPECT_EQ(NumberFormat::formatNumber(1.5), QStringLiteral("1,5"));
     EXPECT_EQ(NumberFormat::formatNumber(0.1 + 0.2), QStringLiteral("0,3"));
-    EXPECT_EQ(NumberFormat::formatNumber(123456789012345678.0), QStringLiteral("1,23456789012346e+17"));
+    EXPECT_EQ(NumberFormat::formatNumber(123456789012345678.0),
+              QStringLiteral("1,23456789012346e+17"));
     NumberFormat::forceDecimalSeparator(QChar('.'));
     EXPECT_EQ(NumberFormat::formatNumber(-2.25), QStringLiteral("-2.25"));
     EXPECT_EQ(NumberFormat::formatNumber(0), QStringLiteral("0"));
@@ -75,7 +83,8 @@ TEST(SqlDialect, RendersHostSchemaWords)
               (QStringList{QStringLiteral("ALTER TABLE t_PIn1Product DROP COLUMN u2_z1;"),
                            QStringLiteral("ALTER TABLE t_PIn1Product DROP COLUMN u2_usl;")}));
     EXPECT_EQ(SqlDialect(Engine::PostgreSQL).renderSchema(drop),
-              QStringList{QStringLiteral("ALTER TABLE t_PIn1Product DROP COLUMN u2_z1, DROP COLUMN u2_usl;")});
+              QStringList{QStringLiteral(
+                  "ALTER TABLE t_PIn1Product DROP COLUMN u2_z1, DROP COLUMN u2_usl;")});
     EXPECT_EQ(SqlDialect(Engine::SQLite).renderSchema(QStringLiteral("UPDATE t SET type_calc=0;")),
               QStringList{QStringLiteral("UPDATE t SET type_calc=0;")});
 }

@@ -47,7 +47,8 @@ QApplication &app()
 }
 
 // Only the binary layouts: a 256-byte record the way a foreign host would allocate it.
-struct RawModule {
+struct RawModule
+{
     void *handle = dlopen(VORLAN_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     void (*LoadMenu)(std::uint32_t, void *) = nullptr;
     const char *(*NameModul)() = nullptr;
@@ -80,13 +81,24 @@ TEST(Plugin, MenuRecordsByteByByte)
 {
     RawModule m;
     ASSERT_NE(m.LoadMenu, nullptr);
-    struct Expect { int id; const char *caption; const char *proc; };
+    struct Expect
+    {
+        int id;
+        const char *caption;
+        const char *proc;
+    };
     const Expect table[] = {
-        {100, "Жалюзи", "11"}, {200, "Новый заказ", "CreateNewSakaz"}, {0, "-", "NoProcedure"},
-        {300, "Журнал заказов", "OpenGurnalSakaz"}, {0, "-", "NoProcedure"},
-        {400, "Справочник жалюзи", "OpenSprIzd"}, {500, "Справочник: МУЛЬТИФАКТУРА", "OpenSprMF"},
-        {0, "-", "NoProcedure"}, {600, "ОТЧЕТ ПРОИЗВОДСТВА", "OpenRepProizvodstvo"},
-        {700, "ОТЧЕТ ПО ОПЛАТЕ", "OpenRepOPLATA"}, {0, "-", "NoProcedure"},
+        {100, "Жалюзи", "11"},
+        {200, "Новый заказ", "CreateNewSakaz"},
+        {0, "-", "NoProcedure"},
+        {300, "Журнал заказов", "OpenGurnalSakaz"},
+        {0, "-", "NoProcedure"},
+        {400, "Справочник жалюзи", "OpenSprIzd"},
+        {500, "Справочник: МУЛЬТИФАКТУРА", "OpenSprMF"},
+        {0, "-", "NoProcedure"},
+        {600, "ОТЧЕТ ПРОИЗВОДСТВА", "OpenRepProizvodstvo"},
+        {700, "ОТЧЕТ ПО ОПЛАТЕ", "OpenRepOPLATA"},
+        {0, "-", "NoProcedure"},
         {800, "О модуле...", "AboutBox"},
     };
     for (std::uint32_t i = 0; i <= 11; ++i) {
@@ -100,7 +112,8 @@ TEST(Plugin, MenuRecordsByteByByte)
         std::memcpy(&gotId, rec + 4, 4);
         EXPECT_EQ(gotKind, i == 0 ? 77 : 10) << i;
         EXPECT_EQ(gotId, table[i].id) << i;
-        EXPECT_EQ(shortString(rec + 8), toCp1251(QString::fromUtf8(table[i].caption)).toStdString()) << i;
+        EXPECT_EQ(shortString(rec + 8), toCp1251(QString::fromUtf8(table[i].caption)).toStdString())
+            << i;
         EXPECT_EQ(rec[8 + 1 + rec[8]], 0xAB) << "nothing written beyond the caption, entry " << i;
         EXPECT_EQ(shortString(rec + 109), table[i].proc) << i;
         EXPECT_EQ(rec[109 + 1 + rec[109]], 0xAB) << "nothing written beyond the name, entry " << i;

@@ -23,11 +23,11 @@ TEST(ModuleSettings, FirstStartDefaultsAndTheCashDeskKey)
     ASSERT_TRUE(saveSettings(dir.path(), s));
 
     QSettings ini(settingsFilePath(dir.path()), QSettings::IniFormat);
-    for (const char *key : {"ParamWork/gSelGroupID_KA", "ParamWork/gSelGroupID_Tov",
-                            "ParamWork/gSelGroupID_Tov_DT", "ParamWork/gSelGroupID_Ust",
-                            "ParamWorkG/gDateFirstG", "ParamWorkG/gDateEndG",
-                            "ParamWork/gSelSearchMode", "ParamWork/gSelGurnalGMF",
-                            "ParamWork/gIDUslStorno", "ParamKassa/gDefKassaM"})
+    for (const char *key :
+         {"ParamWork/gSelGroupID_KA", "ParamWork/gSelGroupID_Tov", "ParamWork/gSelGroupID_Tov_DT",
+          "ParamWork/gSelGroupID_Ust", "ParamWorkG/gDateFirstG", "ParamWorkG/gDateEndG",
+          "ParamWork/gSelSearchMode", "ParamWork/gSelGurnalGMF", "ParamWork/gIDUslStorno",
+          "ParamKassa/gDefKassaM"})
         EXPECT_TRUE(ini.contains(QString::fromLatin1(key))) << key;
     EXPECT_FALSE(ini.contains(QStringLiteral("ParamKassa/gDefKassa")));
     EXPECT_EQ(loadSettings(dir.path()).gDateFirstG.date(), QDate::currentDate())

@@ -68,7 +68,6 @@ protected:
 
 } // namespace vorlan::test
 
-#define VORLAN_DB_TEST_SUITE(Suite)                                                   \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                          \
-                             ::testing::ValuesIn(::vorlan::test::testEngines()),      \
+#define VORLAN_DB_TEST_SUITE(Suite)                                                                \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::vorlan::test::testEngines()),   \
                              ::vorlan::test::engineName)

@@ -32,9 +32,8 @@ void QtPrompter::info(const QString &text)
 
 bool QtPrompter::confirm(const QString &text)
 {
-    return QMessageBox::warning(owner(), QApplication::applicationDisplayName(),
-                                displayText(text), QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No)
+    return QMessageBox::warning(owner(), QApplication::applicationDisplayName(), displayText(text),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
 
