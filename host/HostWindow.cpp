@@ -254,6 +254,11 @@ void HostWindow::showMdiChild(QWidget *window)
     if (!sub) {
         sub = m_mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A new window opens at a working size: its own, or most of the area when that is
+        // larger.
+        const QSize area = m_mdi->viewport()->size();
+        sub->resize(sub->sizeHint().expandedTo(QSize(area.width() * 3 / 4, area.height() * 3 / 4))
+                        .boundedTo(area));
     }
     sub->show();
     window->show();

@@ -155,6 +155,13 @@ const char *const kIndexes[] = {
     "CREATE INDEX ix_tDefOptions ON tDefOptions (Id_user, Kod_Element);",
     "CREATE INDEX ix_tDocRaschod_date ON tDocRaschod (dt_doc);",
     "CREATE INDEX ix_tTabRaschod_doc ON tTabRaschod (id_doc);",
+    // Reference checks before a goods item is deleted.
+    "CREATE INDEX ix_tTabRaschod_goods ON tTabRaschod (id_tovar);",
+    "CREATE INDEX ix_tTabPrichod_goods ON tTabPrichod (id_tovar);",
+    "CREATE INDEX ix_tTabPerem_goods ON tTabPerem (id_tovar);",
+    "CREATE INDEX ix_tTabSpisanie_goods ON tTabSpisanie (id_tovar);",
+    "CREATE INDEX ix_tTabReserv_goods ON tTabReserv (id_tovar);",
+    "CREATE INDEX ix_tTabVzrPost_goods ON tTabVzrPost (id_tovar);",
     "CREATE INDEX ix_zakaz_date ON t_PIn1GzDocZakaz (dt_doc);",
     "CREATE INDEX ix_zaktpro_doc ON t_PIn1GzZakTpro (id_doc);",
     "CREATE INDEX ix_zaktmat_line ON t_PIn1GzZakTmat (id_poduct_str);",
