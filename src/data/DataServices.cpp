@@ -6,14 +6,6 @@ namespace vorlan {
 
 namespace {
 const QString kDateStart = QStringLiteral(":pDateSTART");
-
-// Column and value lists are built from pieces that each end in ", "; the last two
-// characters are cut before the list is closed.
-QString closeList(QString pieces)
-{
-    pieces.chop(2);
-    return pieces;
-}
 } // namespace
 
 ParamColumn paramColumn(int code)
@@ -391,6 +383,12 @@ QString MakeBarcode(qint64 code, qint64 sub)
         (i % 2 == 0 ? odd : even) += digits.at(i).digitValue();
     const int r = (odd + 3 * even) % 10;
     return digits + QString::number(r == 0 ? 0 : 10 - r);
+}
+
+QString closeList(QString pieces)
+{
+    pieces.chop(2);
+    return pieces;
 }
 
 QString CompareOpText(int code)

@@ -80,4 +80,8 @@ QString DocTabTableName(int kind);
 QString MakeBarcode(qint64 code, qint64 sub);
 QString CompareOpText(int code);
 
+// Column and value lists of inserts and assignment lists of updates are built from pieces
+// that each end in ", "; this cuts the last two characters before the list is closed.
+QString closeList(QString pieces);
+
 } // namespace vorlan

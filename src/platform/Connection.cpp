@@ -73,13 +73,6 @@ QDateTime parseCanonicalDateText(const QString &text)
     return QDateTime(date, time);
 }
 
-QString errorText(const QSqlError &e)
-{
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text;
-}
 } // namespace
 
 DbError::DbError(const QString &message, const QString &sql)
@@ -423,7 +416,7 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         conn.reset(new Connection(db, Engine::PostgreSQL, options.target));
         if (!conn->m_db.open())
             throw DbError(QStringLiteral("Не удалось подключиться к серверу PostgreSQL: %1")
-                              .arg(errorText(conn->m_db.lastError())));
+                              .arg(qtErrorText(conn->m_db.lastError())));
         if (!schema.isEmpty()) {
             if (!SqlNames::isPlainIdentifier(schema))
                 throw DbError(QStringLiteral("Неверное имя схемы: %1").arg(schema));
@@ -455,7 +448,7 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         conn.reset(new Connection(db, Engine::SQLite, options.target));
         if (!conn->m_db.open())
             throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
-                              .arg(path, errorText(conn->m_db.lastError())));
+                              .arg(path, qtErrorText(conn->m_db.lastError())));
         // Connection settings only: opening writes nothing into the file.
         conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL;"));
         const QVariant handle = conn->m_db.driver()->handle();
@@ -558,7 +551,7 @@ void Connection::execute(const QString &sql)
 {
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()), sql);
+        throw DbError(qtErrorText(q.lastError()), sql);
 }
 
 void Connection::useWriteAheadLog()

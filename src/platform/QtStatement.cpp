@@ -7,15 +7,13 @@
 
 namespace vorlan {
 
-namespace {
-QString errorText(const QSqlError &e)
+QString qtErrorText(const QSqlError &e)
 {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
     return text;
 }
-} // namespace
 
 QtStatement::QtStatement(const QSqlDatabase &db, const QString &sql, bool forwardOnly)
     : m_query(db)
@@ -23,7 +21,7 @@ QtStatement::QtStatement(const QSqlDatabase &db, const QString &sql, bool forwar
 {
     m_query.setForwardOnly(forwardOnly);
     if (!m_query.prepare(sql))
-        throw DbError(errorText(m_query.lastError()), sql);
+        throw DbError(qtErrorText(m_query.lastError()), sql);
 }
 
 void QtStatement::bind(const QString &name, const QVariant &value)
@@ -34,7 +32,7 @@ void QtStatement::bind(const QString &name, const QVariant &value)
 void QtStatement::exec()
 {
     if (!m_query.exec())
-        throw DbError(errorText(m_query.lastError()), m_sql);
+        throw DbError(qtErrorText(m_query.lastError()), m_sql);
 }
 
 int QtStatement::indexOf(const QString &column) const

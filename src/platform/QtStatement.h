@@ -4,7 +4,12 @@
 
 #include <QSqlQuery>
 
+class QSqlError;
+
 namespace vorlan {
+
+// The engine's own words for a Qt SQL error, or Qt's when the engine gave none.
+QString qtErrorText(const QSqlError &error);
 
 // A statement through the Qt SQL driver (PostgreSQL).
 class QtStatement : public Statement

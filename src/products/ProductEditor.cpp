@@ -11,12 +11,6 @@ namespace vorlan {
 namespace {
 const QString kRequired = QStringLiteral("Не заполнены обязательные поля!");
 
-QString closeList(QString pieces)
-{
-    pieces.chop(2);
-    return pieces;
-}
-
 std::optional<qint64> integerText(const QString &text)
 {
     bool ok = false;
