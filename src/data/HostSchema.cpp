@@ -279,12 +279,9 @@ bool hasHostTables(Connection &db)
 {
     registerSchemaNames();
     const QStringList present = db.tableNames();
-    for (const char *required : {"tParApl", "tTovar", "tKontra", "tCena", "tBlockingSprDoc",
-                                 "t_PIn1GzDocZakaz", "t_PIn1Product"}) {
-        if (!present.contains(QString::fromLatin1(required)))
-            return false;
-    }
-    return true;
+    // The parameter table is what the module's start-up reads before anything else; the
+    // upgrade reports missing module tables itself.
+    return present.contains(QStringLiteral("tParApl"));
 }
 
 void createHostDatabase(Connection &db)

@@ -28,7 +28,8 @@ void registerSchemaNames();
 // the hot look-ups, in one transaction. Refuses a database that already holds tables.
 void createHostDatabase(Connection &db);
 
-// True when the database holds the host's tables (checked before the module starts on it).
+// True when the database is a host database: it holds the host's parameter table (checked
+// before the module starts on it).
 bool hasHostTables(Connection &db);
 
 } // namespace vorlan
