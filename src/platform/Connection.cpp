@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -86,16 +87,20 @@ DbError::DbError(const QString &message, const QString &sql)
 
 struct Connection::Cache
 {
-    struct Entry
+    // Statement texts are long and looked up on every call: a plain byte hash is enough.
+    struct TextHash
     {
-        std::unique_ptr<Statement> statement;
-        bool inUse = false;
+        size_t operator()(const QString &text) const noexcept
+        {
+            return std::hash<std::u16string_view>{}(std::u16string_view(
+                reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
+        }
     };
-    std::unordered_map<QString, Entry> entries;
+    std::unordered_map<QString, std::unique_ptr<StatementSlot>, TextHash> entries;
 };
 
-Query::Query(Connection *connection, Statement *statement, QString sql, bool returningId)
-    : m_connection(connection)
+Query::Query(StatementSlot *slot, Statement *statement, QString sql, bool returningId)
+    : m_slot(slot)
     , m_statement(statement)
     , m_sql(std::move(sql))
     , m_returningId(returningId)
@@ -103,7 +108,7 @@ Query::Query(Connection *connection, Statement *statement, QString sql, bool ret
 }
 
 Query::Query(Query &&other) noexcept
-    : m_connection(std::exchange(other.m_connection, nullptr))
+    : m_slot(std::exchange(other.m_slot, nullptr))
     , m_statement(std::exchange(other.m_statement, nullptr))
     , m_sql(std::move(other.m_sql))
     , m_returningId(other.m_returningId)
@@ -120,13 +125,42 @@ void Query::finish()
     if (!m_statement)
         return;
     m_statement->finish();
-    auto &entries = m_connection->m_cache->entries;
-    auto it = entries.find(m_sql);
-    if (it != entries.end() && it->second.statement.get() == m_statement)
-        it->second.inUse = false;
-    else
+    if (!m_slot)
         delete m_statement; // a second statement of the same text, made while the first was busy
+    else if (m_slot->detached)
+        delete m_slot; // the cache was cleared meanwhile
+    else
+        m_slot->inUse = false;
+    m_slot = nullptr;
     m_statement = nullptr;
+}
+
+Query &Query::bindInt(const QString &name, qint64 value)
+{
+    m_statement->bindInt(name, value);
+    return *this;
+}
+
+Query &Query::bindDouble(const QString &name, double value)
+{
+    m_statement->bindDouble(name, value);
+    return *this;
+}
+
+Query &Query::bindText(const QString &name, const QString &value)
+{
+    if (value.isNull())
+        return bind(name, ParamType::Text, QVariant());
+    m_statement->bindText(name, value);
+    return *this;
+}
+
+Query &Query::bindDateTime(const QString &name, const QDateTime &value)
+{
+    if (!value.isValid())
+        return bind(name, ParamType::DateTime, QVariant());
+    m_statement->bindText(name, canonicalDateText(value.date(), value.time()));
+    return *this;
 }
 
 Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
@@ -145,10 +179,8 @@ Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
         v = null ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value.toString());
         break;
     case ParamType::Boolean:
-        if (m_connection->dialect().isSQLite())
-            v = null ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(qint64(value.toBool()));
-        else
-            v = null ? QVariant(QMetaType(QMetaType::Bool)) : QVariant(value.toBool());
+        // SQLite keeps it as 1 or 0, PostgreSQL as a boolean.
+        v = null ? QVariant(QMetaType(QMetaType::Bool)) : QVariant(value.toBool());
         break;
     case ParamType::Date:
     case ParamType::DateTime: {
@@ -372,9 +404,11 @@ Connection::~Connection()
 
 void Connection::clearCache()
 {
-    for (auto &[sql, entry] : m_cache->entries) {
-        if (entry.inUse)
-            (void)entry.statement.release(); // the live Query deletes it when it finishes
+    for (auto &[sql, slot] : m_cache->entries) {
+        if (slot->inUse) {
+            slot->detached = true;
+            (void)slot.release(); // the live Query deletes it when it finishes
+        }
     }
     m_cache->entries.clear();
 }
@@ -520,18 +554,22 @@ std::unique_ptr<Statement> Connection::prepare(const QString &sql)
 
 Query Connection::query(const QString &sql)
 {
-    auto &entry = m_cache->entries[sql];
-    if (entry.statement && !entry.inUse) {
-        entry.inUse = true;
-        return Query(this, entry.statement.get(), sql, false);
+    auto &entries = m_cache->entries;
+    const auto found = entries.find(sql);
+    if (found != entries.end() && !found->second->inUse) {
+        found->second->inUse = true;
+        return Query(found->second.get(), found->second->statement.get(), sql, false);
     }
-    std::unique_ptr<Statement> statement = prepare(sql);
-    if (!entry.statement) {
-        entry.statement = std::move(statement);
-        entry.inUse = true;
-        return Query(this, entry.statement.get(), sql, false);
+    std::unique_ptr<Statement> statement = prepare(sql); // throws before anything is cached
+    if (found == entries.end()) {
+        auto slot = std::make_unique<StatementSlot>();
+        slot->statement = std::move(statement);
+        slot->inUse = true;
+        StatementSlot *raw = slot.get();
+        entries.emplace(sql, std::move(slot));
+        return Query(raw, raw->statement.get(), sql, false);
     }
-    return Query(this, statement.release(), sql, false); // same text already running
+    return Query(nullptr, statement.release(), sql, false); // same text already running
 }
 
 Query Connection::insertQuery(const QString &sql)

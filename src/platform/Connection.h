@@ -33,6 +33,7 @@ private:
 
 class Connection;
 class Statement;
+struct StatementSlot;
 
 // One statement of a connection's statement cache. Named parameters (":pName") are bound with
 // an explicit type; dates are stored in the engine's canonical form by the binding layer only.
@@ -45,30 +46,16 @@ public:
     ~Query();
 
     Query &bind(const QString &name, ParamType type, const QVariant &value);
-    Query &bindInt(const QString &name, qint64 value)
-    {
-        return bind(name, ParamType::Integer, value);
-    }
-    Query &bindDouble(const QString &name, double value)
-    {
-        return bind(name, ParamType::Double, value);
-    }
-    Query &bindText(const QString &name, const QString &value)
-    {
-        return bind(name, ParamType::Text, value);
-    }
-    Query &bindMemo(const QString &name, const QString &value)
-    {
-        return bind(name, ParamType::Memo, value);
-    }
+    // The typed forms bind directly, without the variant's conversions.
+    Query &bindInt(const QString &name, qint64 value);
+    Query &bindDouble(const QString &name, double value);
+    Query &bindText(const QString &name, const QString &value); // a null text binds NULL
+    Query &bindMemo(const QString &name, const QString &value) { return bindText(name, value); }
     Query &bindDate(const QString &name, const QDate &value)
     {
         return bind(name, ParamType::Date, value);
     }
-    Query &bindDateTime(const QString &name, const QDateTime &value)
-    {
-        return bind(name, ParamType::DateTime, value);
-    }
+    Query &bindDateTime(const QString &name, const QDateTime &value);
     Query &bindBool(const QString &name, bool value)
     {
         return bind(name, ParamType::Boolean, value);
@@ -102,10 +89,10 @@ public:
 
 private:
     friend class Connection;
-    Query(Connection *connection, Statement *statement, QString sql, bool returningId);
+    Query(StatementSlot *slot, Statement *statement, QString sql, bool returningId);
     int indexOf(const QString &column) const;
 
-    Connection *m_connection = nullptr;
+    StatementSlot *m_slot = nullptr; // null: a private statement this Query owns
     Statement *m_statement = nullptr;
     QString m_sql;
     bool m_returningId = false;

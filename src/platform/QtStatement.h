@@ -18,6 +18,12 @@ public:
     QtStatement(const QSqlDatabase &db, const QString &sql, bool forwardOnly);
 
     void bind(const QString &name, const QVariant &value) override;
+    void bindInt(const QString &name, qint64 value) override { bind(name, QVariant(value)); }
+    void bindDouble(const QString &name, double value) override { bind(name, QVariant(value)); }
+    void bindText(const QString &name, const QString &value) override
+    {
+        bind(name, QVariant(value));
+    }
     void exec() override;
     bool next() override { return m_query.next(); }
     QVariant value(int column) const override { return m_query.value(column); }

@@ -38,37 +38,59 @@ void SqliteStatement::fail(int rc)
     throw DbError(message, m_sql);
 }
 
-void SqliteStatement::bind(const QString &name, const QVariant &value)
+int SqliteStatement::boundIndex(const QString &name)
 {
     if (m_stepped)
         finish();
     const int index = parameterIndex(name);
     if (index == 0)
         throw DbError(QStringLiteral("Нет параметра %1 в запросе").arg(name), m_sql);
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(m_stmt, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-            break;
-        default: {
-            // The database keeps UTF-8: converting here is cheaper than in SQLite.
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
+    return index;
+}
+
+void SqliteStatement::bindInt(const QString &name, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, boundIndex(name), value); rc != SQLITE_OK)
         fail(rc);
+}
+
+void SqliteStatement::bindDouble(const QString &name, double value)
+{
+    if (const int rc = sqlite3_bind_double(m_stmt, boundIndex(name), value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bindText(const QString &name, const QString &value)
+{
+    // The database keeps UTF-8: converting here is cheaper than in SQLite.
+    const QByteArray text = value.toUtf8();
+    const int index = boundIndex(name);
+    if (const int rc
+        = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteStatement::bind(const QString &name, const QVariant &value)
+{
+    if (value.isNull()) {
+        if (const int rc = sqlite3_bind_null(m_stmt, boundIndex(name)); rc != SQLITE_OK)
+            fail(rc);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        bindInt(name, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        bindDouble(name, value.toDouble());
+        break;
+    default:
+        bindText(name, value.toString());
+        break;
+    }
 }
 
 int SqliteStatement::parameterIndex(const QString &name)

@@ -19,6 +19,9 @@ public:
     ~SqliteStatement() override;
 
     void bind(const QString &name, const QVariant &value) override;
+    void bindInt(const QString &name, qint64 value) override;
+    void bindDouble(const QString &name, double value) override;
+    void bindText(const QString &name, const QString &value) override;
     void exec() override;
     bool next() override;
     QVariant value(int column) const override;
@@ -32,6 +35,7 @@ public:
 private:
     [[noreturn]] void fail(int rc);
     int parameterIndex(const QString &name);
+    int boundIndex(const QString &name); // resets a stepped statement, throws for a bad name
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;

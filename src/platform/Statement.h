@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 namespace vorlan {
 
 // One prepared statement of an engine, behind Query. Values arrive normalised by Query::bind
@@ -13,6 +15,9 @@ class Statement
 public:
     virtual ~Statement();
     virtual void bind(const QString &name, const QVariant &value) = 0;
+    virtual void bindInt(const QString &name, qint64 value) = 0;
+    virtual void bindDouble(const QString &name, double value) = 0;
+    virtual void bindText(const QString &name, const QString &value) = 0; // not null
     virtual void exec() = 0;
     virtual bool next() = 0;
     virtual QVariant value(int column) const = 0;
@@ -22,6 +27,15 @@ public:
     virtual int rowsAffected() const = 0;
     virtual qint64 lastInsertId() const = 0;
     virtual void finish() = 0; // releases the result (and SQLite's read lock)
+};
+
+// A cached statement and whether a Query is using it. A slot dropped from the cache while in
+// use is detached: the Query that holds it deletes it when it finishes.
+struct StatementSlot
+{
+    std::unique_ptr<Statement> statement;
+    bool inUse = false;
+    bool detached = false;
 };
 
 } // namespace vorlan
