@@ -15,6 +15,30 @@ QString qtErrorText(const QSqlError &e)
     return text;
 }
 
+namespace {
+// The ":name" placeholders of a statement, outside quoted literals.
+QStringList placeholderNames(const QString &sql)
+{
+    QStringList names;
+    bool quoted = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char(':') && i + 1 < sql.size()
+                   && sql.at(i + 1).isLetter() && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            qsizetype end = i + 1;
+            while (end < sql.size()
+                   && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                ++end;
+            names << sql.mid(i, end - i);
+            i = end - 1;
+        }
+    }
+    return names;
+}
+} // namespace
+
 QtStatement::QtStatement(const QSqlDatabase &db, const QString &sql, bool forwardOnly)
     : m_query(db)
     , m_sql(sql)
@@ -22,10 +46,13 @@ QtStatement::QtStatement(const QSqlDatabase &db, const QString &sql, bool forwar
     m_query.setForwardOnly(forwardOnly);
     if (!m_query.prepare(sql))
         throw DbError(qtErrorText(m_query.lastError()), sql);
+    m_names = placeholderNames(sql);
 }
 
 void QtStatement::bind(const QString &name, const QVariant &value)
 {
+    if (!m_names.contains(name))
+        throw DbError(QStringLiteral("Нет параметра %1 в запросе").arg(name), m_sql);
     m_query.bindValue(name, value);
 }
 

@@ -37,6 +37,7 @@ public:
 private:
     QSqlQuery m_query;
     QString m_sql;
+    QStringList m_names; // the statement's placeholders
 };
 
 } // namespace vorlan

@@ -106,6 +106,23 @@ TEST_P(ConnectionTest, SameStatementTwiceAtOnce)
     EXPECT_EQ(pairs, 4);
 }
 
+TEST_P(ConnectionTest, OneQueryRunsAgainWithNewValues)
+{
+    for (int kod = 1; kod <= 3; ++kod)
+        insert(kod, QStringLiteral("n%1").arg(kod), kod * 1.5, QDateTime::currentDateTime());
+    Query q = m_db->query(QStringLiteral("SELECT kod FROM tProbe WHERE kod>=:pKod ORDER BY kod;"));
+    q.bindInt(QStringLiteral(":pKod"), 1).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), 1); // left half-read
+    q.bindInt(QStringLiteral(":pKod"), 3).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), 3);
+    EXPECT_FALSE(q.next());
+    q.bindNull(QStringLiteral(":pKod"), vorlan::ParamType::Integer).exec();
+    EXPECT_FALSE(q.next()) << "nothing is >= NULL";
+    EXPECT_THROW(q.bindInt(QStringLiteral(":pMissing"), 1), DbError);
+}
+
 TEST_P(ConnectionTest, ListsTablesAndColumnsAsTheModuleSpellsThem)
 {
     EXPECT_EQ(m_db->tableNames(), QStringList{QStringLiteral("tProbe")});
