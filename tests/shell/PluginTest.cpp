@@ -1,3 +1,4 @@
+#include "support/TestApplication.h"
 #include "support/TestDatabase.h"
 
 #include "HostWindow.h"
@@ -36,15 +37,6 @@ public:
 } // namespace vorlan
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "vorlan_shell_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
 
 // Only the binary layouts: a 256-byte record the way a foreign host would allocate it.
 struct RawModule
@@ -148,7 +140,7 @@ class HostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
+        testApplication();
         m_database = std::make_unique<TestDatabase>("sqlite");
         m_db = m_database->open();
         createDemoDatabase(*m_db);

@@ -1,0 +1,85 @@
+#include "support/TestApplication.h"
+#include "support/TestDatabase.h"
+
+#include "shell/dialogs/TfrmAboutDll.h"
+#include "shell/dialogs/TfrmListDocGMF.h"
+#include "shell/dialogs/TfrmParamMod.h"
+#include "shell/dialogs/TfrmPeriod.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace {
+class DialogsTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        DbTest::SetUp();
+    }
+};
+} // namespace
+
+TEST_P(DialogsTest, ParametersDialogWritesNumberingOnlyOnSave)
+{
+    {
+        TfrmParamMod dialog(services());
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Параметры работы модуля..."));
+        EXPECT_EQ(dialog.cbNewNumSakaz->currentText(), QStringLiteral("Сквозная"));
+        dialog.cbNewNumSakaz->setCurrentIndex(1);
+        dialog.btnCancel->click();
+    }
+    services().ReadParam(42);
+    EXPECT_TRUE(services().paramMissing()) << "cancel writes nothing";
+    {
+        TfrmParamMod dialog(services());
+        dialog.cbNewNumSakaz->setCurrentIndex(1);
+        dialog.btnSave->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(services().ReadParamInt(42), 1);
+    TfrmParamMod again(services());
+    EXPECT_EQ(again.cbNewNumSakaz->currentText(), QStringLiteral("С нового года"));
+}
+
+VORLAN_DB_TEST_SUITE(DialogsTest);
+
+TEST(ShellDialogs, PeriodKindsAndAbout)
+{
+    testApplication();
+    QDateTime first(QDate(2026, 3, 1), QTime(8, 30));
+    QDateTime end(QDate(2026, 3, 31), QTime(18, 0));
+    {
+        TfrmPeriod period(first, end);
+        period.dtpFirst->setDate(QDate(2026, 5, 1)); // after the end: accepted as it is
+        period.btnOk->click();
+    }
+    EXPECT_EQ(first, QDateTime(QDate(2026, 5, 1), QTime(8, 30))) << "each keeps its time of day";
+    EXPECT_EQ(end, QDateTime(QDate(2026, 3, 31), QTime(18, 0)));
+    {
+        TfrmPeriod period(first, end);
+        period.dtpEnd->setDate(QDate(2027, 1, 1));
+        period.btnCancel->click();
+    }
+    EXPECT_EQ(end.date(), QDate(2026, 3, 31));
+
+    qint16 kinds = 1;
+    TfrmListDocGMF list(kinds);
+    ASSERT_EQ(list.cbListDOC->count(), 1);
+    EXPECT_EQ(list.cbListDOC->item(0)->text(), QStringLiteral("Заказ ЖАЛЮЗЕЙ"));
+    EXPECT_EQ(list.cbListDOC->item(0)->checkState(), Qt::Checked);
+    list.cbListDOC->item(0)->setCheckState(Qt::Unchecked);
+    list.btnSelect->click();
+    EXPECT_EQ(kinds, 1) << "nothing ticked keeps orders listed";
+
+    TfrmAboutDll about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Vorlan"));
+    EXPECT_EQ(about.Version->text(), QStringLiteral("v.1.1.9.5"));
+}
