@@ -286,7 +286,7 @@ int ProductEditor::NewNumPP()
 
 qint64 ProductEditor::AddTovar()
 {
-    if (isNew())
+    if (isNew() || m_readOnly)
         return 0;
     PickRequest request;
     request.mode = KindGoods;
@@ -309,6 +309,8 @@ qint64 ProductEditor::AddTovar()
 
 void ProductEditor::DelTovar(qint64 rowId)
 {
+    if (m_readOnly)
+        return;
     m_db.query(QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE ID=") + QString::number(rowId)
                + QStringLiteral(";"))
         .exec();
@@ -317,7 +319,7 @@ void ProductEditor::DelTovar(qint64 rowId)
 int ProductEditor::MoveRow(const RowList &rows, int row, int delta)
 {
     const int other = row + delta;
-    if (rows.count() < 2 || row < 0 || row >= rows.count() || other < 0 || other >= rows.count())
+    if (m_readOnly || rows.count() < 2 || row < 0 || row >= rows.count() || other < 0 || other >= rows.count())
         return row;
     const auto setNum = [this](qint64 value, qint64 id) {
         m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET numPP=") + QString::number(value)
@@ -447,7 +449,7 @@ RowList ProductEditor::allConditions()
 
 bool ProductEditor::AddCondition(qint64 conditionId)
 {
-    if (isNew() || conditionId <= 0)
+    if (isNew() || m_readOnly || conditionId <= 0)
         return false;
     try {
         Transaction tx(m_db);
@@ -479,6 +481,8 @@ bool ProductEditor::AddCondition(qint64 conditionId)
 
 void ProductEditor::DelCondition(qint64 linkId)
 {
+    if (m_readOnly)
+        return;
     try {
         Transaction tx(m_db);
         m_db.query(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE ID=") + QString::number(linkId)

@@ -262,6 +262,8 @@ void TfrmEditIzd::LoadProduct(qint64 id)
     m_leName->setReadOnly(ro);
     m_leKoment->setReadOnly(ro);
     m_btnBasEd->setEnabled(!ro);
+    m_btnAddDU->setEnabled(!ro);
+    m_btnDelDU->setEnabled(!ro);
     m_tabl->setReadOnly(ro);
     m_grid->setEditTriggers(ro ? QAbstractItemView::NoEditTriggers
                                : QAbstractItemView::DoubleClicked);
@@ -274,7 +276,8 @@ void TfrmEditIzd::enableComposition()
 {
     const bool saved = !m_editor.isNew();
     m_pages->setEnabled(saved);
-    const bool rows = saved && m_pages->currentIndex() == 0;
+    // Another window holds the product: its composition and conditions stay as they are.
+    const bool rows = saved && !m_editor.readOnly() && m_pages->currentIndex() == 0;
     for (QPushButton *b : {m_btnAddTovar, m_btnDelTovar, m_btnUp, m_btnDown})
         b->setEnabled(rows);
 }

@@ -127,6 +127,16 @@ TEST_P(ProductEditorTest, LoadsHeaderAndOpensALockedProductReadOnly)
             second.LoadProduct(p);
             EXPECT_TRUE(second.readOnly());
             EXPECT_EQ(second.Save(), ProductEditor::SaveResult::Refused);
+            // Nor does it change the composition or the conditions: no picker is even asked.
+            const qint64 kept = row(p, 1, m_fabric, "t", "a*b");
+            EXPECT_EQ(second.AddTovar(), 0);
+            second.DelTovar(kept);
+            EXPECT_EQ(second.MoveRow(second.LoadListTabl(), 0, 1), 0);
+            const qint64 condition = insert("INSERT INTO t_PIn1DUName (NameDu) VALUES ('Тип');");
+            EXPECT_FALSE(second.AddCondition(condition));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1ProductTab WHERE "
+                                           "id_product=%1;").arg(p)), 1);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1DUSpr;"), 0);
         }
         EXPECT_EQ(locks(p), 1); // the read-only window leaves the other's lock
     }
