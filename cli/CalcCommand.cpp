@@ -12,26 +12,25 @@
 namespace vorlan {
 
 namespace {
-const char kCalcUsage[] =
-        "Usage: vorlan calc [OPTIONS] [--] FORMULA [NAME=VALUE]...\n"
-        "Evaluates FORMULA with the formula calculator and prints the result text.\n"
-        "NAME=VALUE arguments are plain variables, in the order given, values used as given.\n"
-        "\n"
-        "Options:\n"
-        "  --decimal-separator SEP  use SEP ('.' or ',') as the workstation's separator\n"
-        "                           (default: the locale's)\n"
-        "  --db D                   read lookup tables from database D (SQLite file or\n"
-        "                           postgresql:// URL); without it no lookup finds a row\n"
-        "  --dv 'NAME=FORMULA;SIGN;IDTAB'\n"
-        "                           add an extra-condition variable; SIGN is <, >, =, <=, >=\n"
-        "                           or empty, IDTAB the lookup table (0 or absent: none)\n"
-        "  --                       end of options (for a formula that begins with a minus)\n"
-        "  -h, --help               show this help\n";
+const char kCalcUsage[]
+    = "Usage: vorlan calc [OPTIONS] [--] FORMULA [NAME=VALUE]...\n"
+      "Evaluates FORMULA with the formula calculator and prints the result text.\n"
+      "NAME=VALUE arguments are plain variables, in the order given, values used as given.\n"
+      "\n"
+      "Options:\n"
+      "  --decimal-separator SEP  use SEP ('.' or ',') as the workstation's separator\n"
+      "                           (default: the locale's)\n"
+      "  --db D                   read lookup tables from database D (SQLite file or\n"
+      "                           postgresql:// URL); without it no lookup finds a row\n"
+      "  --dv 'NAME=FORMULA;SIGN;IDTAB'\n"
+      "                           add an extra-condition variable; SIGN is <, >, =, <=, >=\n"
+      "                           or empty, IDTAB the lookup table (0 or absent: none)\n"
+      "  --                       end of options (for a formula that begins with a minus)\n"
+      "  -h, --help               show this help\n";
 
 int usageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan calc: %s\nTry 'vorlan calc --help'.\n",
-                 text.toUtf8().constData());
+    std::fprintf(stderr, "vorlan calc: %s\nTry 'vorlan calc --help'.\n", text.toUtf8().constData());
     return 2;
 }
 
@@ -61,7 +60,7 @@ std::optional<TVarDV> parseVarDV(const QString &definition, QString *error)
         static const QStringList signs = {"", "<", ">", "=", "<=", ">="};
         if (!signs.contains(parts.at(1))) {
             *error = QStringLiteral("--dv '%1': SIGN must be <, >, =, <=, >= or empty")
-                             .arg(definition);
+                         .arg(definition);
             return std::nullopt;
         }
         var.Usl = parts.at(1);
@@ -95,12 +94,12 @@ int runCalcCommand(const QStringList &args)
             return 0;
         }
         const bool takesValue = arg == QLatin1String("--decimal-separator")
-                || arg == QLatin1String("--db") || arg == QLatin1String("--dv");
+                                || arg == QLatin1String("--db") || arg == QLatin1String("--dv");
         if (!takesValue) {
             if (arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
                 return usageError(QStringLiteral("unknown option '%1' (put -- before a formula "
                                                  "that begins with a minus)")
-                                          .arg(arg));
+                                      .arg(arg));
             }
             break;
         }

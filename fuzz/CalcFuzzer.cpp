@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     NumberFormat::forceDecimalSeparator(QChar((data[0] & 1) ? ',' : '.'));
-    const QString formula = QString::fromUtf8(reinterpret_cast<const char *>(data + 1),
-                                              qsizetype(size - 1));
+    const QString formula
+        = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     TTextCalc calc(&tables());
     calc.SetFormula(formula);
     calc.AddVar({"a", "1200"});

@@ -29,9 +29,10 @@ HostWindow::HostWindow(Connection &connection, const QString &hostDir)
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
     buildMenus();
-    statusBar()->showMessage(connection.isExclusive()
-                                 ? QStringLiteral("База данных открыта монопольно")
-                                 : QStringLiteral("База данных открыта в режиме совместного доступа"));
+    statusBar()->showMessage(
+        connection.isExclusive()
+            ? QStringLiteral("База данных открыта монопольно")
+            : QStringLiteral("База данных открыта в режиме совместного доступа"));
     resize(1200, 800);
 }
 
@@ -46,10 +47,12 @@ void HostWindow::buildMenus()
     file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
 
     m_cataloguesMenu = menuBar()->addMenu(QStringLiteral("Справочники"));
-    m_cataloguesMenu->addAction(QStringLiteral("Номенклатура"), this, [this] { openCatalogue(KindGoods); })
+    m_cataloguesMenu
+        ->addAction(QStringLiteral("Номенклатура"), this, [this] { openCatalogue(KindGoods); })
         ->setObjectName(QStringLiteral("actGoods"));
-    m_cataloguesMenu->addAction(QStringLiteral("Контрагенты"), this,
-                                [this] { openCatalogue(KindCounterparties); })
+    m_cataloguesMenu
+        ->addAction(QStringLiteral("Контрагенты"), this,
+                    [this] { openCatalogue(KindCounterparties); })
         ->setObjectName(QStringLiteral("actCounterparties"));
 
     m_moduleMenu = menuBar()->addMenu(QStringLiteral("Жалюзи"));
@@ -66,8 +69,8 @@ void HostWindow::buildMenus()
         callModule(QStringLiteral("NoteDll"), [this] {
             const QString name = fromCp1251(QByteArray(m_module.NameModul()));
             std::unique_ptr<QStringList> note(m_module.NoteDll());
-            QMessageBox::information(this, name, name + QStringLiteral("\n\n")
-                                                     + note->join(QLatin1Char('\n')));
+            QMessageBox::information(this, name,
+                                     name + QStringLiteral("\n\n") + note->join(QLatin1Char('\n')));
         });
     });
 
@@ -87,7 +90,8 @@ void HostWindow::updateWindowMenu()
         m_windowMenu->addSeparator();
     int n = 0;
     for (QMdiSubWindow *sub : list) {
-        QAction *a = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        QAction *a
+            = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
         a->setCheckable(true);
         a->setChecked(sub == m_mdi->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, sub] { m_mdi->setActiveSubWindow(sub); });
@@ -117,8 +121,8 @@ QWidget *HostWindow::openCatalogue(int kind)
             context->gApplication = this;
             context->gHostRecord = m_hasUser ? m_user : loadHostUser(m_connection, 0);
             context->gHostDir = m_hostDir.endsWith(QLatin1Char('/')) ? m_hostDir : m_hostDir + '/';
-            context->services = std::make_unique<DataServices>(m_connection,
-                                                               context->gHostRecord.UserID);
+            context->services
+                = std::make_unique<DataServices>(m_connection, context->gHostRecord.UserID);
             // The module keeps "AplConf.ini"; the host only reads the remembered groups.
             context->settings = loadSettings(m_hostDir);
             loadPropertyNames(*context);
@@ -147,9 +151,8 @@ void HostWindow::startModule(const QString &modulePath, const HostRecord &user)
     m_hasUser = true;
     m_module.load(modulePath);
     bool ok = false;
-    callModule(QStringLiteral("InitDLL"), [&] {
-        ok = m_module.InitDLL(this, &m_hintWindowClass, &m_connection, user);
-    });
+    callModule(QStringLiteral("InitDLL"),
+               [&] { ok = m_module.InitDLL(this, &m_hintWindowClass, &m_connection, user); });
     m_moduleStarted = ok;
     if (ok)
         buildModuleMenu();
@@ -257,7 +260,8 @@ void HostWindow::showMdiChild(QWidget *window)
         // A new window opens at a working size: its own, or most of the area when that is
         // larger.
         const QSize area = m_mdi->viewport()->size();
-        sub->resize(sub->sizeHint().expandedTo(QSize(area.width() * 3 / 4, area.height() * 3 / 4))
+        sub->resize(sub->sizeHint()
+                        .expandedTo(QSize(area.width() * 3 / 4, area.height() * 3 / 4))
                         .boundedTo(area));
     }
     sub->show();

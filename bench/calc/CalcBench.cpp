@@ -23,12 +23,12 @@ struct Formula
 };
 
 const Formula kFormulas[] = {
-        {"area", "a*b/1000000", "a*b/1000000"},
-        {"allowance", "(a+40)*2/1000", "(a+40)*2/1000"},
-        {"condition", "[a>1000|2|3]*b/1000+0.15", "(a>1000?2:3)*b/1000+0.15"},
-        {"minimum", "[s<1|1|s]*1.1", "(s<1?1:s)*1.1"},
-        {"rows", "(a+b)*2/1000*p1+p2", "(a+b)*2/1000*p1+p2"},
-        {"extra", "kf*a/1000+kd", "kf*a/1000+kd"},
+    {"area", "a*b/1000000", "a*b/1000000"},
+    {"allowance", "(a+40)*2/1000", "(a+40)*2/1000"},
+    {"condition", "[a>1000|2|3]*b/1000+0.15", "(a>1000?2:3)*b/1000+0.15"},
+    {"minimum", "[s<1|1|s]*1.1", "(s<1?1:s)*1.1"},
+    {"rows", "(a+b)*2/1000*p1+p2", "(a+b)*2/1000*p1+p2"},
+    {"extra", "kf*a/1000+kd", "kf*a/1000+kd"},
 };
 
 // range(0): the formula; range(1): 1 forces the separator, 0 asks the locale every time.

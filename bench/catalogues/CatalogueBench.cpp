@@ -18,7 +18,8 @@ namespace {
 constexpr int kGroups = 200;
 constexpr int kGoods = 100000;
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<Connection> db;
@@ -35,20 +36,23 @@ struct Fixture {
         for (int g = 1; g <= kGroups; ++g) {
             // Twenty top-level groups with nine subgroups each.
             const bool top = g <= 20;
-            Query q = db->insertQuery(QStringLiteral(
-                "INSERT INTO tGroupTovar (typefields, kod, name, Parent1) VALUES (0, %1, :pName, %2);")
-                                          .arg(g).arg(top ? 0 : groups[size_t((g - 21) % 20)]));
-            q.bindText(QStringLiteral(":pName"), QStringLiteral("Группа %1").arg(g, 3, 10, QLatin1Char('0')));
+            Query q = db->insertQuery(QStringLiteral("INSERT INTO tGroupTovar (typefields, kod, "
+                                                     "name, Parent1) VALUES (0, %1, :pName, %2);")
+                                          .arg(g)
+                                          .arg(top ? 0 : groups[size_t((g - 21) % 20)]));
+            q.bindText(QStringLiteral(":pName"),
+                       QStringLiteral("Группа %1").arg(g, 3, 10, QLatin1Char('0')));
             groups.push_back(q.execInsert());
         }
-        Query ins = db->query(QStringLiteral(
-            "INSERT INTO tTovar (typefields, ParentID, kod, name, artikul) VALUES (1, :pParent, :pKod, "
-            ":pName, :pArt);"));
+        Query ins = db->query(QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, name, "
+                                             "artikul) VALUES (1, :pParent, :pKod, "
+                                             ":pName, :pArt);"));
         for (int i = 0; i < kGoods; ++i) {
             ins.bindInt(QStringLiteral(":pParent"), groups[size_t(20 + i % (kGroups - 20))]);
             ins.bindInt(QStringLiteral(":pKod"), i + 1);
-            ins.bindText(QStringLiteral(":pName"),
-                         QStringLiteral("Материал %1").arg((i * 7919) % kGoods, 6, 10, QLatin1Char('0')));
+            ins.bindText(
+                QStringLiteral(":pName"),
+                QStringLiteral("Материал %1").arg((i * 7919) % kGoods, 6, 10, QLatin1Char('0')));
             ins.bindText(QStringLiteral(":pArt"), QStringLiteral("A-%1").arg(i));
             ins.exec();
         }
@@ -66,10 +70,10 @@ Fixture &fixture()
 }
 
 // The statement the grid runs for a group of depth 2 with the groups shown.
-const char *const kGroupSql =
-    "SELECT typefields, Kod, Name, koment, ID FROM tGroupTovar "
-    "WHERE ((Parent2=?1) AND (Parent3=0)) UNION ALL SELECT typefields, kod, name, koment, ID "
-    "FROM tTovar WHERE ((ParentID=?1) AND (name LIKE ?2 || '%')) ORDER BY typefields, name;";
+const char *const kGroupSql
+    = "SELECT typefields, Kod, Name, koment, ID FROM tGroupTovar "
+      "WHERE ((Parent2=?1) AND (Parent3=0)) UNION ALL SELECT typefields, kod, name, koment, ID "
+      "FROM tTovar WHERE ((ParentID=?1) AND (name LIKE ?2 || '%')) ORDER BY typefields, name;";
 
 // Reads every row of the statement as the grid's first screen would: all five columns.
 int stepAll(sqlite3_stmt *st)
@@ -86,15 +90,18 @@ int stepAll(sqlite3_stmt *st)
     return rows;
 }
 
-struct CApi {
+struct CApi
+{
     sqlite3 *h = nullptr;
     sqlite3_stmt *tree = nullptr;
     sqlite3_stmt *grid = nullptr;
     CApi()
     {
         sqlite3_open_v2(fixture().path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_prepare_v2(h, "SELECT ID, kod, name, Parent1, Parent2, Parent3, Parent4, Parent5 "
-                              "FROM tGroupTovar ORDER BY kod, ID;", -1, &tree, nullptr);
+        sqlite3_prepare_v2(h,
+                           "SELECT ID, kod, name, Parent1, Parent2, Parent3, Parent4, Parent5 "
+                           "FROM tGroupTovar ORDER BY kod, ID;",
+                           -1, &tree, nullptr);
         sqlite3_prepare_v2(h, kGroupSql, -1, &grid, nullptr);
     }
     ~CApi()
@@ -149,7 +156,8 @@ void BM_NameFilterKeystroke(benchmark::State &state)
     bool longer = false;
     for (auto _ : state) {
         longer = !longer;
-        browser.setSearchText(longer ? QStringLiteral("Материал 01") : QStringLiteral("Материал 0"));
+        browser.setSearchText(longer ? QStringLiteral("Материал 01")
+                                     : QStringLiteral("Материал 0"));
         benchmark::DoNotOptimize(browser.rows().rowCount());
     }
 }

@@ -7,7 +7,10 @@
 namespace vorlan {
 
 namespace {
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Skips a run of digits, copying them (when out is set) and counting them.
 std::size_t takeDigits(std::u16string_view text, std::size_t i, std::string *out)
@@ -101,8 +104,7 @@ int formatCalcNumber(double value, char16_t sep, char16_t *out, double *written)
 
     // 15 significant digits, correctly rounded: "-d.dddddddddddddde-XX".
     char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific,
-                                   14);
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
     std::from_chars(sci, res.ptr, *written);
     const char *p = sci;
     int len = 0;

@@ -16,11 +16,11 @@ std::optional<double> DbLookupTables::firstRezult(int idTab, QStringView usl, do
     const LookupSearch search = lookupSearchFor(usl);
     // Rows with equal right bounds come in the order they were entered, on every engine.
     const QString sql = QStringLiteral("SELECT rezult FROM t_PIn1DUTabZnach WHERE ((id_tab=")
-            + QString::number(idTab) + QStringLiteral(") AND ") + QStringLiteral("(znach_right")
-            + QLatin1String(search.sqlSign) + QStringLiteral(":pLeftUsl)) ")
-            + QStringLiteral("ORDER BY znach_right")
-            + (search.descending ? QStringLiteral(" DESC") : QString())
-            + QStringLiteral(", ID;");
+                        + QString::number(idTab) + QStringLiteral(") AND ")
+                        + QStringLiteral("(znach_right") + QLatin1String(search.sqlSign)
+                        + QStringLiteral(":pLeftUsl)) ") + QStringLiteral("ORDER BY znach_right")
+                        + (search.descending ? QStringLiteral(" DESC") : QString())
+                        + QStringLiteral(", ID;");
     Query query = m_connection.query(sql);
     query.bindDouble(QStringLiteral(":pLeftUsl"), probe);
     query.exec();

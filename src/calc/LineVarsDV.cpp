@@ -9,11 +9,11 @@ TVarArrayDV LoadLineVarsDV(Connection &connection, int lineId)
 {
     // Ordered so that equal names, should the editor ever let them in, resolve the same way
     // on every engine.
-    const QString sql =
-            QStringLiteral("SELECT T2.NameVarDU, T2.formula, T2.uslovie, T2.id_tab_search "
-                           "FROM t_PIn1DUDoc T1, t_PIn1DUVar T2 WHERE ((T1.id_str_prod=")
-            + QString::number(lineId)
-            + QStringLiteral(") AND (T1.id_DU_Znach=T2.id_du_znach)) ORDER BY T1.ID, T2.ID;");
+    const QString sql
+        = QStringLiteral("SELECT T2.NameVarDU, T2.formula, T2.uslovie, T2.id_tab_search "
+                         "FROM t_PIn1DUDoc T1, t_PIn1DUVar T2 WHERE ((T1.id_str_prod=")
+          + QString::number(lineId)
+          + QStringLiteral(") AND (T1.id_DU_Znach=T2.id_du_znach)) ORDER BY T1.ID, T2.ID;");
     Query query = connection.query(sql);
     query.exec();
     TVarArrayDV vars;

@@ -17,22 +17,37 @@ namespace {
 // no text can exhaust the stack.
 constexpr int kMaxNesting = 100;
 
-constexpr char16_t kNoNumber[] = u"((("; // the flat evaluation's "no result"
+constexpr char16_t kNoNumber[] = u"(((";    // the flat evaluation's "no result"
 constexpr char16_t kErrorText[] = u"error"; // a failed operation
 constexpr char16_t kZero[] = u"0";
 
-QString calcError() { return QStringLiteral("Ошибка!"); }
+QString calcError()
+{
+    return QStringLiteral("Ошибка!");
+}
 
 bool isOperator(char16_t c)
 {
     return c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'^';
 }
-bool isParenthesis(char16_t c) { return c == u'(' || c == u')'; }
+bool isParenthesis(char16_t c)
+{
+    return c == u'(' || c == u')';
+}
 // Only Latin lower-case letters start a variable name; Cyrillic and other letters are ordinary
 // characters of the token they stand in.
-bool isLetter(char16_t c) { return c >= u'a' && c <= u'z'; }
-bool isConditionChar(char16_t c) { return c == u'[' || c == u']' || c == u'|'; }
-bool isComparison(char16_t c) { return c == u'<' || c == u'=' || c == u'>'; }
+bool isLetter(char16_t c)
+{
+    return c >= u'a' && c <= u'z';
+}
+bool isConditionChar(char16_t c)
+{
+    return c == u'[' || c == u']' || c == u'|';
+}
+bool isComparison(char16_t c)
+{
+    return c == u'<' || c == u'=' || c == u'>';
+}
 
 std::u16string_view viewOf(QStringView text)
 {
@@ -97,9 +112,15 @@ int TTextCalc::AddVar(const TVar &var)
     return int(FVars.size());
 }
 
-void TTextCalc::SetVars(const TVarArray &vars) { FVars = vars; }
+void TTextCalc::SetVars(const TVarArray &vars)
+{
+    FVars = vars;
+}
 
-void TTextCalc::SetVarsDV(const TVarArrayDV &vars) { FVarsDV = vars; }
+void TTextCalc::SetVarsDV(const TVarArrayDV &vars)
+{
+    FVarsDV = vars;
+}
 
 QString TTextCalc::Calculate()
 {
@@ -136,7 +157,7 @@ bool TTextCalc::number(const Token &token) const
 {
     if (token.kind == Token::Unknown) {
         token.kind = parseCalcNumber(token.view(), m_separator, &token.value) ? Token::Number
-                                                                                : Token::NotNumber;
+                                                                              : Token::NotNumber;
     }
     return token.kind == Token::Number;
 }
@@ -148,7 +169,9 @@ bool TTextCalc::number(const Token &token) const
 bool TTextCalc::ResolveConditions()
 {
     const QStringView formula(FFormula);
-    const auto conditionChar = [](QChar ch) { return isConditionChar(ch.unicode()); };
+    const auto conditionChar = [](QChar ch) {
+        return isConditionChar(ch.unicode());
+    };
     if (std::none_of(formula.begin(), formula.end(), conditionChar))
         return true;
     // A lone "[", "]" or "|" is no formula at all.
@@ -258,8 +281,8 @@ void TTextCalc::SplitCondition(QStringView text, TUslSTR &usl)
         } else if (c == u']') {
             --nesting;
         } else if (nesting == 0 && isComparison(c)) {
-            const qsizetype opSize =
-                    i + 1 < text.size() && isComparison(text[i + 1].unicode()) ? 2 : 1;
+            const qsizetype opSize
+                = i + 1 < text.size() && isComparison(text[i + 1].unicode()) ? 2 : 1;
             usl.Left = text.first(i);
             usl.Op = text.sliced(i, opSize);
             usl.Right = text.sliced(i + opSize);
@@ -374,8 +397,8 @@ TTextCalc::VarDVResult TTextCalc::CalcVarDV(qsizetype index, Token *value)
     }
     if (var.Usl.isEmpty())
         return VarDVResult::Error;
-    const std::optional<double> rezult =
-            m_tables ? m_tables->firstRezult(var.IdTab, var.Usl, probe.value) : std::nullopt;
+    const std::optional<double> rezult
+        = m_tables ? m_tables->firstRezult(var.IdTab, var.Usl, probe.value) : std::nullopt;
     if (!rezult) {
         *value = {kZero, 1, 0.0, Token::Number};
         return VarDVResult::Number;
@@ -417,8 +440,8 @@ void TTextCalc::ReduceBrackets()
         } else if (token.is(u')') && level >= 1) {
             const qsizetype open = m_openGroups.back();
             m_openGroups.pop_back();
-            const Token value = CalcFlat(m_work.data() + open + 1,
-                                         qsizetype(m_work.size()) - open - 1);
+            const Token value
+                = CalcFlat(m_work.data() + open + 1, qsizetype(m_work.size()) - open - 1);
             m_work.resize(std::size_t(open));
             m_work.push_back(value);
             --level;
@@ -482,15 +505,23 @@ TTextCalc::Token TTextCalc::ApplyOperation(const Token &left, const Token &right
     const double b = right.value;
     double result = 0;
     switch (op) {
-    case u'*': result = a * b; break;
-    case u'+': result = a + b; break;
-    case u'-': result = a - b; break;
+    case u'*':
+        result = a * b;
+        break;
+    case u'+':
+        result = a + b;
+        break;
+    case u'-':
+        result = a - b;
+        break;
     case u'/':
         if (b == 0)
             return error;
         result = a / b;
         break;
-    default: result = std::pow(a, b); break;
+    default:
+        result = std::pow(a, b);
+        break;
     }
     // A power without a real value (NaN) or a result beyond the range of a double is a failed
     // operation, as a division by zero is.

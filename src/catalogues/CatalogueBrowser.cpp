@@ -23,7 +23,10 @@ CatalogueBrowser::CatalogueBrowser(DataServices &services, Prompter &prompter,
     , m_prompter(prompter)
     , m_settings(settings)
 {
-    m_rows.setColumns({{"typefields", "::::", Qt::AlignCenter, [](const QVariant &) { return QString(); }},
+    m_rows.setColumns({{"typefields", "::::", Qt::AlignCenter,
+                        [](const QVariant &) {
+                            return QString();
+                        }},
                        {"Kod", "Код"},
                        {"Name", "Наименование"},
                        {"koment", "Коментарий"}});
@@ -42,11 +45,13 @@ void CatalogueBrowser::setTypeSpr(int kind, qint64 startGroup)
 {
     m_tables = CatalogueTables::of(kind);
     qint64 remembered = startGroup > 0 ? startGroup
-                        : isGoods() ? m_settings.gSelGroupID_Tov : m_settings.gSelGroupID_KA;
+                        : isGoods()    ? m_settings.gSelGroupID_Tov
+                                       : m_settings.gSelGroupID_KA;
     m_curGroupId = 0;
     if (remembered > 0) {
-        Query q = m_services.connection().query(
-            QStringLiteral("SELECT ID FROM %1 WHERE ID=%2;").arg(m_tables.groupTable).arg(remembered));
+        Query q = m_services.connection().query(QStringLiteral("SELECT ID FROM %1 WHERE ID=%2;")
+                                                    .arg(m_tables.groupTable)
+                                                    .arg(remembered));
         q.exec();
         if (q.next())
             m_curGroupId = remembered;
@@ -102,7 +107,8 @@ void CatalogueBrowser::refresh()
               + QStringLiteral("UNION ALL SELECT typefields, kod, name, koment, ID FROM ")
               + m_tables.elemTable
               + QStringLiteral(" WHERE ((ParentID=%1) AND (name LIKE :pStrSearch || '%')) "
-                               "ORDER BY typefields, name;").arg(m_curGroupId);
+                               "ORDER BY typefields, name;")
+                    .arg(m_curGroupId);
     } else {
         sql = QStringLiteral("SELECT typefields, Kod, Name, koment, ID FROM ") + m_tables.elemTable
               + QStringLiteral(" WHERE (name LIKE :pStrSearch || '%') ORDER BY name;");
@@ -226,7 +232,8 @@ bool CatalogueBrowser::moveElement(int row)
     Connection &db = m_services.connection();
     qint64 parent = 0;
     {
-        Query q = db.query(QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.elemTable).arg(id));
+        Query q = db.query(
+            QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.elemTable).arg(id));
         q.exec();
         if (!q.next())
             return false;
@@ -235,7 +242,10 @@ bool CatalogueBrowser::moveElement(int row)
     if (parent == m_curGroupId)
         return false;
     db.query(QStringLiteral("UPDATE %1 SET ParentID=%2 WHERE ID=%3;")
-                 .arg(m_tables.elemTable).arg(m_curGroupId).arg(id)).exec();
+                 .arg(m_tables.elemTable)
+                 .arg(m_curGroupId)
+                 .arg(id))
+        .exec();
     return true;
 }
 
@@ -248,18 +258,21 @@ int CatalogueBrowser::countReferences(qint64 id)
             const QString table = DocTabTableName(kind);
             if (table.isEmpty())
                 continue;
-            Query q = db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_tovar=%2;")
-                                   .arg(table).arg(id));
+            Query q = db.query(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_tovar=%2;").arg(table).arg(id));
             q.exec();
             if (q.next())
                 count += int(q.toInt(0));
         }
         return count;
     }
-    Query q = db.query(QStringLiteral(
-        "SELECT COUNT(*) FROM (SELECT ID, kod_vid_doc, id_kontra FROM tDocPrichod WHERE id_kontra=%1 "
-        "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocRaschod WHERE id_kontra=%1 "
-        "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocReserv WHERE id_kontra=%1) T;").arg(id));
+    Query q = db.query(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT ID, kod_vid_doc, id_kontra FROM tDocPrichod WHERE "
+            "id_kontra=%1 "
+            "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocRaschod WHERE id_kontra=%1 "
+            "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocReserv WHERE id_kontra=%1) T;")
+            .arg(id));
     q.exec();
     return q.next() ? int(q.toInt(0)) : 0;
 }
@@ -273,7 +286,8 @@ bool CatalogueBrowser::delElement(qint64 id)
     }
     const int refs = countReferences(id);
     if (refs > 0) {
-        m_prompter.info(QStringLiteral("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(refs));
+        m_prompter.info(
+            QStringLiteral("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(refs));
         return false;
     }
     Connection &db = m_services.connection();
@@ -281,7 +295,8 @@ bool CatalogueBrowser::delElement(qint64 id)
     QString name;
     {
         Query q = db.query(QStringLiteral("SELECT kod, name FROM %1 WHERE ID=%2;")
-                               .arg(m_tables.elemTable).arg(id));
+                               .arg(m_tables.elemTable)
+                               .arg(id));
         q.exec();
         if (q.next()) {
             kod = q.toInt(0);
@@ -296,7 +311,8 @@ bool CatalogueBrowser::delElement(qint64 id)
             db.query(QStringLiteral("DELETE FROM tCena WHERE Id_Tovar=%1;").arg(id)).exec();
         else
             db.query(QStringLiteral("DELETE FROM tBankRS WHERE id_ka=%1;").arg(id)).exec();
-        db.query(QStringLiteral("DELETE FROM %1 WHERE ID=%2;").arg(m_tables.elemTable).arg(id)).exec();
+        db.query(QStringLiteral("DELETE FROM %1 WHERE ID=%2;").arg(m_tables.elemTable).arg(id))
+            .exec();
         tx.commit();
     } catch (const DbError &) {
         m_prompter.info(QStringLiteral("Ошибка при удалении элемента!"));
@@ -315,7 +331,8 @@ bool CatalogueBrowser::deleteGroup(qint64 id)
     Connection &db = m_services.connection();
     int k = 0;
     {
-        Query q = db.query(QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.groupTable).arg(id));
+        Query q = db.query(
+            QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.groupTable).arg(id));
         q.exec();
         if (!q.next())
             return false;
@@ -323,26 +340,32 @@ bool CatalogueBrowser::deleteGroup(qint64 id)
             if (q.toInt(QStringLiteral("Parent%1").arg(c)) == 0)
                 k = c;
     }
-    const QString condition = k > 0
-        ? QStringLiteral(" IN (SELECT ID FROM %1 WHERE ((Parent%2=:pIDParent) OR (ID=%3))));")
-              .arg(m_tables.groupTable).arg(k).arg(id)
-        : QStringLiteral("=:pIDParent);");
+    const QString condition
+        = k > 0
+              ? QStringLiteral(" IN (SELECT ID FROM %1 WHERE ((Parent%2=:pIDParent) OR (ID=%3))));")
+                    .arg(m_tables.groupTable)
+                    .arg(k)
+                    .arg(id)
+              : QStringLiteral("=:pIDParent);");
     {
-        Query q = db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (ParentID").arg(m_tables.elemTable)
-                           + condition);
+        Query q = db.query(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (ParentID").arg(m_tables.elemTable)
+            + condition);
         q.bindInt(kPIDParent, id);
         q.exec();
         const qint64 count = q.next() ? q.toInt(0) : 0;
         if (count > 0) {
             q.finish();
-            m_prompter.info(QStringLiteral("Группа не пустая! (%1)\rУдаление запрещено!").arg(count));
+            m_prompter.info(
+                QStringLiteral("Группа не пустая! (%1)\rУдаление запрещено!").arg(count));
             return false;
         }
     }
     m_rows.close();
     try {
         Transaction tx(db);
-        Query q = db.query(QStringLiteral("DELETE FROM %1 WHERE (ID").arg(m_tables.groupTable) + condition);
+        Query q = db.query(QStringLiteral("DELETE FROM %1 WHERE (ID").arg(m_tables.groupTable)
+                           + condition);
         q.bindInt(kPIDParent, id);
         q.exec();
         q.finish();

@@ -8,7 +8,7 @@ namespace vorlan {
 void installCataloguePickers(QtPrompter &prompter, ModuleContext &context)
 {
     prompter.setSelectionPicker([&prompter, &context](const PickRequest &request,
-                                                     QWidget *owner) -> std::optional<PickedRow> {
+                                                      QWidget *owner) -> std::optional<PickedRow> {
         if (!context.gConnection)
             return std::nullopt;
         TfrmSelSprG dialog(*context.gConnection, prompter, owner);
@@ -22,7 +22,7 @@ void installCataloguePickers(QtPrompter &prompter, ModuleContext &context)
         return dialog.selected();
     });
     prompter.setCataloguePicker([&prompter, &context](const PickRequest &request,
-                                                     QWidget *owner) -> std::optional<PickedRow> {
+                                                      QWidget *owner) -> std::optional<PickedRow> {
         if (!context.services)
             return std::nullopt;
         TfrmDblSprGMF dialog(context, prompter, owner);

@@ -120,10 +120,11 @@ bool CounterpartyEditor::save()
         q.bindText(QStringLiteral(":pPhone"), f.phone);
     };
     if (!isNew()) {
-        Query q = db.query(QStringLiteral(
-            "UPDATE tKontra SET kod=:pKod, name=:pName, fulName=:pfulName, id_rs=:pID_RS, "
-            "INN=:pINN, KPP=:pKPP, adres=:pAdres, koment=:pKoment, phone=:pPhone WHERE ID=%1;")
-                               .arg(m_id));
+        Query q = db.query(
+            QStringLiteral(
+                "UPDATE tKontra SET kod=:pKod, name=:pName, fulName=:pfulName, id_rs=:pID_RS, "
+                "INN=:pINN, KPP=:pKPP, adres=:pAdres, koment=:pKoment, phone=:pPhone WHERE ID=%1;")
+                .arg(m_id));
         bindFields(q);
         q.exec();
     } else {

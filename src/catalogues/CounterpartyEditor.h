@@ -8,7 +8,8 @@
 
 namespace vorlan {
 
-struct CounterpartyFields {
+struct CounterpartyFields
+{
     QString kod, name, fulName, inn, kpp, adres, phone, koment;
 };
 

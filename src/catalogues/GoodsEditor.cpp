@@ -42,11 +42,12 @@ bool GoodsEditor::load(qint64 value)
     m_id = value;
     {
         // Units are joined loosely, so an item without a main unit can still be opened.
-        Query q = m_services.connection().query(QStringLiteral(
-            "SELECT tTovar.*, tBasEi.name as BasEiT, tOsnEi.name as OsnEiT FROM tTovar "
-            "LEFT JOIN tOKEI tBasEi ON (tTovar.id_bas_ei=tBasEi.ID) "
-            "LEFT JOIN tOKEI tOsnEi ON (tTovar.id_osn_ei=tOsnEi.ID) WHERE (tTovar.ID=%1);")
-                                                    .arg(value));
+        Query q = m_services.connection().query(
+            QStringLiteral(
+                "SELECT tTovar.*, tBasEi.name as BasEiT, tOsnEi.name as OsnEiT FROM tTovar "
+                "LEFT JOIN tOKEI tBasEi ON (tTovar.id_bas_ei=tBasEi.ID) "
+                "LEFT JOIN tOKEI tOsnEi ON (tTovar.id_osn_ei=tOsnEi.ID) WHERE (tTovar.ID=%1);")
+                .arg(value));
         q.exec();
         if (!q.next()) {
             q.finish();
@@ -162,7 +163,8 @@ bool GoodsEditor::createBarcode()
     bool ok = false;
     const qint64 code = m_fields.kod.trimmed().toLongLong(&ok);
     if (m_fields.basEi <= 0 || !ok) {
-        m_prompter.info(QStringLiteral("Необходимо выбрать единицу измерения,\rи код номенклатуры"));
+        m_prompter.info(
+            QStringLiteral("Необходимо выбрать единицу измерения,\rи код номенклатуры"));
         return false;
     }
     m_fields.shtrich = MakeBarcode(code, m_fields.basEi);
@@ -240,34 +242,51 @@ bool GoodsEditor::save()
     try {
         Transaction tx(db);
         if (!isNew()) {
-            QString set = QStringLiteral(
-                "kod=%1, artikul=:pArtic, shtrich=:pShtrich, name=:pName, vid_nom=%2, "
-                "id_bas_ei=%3, id_osn_ei=%4, koef_ei=:pKoef, ndsStavka=:pNDS, koment=:pKoment, "
-                "prorisv=:pProisv, kasOtdel=:pKasOtd, sklMesto=:pSklMesto, id_sv1=:pSvID1, "
-                "id_sv2=:pSvID2, id_sv3=:pSvID3, name_sv1=:pSvName1, name_sv2=:pSvName2, "
-                "name_sv3=:pSvName3, ").arg(kod).arg(f.vidNom).arg(f.basEi).arg(f.osnEi);
+            QString set
+                = QStringLiteral(
+                      "kod=%1, artikul=:pArtic, shtrich=:pShtrich, name=:pName, vid_nom=%2, "
+                      "id_bas_ei=%3, id_osn_ei=%4, koef_ei=:pKoef, ndsStavka=:pNDS, "
+                      "koment=:pKoment, "
+                      "prorisv=:pProisv, kasOtdel=:pKasOtd, sklMesto=:pSklMesto, id_sv1=:pSvID1, "
+                      "id_sv2=:pSvID2, id_sv3=:pSvID3, name_sv1=:pSvName1, name_sv2=:pSvName2, "
+                      "name_sv3=:pSvName3, ")
+                      .arg(kod)
+                      .arg(f.vidNom)
+                      .arg(f.basEi)
+                      .arg(f.osnEi);
             set.chop(2);
-            Query q = db.query(QStringLiteral("UPDATE tTovar SET %1 WHERE ID=%2;").arg(set).arg(m_id));
+            Query q
+                = db.query(QStringLiteral("UPDATE tTovar SET %1 WHERE ID=%2;").arg(set).arg(m_id));
             bindFields(q);
             q.exec();
             q.finish();
-            m_services.LogUserAction(610, kod, QStringLiteral("СОХРАНЕН элемент справочника номенклатуры"),
+            m_services.LogUserAction(610, kod,
+                                     QStringLiteral("СОХРАНЕН элемент справочника номенклатуры"),
                                      f.name.left(255));
         } else {
             if (f.kod.trimmed().isEmpty()) {
                 kod = m_services.NextCode(KindGoods);
                 f.kod = QString::number(kod);
             }
-            Query q = db.insertQuery(QStringLiteral(
-                "INSERT INTO tTovar (typefields, ParentID, kod, artikul, shtrich, name, vid_nom, "
-                "id_bas_ei, id_osn_ei, koef_ei, ndsStavka, koment, prorisv, kasOtdel, sklMesto, "
-                "id_sv1, id_sv2, id_sv3, name_sv1, name_sv2, name_sv3) VALUES (1, %1, %2, :pArtic, "
-                ":pShtrich, :pName, %3, %4, %5, :pKoef, :pNDS, :pKoment, :pProisv, :pKasOtd, "
-                ":pSklMesto, :pSvID1, :pSvID2, :pSvID3, :pSvName1, :pSvName2, :pSvName3);")
-                                         .arg(m_group).arg(kod).arg(f.vidNom).arg(f.basEi).arg(f.osnEi));
+            Query q = db.insertQuery(
+                QStringLiteral(
+                    "INSERT INTO tTovar (typefields, ParentID, kod, artikul, shtrich, name, "
+                    "vid_nom, "
+                    "id_bas_ei, id_osn_ei, koef_ei, ndsStavka, koment, prorisv, kasOtdel, "
+                    "sklMesto, "
+                    "id_sv1, id_sv2, id_sv3, name_sv1, name_sv2, name_sv3) VALUES (1, %1, %2, "
+                    ":pArtic, "
+                    ":pShtrich, :pName, %3, %4, %5, :pKoef, :pNDS, :pKoment, :pProisv, :pKasOtd, "
+                    ":pSklMesto, :pSvID1, :pSvID2, :pSvID3, :pSvName1, :pSvName2, :pSvName3);")
+                    .arg(m_group)
+                    .arg(kod)
+                    .arg(f.vidNom)
+                    .arg(f.basEi)
+                    .arg(f.osnEi));
             bindFields(q);
             const qint64 id = q.execInsert();
-            m_services.LogUserAction(610, kod, QStringLiteral("СОЗДАН элемент справочника номенклатуры"),
+            m_services.LogUserAction(610, kod,
+                                     QStringLiteral("СОЗДАН элемент справочника номенклатуры"),
                                      f.name.left(255));
             tx.commit();
             m_id = id;
@@ -275,7 +294,8 @@ bool GoodsEditor::save()
         }
         tx.commit();
     } catch (const DbError &e) {
-        m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!\r") + e.message());
+        m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!\r")
+                        + e.message());
         return false;
     }
     return true;

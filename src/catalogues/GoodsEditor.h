@@ -8,12 +8,13 @@
 namespace vorlan {
 
 // What the goods editor shows and writes, as the user typed it.
-struct GoodsFields {
+struct GoodsFields
+{
     QString kod;
     QString artikul;
     QString shtrich;
     QString name;
-    int vidNom = 0;             // 0 goods, 1 service
+    int vidNom = 0; // 0 goods, 1 service
     qint64 basEi = 0;
     QString basEiName;
     qint64 osnEi = 0;
@@ -26,7 +27,7 @@ struct GoodsFields {
     QString proizv;
     std::array<qint64, 3> svId{};
     std::array<QString, 3> svName;
-    bool onlyBase = true;       // "Только базовая единица"
+    bool onlyBase = true; // "Только базовая единица"
 };
 
 // The goods editor's behaviour: load or start an item, its lock, the unit and property

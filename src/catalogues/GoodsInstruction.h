@@ -14,7 +14,10 @@ public:
     enum LabelFormat { Label58x30 = 0, Label58x40 = 1 };
     static const QString kInitialText;
 
-    explicit GoodsInstruction(Connection &db) : m_db(db) {}
+    explicit GoodsInstruction(Connection &db)
+        : m_db(db)
+    {
+    }
 
     // Reads the item's texts; false when the item is gone (the texts stay as they are).
     bool load(qint64 goodsId);

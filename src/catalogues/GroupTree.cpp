@@ -64,7 +64,8 @@ std::vector<GroupNode> loadGroupTree(Connection &db, const QString &groupTable)
                     continue;
                 bool sameLine = true;
                 for (int k = 0; k < depth - 2; ++k)
-                    sameLine = sameLine && nodes[size_t(p)].ancestors[size_t(k)] == row.ancestors[size_t(k)];
+                    sameLine = sameLine
+                               && nodes[size_t(p)].ancestors[size_t(k)] == row.ancestors[size_t(k)];
                 if (!sameLine)
                     continue;
                 n.parent = p;
@@ -79,12 +80,18 @@ std::vector<GroupNode> loadGroupTree(Connection &db, const QString &groupTable)
 QString subgroupCondition(int level)
 {
     switch (level) {
-    case 0: return QStringLiteral("WHERE Parent1=0 ");
-    case 1: return QStringLiteral("WHERE ((Parent1=:pIDParent) AND (Parent2=0)) ");
-    case 2: return QStringLiteral("WHERE ((Parent2=:pIDParent) AND (Parent3=0)) ");
-    case 3: return QStringLiteral("WHERE ((Parent3=:pIDParent) AND (Parent4=0)) ");
-    case 4: return QStringLiteral("WHERE Parent4=:pIDParent ");
-    default: return QStringLiteral("WHERE Parent1=-1 ");
+    case 0:
+        return QStringLiteral("WHERE Parent1=0 ");
+    case 1:
+        return QStringLiteral("WHERE ((Parent1=:pIDParent) AND (Parent2=0)) ");
+    case 2:
+        return QStringLiteral("WHERE ((Parent2=:pIDParent) AND (Parent3=0)) ");
+    case 3:
+        return QStringLiteral("WHERE ((Parent3=:pIDParent) AND (Parent4=0)) ");
+    case 4:
+        return QStringLiteral("WHERE Parent4=:pIDParent ");
+    default:
+        return QStringLiteral("WHERE Parent1=-1 ");
     }
 }
 
@@ -159,7 +166,9 @@ bool GroupEditor::save()
     if (!isNew()) {
         Query q = db.query(QStringLiteral("UPDATE %1 SET kod=%2, name=:pNameGroup, "
                                           "koment=:pKoment WHERE ID=%3;")
-                               .arg(m_tables.groupTable).arg(kod).arg(m_id));
+                               .arg(m_tables.groupTable)
+                               .arg(kod)
+                               .arg(m_id));
         q.bindText(QStringLiteral(":pNameGroup"), m_fields.name);
         q.bindText(QStringLiteral(":pKoment"), m_fields.koment);
         q.exec();

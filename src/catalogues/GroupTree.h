@@ -9,7 +9,8 @@
 namespace vorlan {
 
 // The two tables of a catalogue kind: goods (10) or counterparties (11).
-struct CatalogueTables {
+struct CatalogueTables
+{
     int kind = KindGoods;
     QString groupTable;
     QString elemTable;
@@ -19,12 +20,13 @@ struct CatalogueTables {
 constexpr int kMaxGroupDepth = 5;
 
 // One group of the tree. `ancestors` are Parent1 ... Parent5 as stored.
-struct GroupNode {
+struct GroupNode
+{
     qint64 id = 0;
     qint64 kod = 0;
     QString name;
-    int depth = 1;      // 1 ... 5
-    int parent = -1;    // index of the parent node, -1 under the root
+    int depth = 1;   // 1 ... 5
+    int parent = -1; // index of the parent node, -1 under the root
     std::array<qint64, kMaxGroupDepth> ancestors{};
 };
 
@@ -46,7 +48,8 @@ std::array<qint64, kMaxGroupDepth> ancestorsForNewGroup(Connection &db, const QS
 class GroupEditor
 {
 public:
-    struct Fields {
+    struct Fields
+    {
         QString kod;
         QString name;
         QString koment;

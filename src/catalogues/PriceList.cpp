@@ -10,9 +10,12 @@ PriceList::PriceList(DataServices &services, Prompter &prompter)
 {
     const Qt::Alignment centre = Qt::AlignCenter;
     m_rows.setColumns({{"DateSet", "Дата цены", centre,
-                        [](const QVariant &v) { return v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy")); }},
-                       {"Cena", " Значение", centre,
-                        [](const QVariant &v) { return NumberFormat::formatNumber(v.toDouble()); }}});
+                        [](const QVariant &v) {
+                            return v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+                        }},
+                       {"Cena", " Значение", centre, [](const QVariant &v) {
+                            return NumberFormat::formatNumber(v.toDouble());
+                        }}});
 }
 
 void PriceList::setGoods(qint64 goodsId)
@@ -26,7 +29,8 @@ void PriceList::loadTypes(int index)
     m_typeNames.clear();
     m_typeIds.clear();
     {
-        Query q = m_services.connection().query(QStringLiteral("SELECT * FROM tTypeCena ORDER BY Name;"));
+        Query q = m_services.connection().query(
+            QStringLiteral("SELECT * FROM tTypeCena ORDER BY Name;"));
         q.exec();
         while (q.next()) {
             m_typeIds << q.toInt(QStringLiteral("ID"));
@@ -51,8 +55,10 @@ void PriceList::setTypeIndex(int index)
 void PriceList::loadPrices()
 {
     Query q = m_services.connection().query(
-        QStringLiteral("SELECT * FROM tCena WHERE ((Id_Tovar=%1) AND (Id_TypeCen=%2)) ORDER BY DateSet;")
-            .arg(m_goods).arg(typeId()));
+        QStringLiteral(
+            "SELECT * FROM tCena WHERE ((Id_Tovar=%1) AND (Id_TypeCen=%2)) ORDER BY DateSet;")
+            .arg(m_goods)
+            .arg(typeId()));
     q.exec();
     m_rows.open(std::move(q));
     m_rows.fetchAll();
@@ -126,8 +132,9 @@ bool PriceTypeEditor::save()
         q.bindInt(QStringLiteral(":pNdsVSumme"), ndsInPrice ? 1 : 0);
         m_id = q.execInsert();
     } else {
-        Query q = m_db.query(QStringLiteral(
-            "UPDATE tTypeCena SET name=:pName, ndsVSumme=:pNdsVSumme WHERE ID=%1;").arg(m_id));
+        Query q = m_db.query(
+            QStringLiteral("UPDATE tTypeCena SET name=:pName, ndsVSumme=:pNdsVSumme WHERE ID=%1;")
+                .arg(m_id));
         q.bindText(QStringLiteral(":pName"), name);
         q.bindInt(QStringLiteral(":pNdsVSumme"), ndsInPrice ? 1 : 0);
         q.exec();

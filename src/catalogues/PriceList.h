@@ -52,7 +52,10 @@ private:
 class PriceTypeEditor
 {
 public:
-    explicit PriceTypeEditor(Connection &db) : m_db(db) {}
+    explicit PriceTypeEditor(Connection &db)
+        : m_db(db)
+    {
+    }
 
     void load(qint64 id); // -1 (or less) for a new type
     qint64 id() const { return m_id; }

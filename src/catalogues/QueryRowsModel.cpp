@@ -119,8 +119,9 @@ void QueryRowsModel::fetchMore(const QModelIndex &parent)
     const int after = int(m_rows.size());
     if (after > before) {
         // The rows are already stored; announce them to the views.
-        auto tail = std::vector<std::vector<QVariant>>(
-            std::make_move_iterator(m_rows.begin() + before), std::make_move_iterator(m_rows.end()));
+        auto tail
+            = std::vector<std::vector<QVariant>>(std::make_move_iterator(m_rows.begin() + before),
+                                                 std::make_move_iterator(m_rows.end()));
         m_rows.resize(size_t(before));
         beginInsertRows({}, before, after - 1);
         for (auto &r : tail)

@@ -19,11 +19,14 @@ namespace vorlan {
 class QueryRowsModel : public QAbstractTableModel
 {
 public:
-    struct Column {
+    struct Column
+    {
         using Format = std::function<QString(const QVariant &)>;
         Column(const char *f, const char *t, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter,
                Format fmt = {})
-            : field(QString::fromUtf8(f)), title(QString::fromUtf8(t)), alignment(a)
+            : field(QString::fromUtf8(f))
+            , title(QString::fromUtf8(t))
+            , alignment(a)
             , format(std::move(fmt))
         {
         }

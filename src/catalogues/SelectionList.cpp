@@ -85,7 +85,8 @@ std::optional<PickedRow> SelectionList::select(int row) const
 {
     if (row < 0 || row >= m_rows.rowCount())
         return std::nullopt;
-    return PickedRow{m_rows.id(row), m_rows.field(row, QStringLiteral("name")).toString().left(250)};
+    return PickedRow{m_rows.id(row),
+                     m_rows.field(row, QStringLiteral("name")).toString().left(250)};
 }
 
 QString SelectionList::searchField() const
@@ -157,9 +158,11 @@ bool SelectionList::deleteValue(int row)
     const qint64 id = m_rows.id(row);
     if (!m_prompter.confirm(QStringLiteral("Хотите действительно удалить элемент?")))
         return false;
-    const QString refs = m_mode == GoodsProperty
-        ? QStringLiteral("SELECT ID FROM tTovar WHERE ((id_sv1=%1) OR (id_sv2=%1) OR (id_sv3=%1));")
-        : QStringLiteral("SELECT ID FROM t_PIn1Product WHERE ((id_sv1=%1) OR (id_sv2=%1));");
+    const QString refs
+        = m_mode == GoodsProperty
+              ? QStringLiteral(
+                  "SELECT ID FROM tTovar WHERE ((id_sv1=%1) OR (id_sv2=%1) OR (id_sv3=%1));")
+              : QStringLiteral("SELECT ID FROM t_PIn1Product WHERE ((id_sv1=%1) OR (id_sv2=%1));");
     {
         Query q = m_db.query(refs.arg(id));
         q.exec();
@@ -171,7 +174,8 @@ bool SelectionList::deleteValue(int row)
     }
     m_rows.close();
     m_db.query(QStringLiteral("DELETE FROM ") + valueTable()
-               + QStringLiteral(" WHERE ID=%1;").arg(id)).exec();
+               + QStringLiteral(" WHERE ID=%1;").arg(id))
+        .exec();
     refresh();
     return true;
 }

@@ -14,8 +14,16 @@ namespace vorlan {
 class SelectionList
 {
 public:
-    enum Mode { Units = 2, Projects = 3, PriceTypes = 7, GoodsProperty = 18, CashDesks = 19,
-                Products = 20, ProductProperty = 21, Schemes = 23 };
+    enum Mode {
+        Units = 2,
+        Projects = 3,
+        PriceTypes = 7,
+        GoodsProperty = 18,
+        CashDesks = 19,
+        Products = 20,
+        ProductProperty = 21,
+        Schemes = 23
+    };
     static const QString kDefaultCaption;
 
     SelectionList(Connection &db, Prompter &prompter);

@@ -32,7 +32,8 @@ class KindDelegate : public QStyledItemDelegate
 {
 public:
     KindDelegate(CatalogueBrowser &browser, QObject *parent)
-        : QStyledItemDelegate(parent), m_browser(browser)
+        : QStyledItemDelegate(parent)
+        , m_browser(browser)
     {
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -42,8 +43,8 @@ public:
         const QStyle *style = option.widget ? option.widget->style() : nullptr;
         if (!style)
             return;
-        const QIcon icon = style->standardIcon(m_browser.isGroupRow(index.row())
-                                                   ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+        const QIcon icon = style->standardIcon(
+            m_browser.isGroupRow(index.row()) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         const int side = std::min(option.rect.height() - 2, 16);
         QRect r(0, 0, side, side);
         r.moveCenter(option.rect.center());
@@ -80,11 +81,13 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
     btnNewRec = toolButton(bar, "btnNewRec", QStyle::SP_FileIcon, QStringLiteral("Новая запись"));
     btnEditRec = toolButton(bar, "btnEditRec", QStyle::SP_FileDialogDetailedView,
                             QStringLiteral("Редактировать запись"));
-    btnDelRec = toolButton(bar, "btnDelRec", QStyle::SP_TrashIcon, QStringLiteral("Удалить запись"));
+    btnDelRec
+        = toolButton(bar, "btnDelRec", QStyle::SP_TrashIcon, QStringLiteral("Удалить запись"));
     bar->addSeparator();
     btnNewGroup = toolButton(bar, "btnNewGroup", QStyle::SP_FileDialogNewFolder,
                              QStringLiteral("Новая группа"));
-    btnRefresh = toolButton(bar, "btnRefresh", QStyle::SP_BrowserReload, QStringLiteral("Обновить"));
+    btnRefresh
+        = toolButton(bar, "btnRefresh", QStyle::SP_BrowserReload, QStringLiteral("Обновить"));
     btnPowerGroup = toolButton(bar, "btnPowerGroup", QStyle::SP_DirClosedIcon,
                                QStringLiteral("Отключить группы"));
     btnPowerGroup->setCheckable(true);
@@ -94,7 +97,8 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
     auto *top = new QHBoxLayout;
     top->addWidget(bar);
     cbModeSearch = named(new QComboBox, "cbModeSearch");
-    cbModeSearch->addItems({QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("Артикул")});
+    cbModeSearch->addItems(
+        {QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("Артикул")});
     cbModeSearch->setFocusPolicy(Qt::NoFocus);
     top->addWidget(cbModeSearch);
     strSEARCH = named(new QLineEdit(QStringLiteral("Строка поиска")), "strSEARCH");
@@ -145,7 +149,8 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
     PanInfo->hide();
     layout->addWidget(PanInfo);
 
-    m_stock = new StockDisplay([this] { return m_browser.stockTexts(currentRow(GridDoblTab)); }, this);
+    m_stock
+        = new StockDisplay([this] { return m_browser.stockTexts(currentRow(GridDoblTab)); }, this);
     connect(m_stock, &StockDisplay::textsChanged, this, &TfrmDblSprGMF::showStock);
     connect(GridDoblTab->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_browser.isGoods())
@@ -177,13 +182,12 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
             setCurrentRow(GridDoblTab, 0);
         });
     });
-    connect(btnMoveGroup, &QToolButton::clicked, this, [this] {
-        run([this] { m_browser.moveElement(currentRow(GridDoblTab)); });
-    });
-    connect(btnNewRec, &QToolButton::clicked, this, [this] {
-        run([this] { openElementEditor(-m_browser.curGroupId()); });
-    });
-    connect(btnNewGroup, &QToolButton::clicked, this, [this] { run([this] { openGroupEditor(-1); }); });
+    connect(btnMoveGroup, &QToolButton::clicked, this,
+            [this] { run([this] { m_browser.moveElement(currentRow(GridDoblTab)); }); });
+    connect(btnNewRec, &QToolButton::clicked, this,
+            [this] { run([this] { openElementEditor(-m_browser.curGroupId()); }); });
+    connect(btnNewGroup, &QToolButton::clicked, this,
+            [this] { run([this] { openGroupEditor(-1); }); });
     connect(btnEditRec, &QToolButton::clicked, this, [this] { run([this] { btnEditClick(); }); });
     connect(btnDelRec, &QToolButton::clicked, this, [this] { run([this] { btnDelClick(); }); });
     connect(cbModeSearch, &QComboBox::currentIndexChanged, this, [this](int index) {

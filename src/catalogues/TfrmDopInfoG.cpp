@@ -25,7 +25,8 @@ TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent)
     MemoTXT->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(MemoTXT, 1);
     auto *grid = new QGridLayout;
-    leNumRS = addLabeledEdit(grid, 0, 0, QStringLiteral("leNumRS"), QStringLiteral("Стандарт:")).edit;
+    leNumRS
+        = addLabeledEdit(grid, 0, 0, QStringLiteral("leNumRS"), QStringLiteral("Стандарт:")).edit;
     grid->addWidget(new QLabel(QStringLiteral("Формат этикетки:")), 0, 1);
     cbTypeRep = named(new QComboBox, "cbTypeRep");
     cbTypeRep->addItems({QStringLiteral("58x30"), QStringLiteral("58x40")});

@@ -20,7 +20,9 @@ TfrmEdTCG::TfrmEdTCG(Connection &db, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("TfrmEdTCG"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    leName = addLabeledEdit(grid, 0, 0, QStringLiteral("leName"), QStringLiteral("1. Наименование:")).edit;
+    leName
+        = addLabeledEdit(grid, 0, 0, QStringLiteral("leName"), QStringLiteral("1. Наименование:"))
+              .edit;
     leName->setMinimumWidth(300);
     layout->addLayout(grid);
     cbNDSinCena = named(new QCheckBox(QStringLiteral("НДС включен в цену")), "cbNDSinCena");

@@ -23,13 +23,20 @@ TfrmEditKAm::TfrmEditKAm(ModuleContext &context, Prompter &prompter, QWidget *pa
     grid->setColumnMinimumWidth(0, 180);
     grid->setColumnMinimumWidth(1, 320);
     leKod = addLabeledEdit(grid, 0, 0, QStringLiteral("leKod"), QStringLiteral("Код:")).edit;
-    leName = addLabeledEdit(grid, 0, 1, QStringLiteral("leName"), QStringLiteral("Наименование:")).edit;
-    leFulName = addLabeledEdit(grid, 1, 0, QStringLiteral("leFulName"), QStringLiteral("Полное наименование:"), 2).edit;
+    leName = addLabeledEdit(grid, 0, 1, QStringLiteral("leName"), QStringLiteral("Наименование:"))
+                 .edit;
+    leFulName = addLabeledEdit(grid, 1, 0, QStringLiteral("leFulName"),
+                               QStringLiteral("Полное наименование:"), 2)
+                    .edit;
     leINN = addLabeledEdit(grid, 2, 0, QStringLiteral("leINN"), QStringLiteral("ИНН:")).edit;
     leKPP = addLabeledEdit(grid, 2, 1, QStringLiteral("leKPP"), QStringLiteral("КПП:")).edit;
-    leAdres = addLabeledEdit(grid, 3, 0, QStringLiteral("leAdres"), QStringLiteral("Адрес:"), 2).edit;
-    lePhone = addLabeledEdit(grid, 4, 0, QStringLiteral("lePhone"), QStringLiteral("Телефон:")).edit;
-    leKoment = addLabeledEdit(grid, 4, 1, QStringLiteral("leKoment"), QStringLiteral("Комментарий:")).edit;
+    leAdres
+        = addLabeledEdit(grid, 3, 0, QStringLiteral("leAdres"), QStringLiteral("Адрес:"), 2).edit;
+    lePhone
+        = addLabeledEdit(grid, 4, 0, QStringLiteral("lePhone"), QStringLiteral("Телефон:")).edit;
+    leKoment
+        = addLabeledEdit(grid, 4, 1, QStringLiteral("leKoment"), QStringLiteral("Комментарий:"))
+              .edit;
     grid->addWidget(new QLabel(QStringLiteral("Расчетный счет:")), 10, 0, 1, 2);
     cbRS = named(new QComboBox, "cbRS");
     grid->addWidget(cbRS, 11, 0, 1, 2);
@@ -45,7 +52,8 @@ TfrmEditKAm::TfrmEditKAm(ModuleContext &context, Prompter &prompter, QWidget *pa
 
     for (QLineEdit *e : {leName, leFulName, leKoment})
         connect(e, &QLineEdit::textEdited, this, [this] { m_userChanged = true; });
-    connect(cbRS, &QComboBox::activated, this, [this](int index) { m_editor.chooseAccount(index); });
+    connect(cbRS, &QComboBox::activated, this,
+            [this](int index) { m_editor.chooseAccount(index); });
     connect(btnSave, &QPushButton::clicked, this, [this] {
         run([this] {
             toFields();

@@ -59,15 +59,18 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
     grid->setColumnMinimumWidth(1, 220);
     grid->setColumnMinimumWidth(2, 220);
 
-    leName = addLabeledEdit(grid, 0, 0, QStringLiteral("leName"), QStringLiteral("Наименование:"), 2).edit;
+    leName
+        = addLabeledEdit(grid, 0, 0, QStringLiteral("leName"), QStringLiteral("Наименование:"), 2)
+              .edit;
     leName->setToolTip(QStringLiteral("Максимально 100 символов"));
     leKod = addLabeledEdit(grid, 0, 2, QStringLiteral("leKod"), QStringLiteral("Код:")).edit;
     leKod->setToolTip(QStringLiteral("Код формируется автоматически!"));
-    leArtic = addLabeledEdit(grid, 1, 0, QStringLiteral("leArtic"), QStringLiteral("Артикул:")).edit;
+    leArtic
+        = addLabeledEdit(grid, 1, 0, QStringLiteral("leArtic"), QStringLiteral("Артикул:")).edit;
     btnCrteateShtrih = chooser("btnCrteateShtrih");
     btnCrteateShtrih->setToolTip(QStringLiteral("Создать штрих код"));
-    leShtrihKod = editWithButton(grid, 1, 1, QStringLiteral("leShtrihKod"), QStringLiteral("Штрихкод:"),
-                                 btnCrteateShtrih);
+    leShtrihKod = editWithButton(grid, 1, 1, QStringLiteral("leShtrihKod"),
+                                 QStringLiteral("Штрихкод:"), btnCrteateShtrih);
     grid->addWidget(new QLabel(QStringLiteral("Вид:")), 2, 2);
     cbVidNom = named(new QComboBox, "cbVidNom");
     cbVidNom->addItems({QStringLiteral("Товар"), QStringLiteral("Услуга")});
@@ -76,26 +79,35 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
     for (int i = 0; i < 3; ++i) {
         const QByteArray button = "btnSV" + QByteArray::number(i + 1);
         btnSV[size_t(i)] = chooser(button.constData());
-        leSV[size_t(i)] = editWithButton(grid, 2, i,
-                                         QStringLiteral("leSV%1").arg(i + 1),
+        leSV[size_t(i)] = editWithButton(grid, 2, i, QStringLiteral("leSV%1").arg(i + 1),
                                          names[size_t(i)] + QLatin1Char(':'), btnSV[size_t(i)]);
         leSV[size_t(i)]->setReadOnly(true);
         leSV[size_t(i)]->installEventFilter(this);
     }
-    leProisvod = addLabeledEdit(grid, 3, 0, QStringLiteral("leProisvod"), QStringLiteral("Производитель:"), 2).edit;
-    leKoment = addLabeledEdit(grid, 4, 0, QStringLiteral("leKoment"), QStringLiteral("Комментарий:"), 2).edit;
-    leOtdelKas = addLabeledEdit(grid, 4, 2, QStringLiteral("leOtdelKas"), QStringLiteral("Отдел:")).edit;
+    leProisvod = addLabeledEdit(grid, 3, 0, QStringLiteral("leProisvod"),
+                                QStringLiteral("Производитель:"), 2)
+                     .edit;
+    leKoment
+        = addLabeledEdit(grid, 4, 0, QStringLiteral("leKoment"), QStringLiteral("Комментарий:"), 2)
+              .edit;
+    leOtdelKas
+        = addLabeledEdit(grid, 4, 2, QStringLiteral("leOtdelKas"), QStringLiteral("Отдел:")).edit;
     leOtdelKas->setToolTip(QStringLiteral("Отдел по кассе"));
     btnBasEd = chooser("btnBasEd");
-    leBasEd = editWithButton(grid, 5, 0, QStringLiteral("leBasEd"), QStringLiteral("Базовая ед. изм.:"), btnBasEd);
+    leBasEd = editWithButton(grid, 5, 0, QStringLiteral("leBasEd"),
+                             QStringLiteral("Базовая ед. изм.:"), btnBasEd);
     leBasEd->setReadOnly(true);
-    leRasdSkl = addLabeledEdit(grid, 5, 1, QStringLiteral("leRasdSkl"), QStringLiteral("Раздел склада:")).edit;
+    leRasdSkl
+        = addLabeledEdit(grid, 5, 1, QStringLiteral("leRasdSkl"), QStringLiteral("Раздел склада:"))
+              .edit;
     leRasdSkl->setToolTip(QStringLiteral("Место хранения товара"));
     leNDS = addLabeledEdit(grid, 5, 2, QStringLiteral("leNDS"), QStringLiteral("НДС, %:")).edit;
     btnOsnEd = chooser("btnOsnEd");
-    leOsnEd = editWithButton(grid, 6, 0, QStringLiteral("leOsnEd"), QStringLiteral("Осн. ед. изм.:"), btnOsnEd);
+    leOsnEd = editWithButton(grid, 6, 0, QStringLiteral("leOsnEd"),
+                             QStringLiteral("Осн. ед. изм.:"), btnOsnEd);
     leOsnEd->setReadOnly(true);
-    leKoefEdIsm = addLabeledEdit(grid, 6, 1, QStringLiteral("leKoefEdIsm"), QStringLiteral("К.Е.И.:")).edit;
+    leKoefEdIsm
+        = addLabeledEdit(grid, 6, 1, QStringLiteral("leKoefEdIsm"), QStringLiteral("К.Е.И.:")).edit;
     leKoefEdIsm->setToolTip(QStringLiteral("Коэффициент единици измерения"));
     CheckBasEI = named(new QCheckBox(QStringLiteral("Только базовая единица")), "CheckBasEI");
     grid->addWidget(CheckBasEI, 13, 2);
@@ -118,7 +130,8 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
 
     connect(leName, &QLineEdit::textChanged, this, [this](const QString &text) {
         QPalette p = leName->palette();
-        p.setColor(QPalette::Text, GoodsEditor::nameTooLong(text) ? Qt::red : palette().color(QPalette::Text));
+        p.setColor(QPalette::Text,
+                   GoodsEditor::nameTooLong(text) ? Qt::red : palette().color(QPalette::Text));
         leName->setPalette(p);
     });
     connect(CheckBasEI, &QCheckBox::toggled, this, [this](bool on) {
@@ -127,17 +140,33 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
         fromFields();
     });
     connect(btnBasEd, &QToolButton::clicked, this, [this] {
-        run([this] { toFields(); if (m_editor.pickBaseUnit()) fromFields(); });
+        run([this] {
+            toFields();
+            if (m_editor.pickBaseUnit())
+                fromFields();
+        });
     });
     connect(btnOsnEd, &QToolButton::clicked, this, [this] {
-        run([this] { toFields(); if (m_editor.pickMainUnit()) fromFields(); });
+        run([this] {
+            toFields();
+            if (m_editor.pickMainUnit())
+                fromFields();
+        });
     });
     for (int i = 0; i < 3; ++i)
         connect(btnSV[size_t(i)], &QToolButton::clicked, this, [this, i] {
-            run([this, i] { toFields(); if (m_editor.pickProperty(i + 1)) fromFields(); });
+            run([this, i] {
+                toFields();
+                if (m_editor.pickProperty(i + 1))
+                    fromFields();
+            });
         });
     connect(btnCrteateShtrih, &QToolButton::clicked, this, [this] {
-        run([this] { toFields(); if (m_editor.createBarcode()) fromFields(); });
+        run([this] {
+            toFields();
+            if (m_editor.createBarcode())
+                fromFields();
+        });
     });
     connect(btnCena, &QPushButton::clicked, this, [this] {
         run([this] {

@@ -21,8 +21,11 @@ TfrmGroupEditGMF::TfrmGroupEditGMF(DataServices &services, Prompter &prompter, i
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     leKod = addLabeledEdit(grid, 0, 0, QStringLiteral("leKod"), QStringLiteral("Код:")).edit;
-    leName = addLabeledEdit(grid, 1, 0, QStringLiteral("leName"), QStringLiteral("Наименование:")).edit;
-    leKoment = addLabeledEdit(grid, 2, 0, QStringLiteral("leKoment"), QStringLiteral("Комментарий:")).edit;
+    leName = addLabeledEdit(grid, 1, 0, QStringLiteral("leName"), QStringLiteral("Наименование:"))
+                 .edit;
+    leKoment
+        = addLabeledEdit(grid, 2, 0, QStringLiteral("leKoment"), QStringLiteral("Комментарий:"))
+              .edit;
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
     btnSave = named(new QPushButton(QStringLiteral("Сохранить")), "btnSave");

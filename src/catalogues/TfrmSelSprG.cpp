@@ -84,9 +84,8 @@ TfrmSelSprG::TfrmSelSprG(Connection &db, Prompter &prompter, QWidget *parent)
 
     connect(btnSelect, &QPushButton::clicked, this, [this] { run([this] { btnSelectClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridSpr, &QTableView::doubleClicked, this, [this] {
-        run([this] { btnSelectClick(); });
-    });
+    connect(DBGridSpr, &QTableView::doubleClicked, this,
+            [this] { run([this] { btnSelectClick(); }); });
     connect(FindStr, &QLineEdit::textChanged, this, [this] { run([this] { applySearch(); }); });
     connect(rbKod, &QRadioButton::toggled, this, [this](bool on) {
         m_list.setSearchByCode(on);
@@ -95,17 +94,25 @@ TfrmSelSprG::TfrmSelSprG(Connection &db, Prompter &prompter, QWidget *parent)
     });
     connect(rbFiltr, &QRadioButton::toggled, this, [this] { run([this] { applySearch(); }); });
     connect(btnAdd, &QPushButton::clicked, this, [this] {
-        run([this] { if (m_list.addValue()) afterChange(); });
+        run([this] {
+            if (m_list.addValue())
+                afterChange();
+        });
     });
     connect(btnEdit, &QPushButton::clicked, this, [this] {
-        run([this] { if (m_list.renameValue(currentRow(DBGridSpr))) afterChange(); });
+        run([this] {
+            if (m_list.renameValue(currentRow(DBGridSpr)))
+                afterChange();
+        });
     });
     connect(btnDelSV, &QPushButton::clicked, this, [this] {
-        run([this] { if (m_list.deleteValue(currentRow(DBGridSpr))) afterChange(); });
+        run([this] {
+            if (m_list.deleteValue(currentRow(DBGridSpr)))
+                afterChange();
+        });
     });
-    connect(&m_list.rows(), &QAbstractItemModel::modelReset, this, [this] {
-        btnSelect->setEnabled(!m_list.isEmpty());
-    });
+    connect(&m_list.rows(), &QAbstractItemModel::modelReset, this,
+            [this] { btnSelect->setEnabled(!m_list.isEmpty()); });
     resize(520, 420);
     placeDialog(this, SelectionList::kDefaultCaption);
 }

@@ -64,7 +64,10 @@ TfrmSetCenaG::TfrmSetCenaG(DataServices &services, Prompter &prompter, QWidget *
     layout->addLayout(bottom);
 
     connect(cbTypeCen, &QComboBox::currentIndexChanged, this, [this](int index) {
-        run([&] { m_prices.setTypeIndex(index); showFields(); });
+        run([&] {
+            m_prices.setTypeIndex(index);
+            showFields();
+        });
     });
     connect(DBGridSpr, &QTableView::clicked, this, [this](const QModelIndex &index) {
         m_prices.pickRow(index.row());
@@ -84,8 +87,10 @@ TfrmSetCenaG::TfrmSetCenaG(DataServices &services, Prompter &prompter, QWidget *
                 showFields();
         });
     });
-    connect(btnNewTC, &QPushButton::clicked, this, [this] { run([this] { openTypeDialog(false); }); });
-    connect(btnEditTC, &QPushButton::clicked, this, [this] { run([this] { openTypeDialog(true); }); });
+    connect(btnNewTC, &QPushButton::clicked, this,
+            [this] { run([this] { openTypeDialog(false); }); });
+    connect(btnEditTC, &QPushButton::clicked, this,
+            [this] { run([this] { openTypeDialog(true); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 420);
     placeDialog(this, QStringLiteral("Установка цены"));

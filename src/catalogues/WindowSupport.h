@@ -20,7 +20,8 @@ namespace vorlan::catalogue_ui {
 void guarded(Prompter &prompter, const std::function<void()> &handler);
 
 // A line edit with its label above it, as the module's labelled edits look.
-struct LabeledEdit {
+struct LabeledEdit
+{
     QLabel *label = nullptr;
     QLineEdit *edit = nullptr;
 };

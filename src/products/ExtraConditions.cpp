@@ -46,8 +46,8 @@ QList<ColumnSpec> ExtraConditions::tableRowColumns()
 
 QStringList ExtraConditions::signNames()
 {
-    return {QStringLiteral("НЕТ"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("="),
-            QStringLiteral("<="), QStringLiteral(">=")};
+    return {QStringLiteral("НЕТ"), QStringLiteral("<"),  QStringLiteral(">"),
+            QStringLiteral("="),   QStringLiteral("<="), QStringLiteral(">=")};
 }
 
 // The lists keep the order of entry (ID), so that a row number means the same row after a
@@ -172,12 +172,13 @@ bool ExtraConditions::AddValue(qint64 conditionId)
 
 bool ExtraConditions::RenameValue(qint64 valueId, const QString &currentName)
 {
-    const auto name = askName(QStringLiteral("Изменение значения"),
-                              QStringLiteral("Наименование:"), currentName);
+    const auto name = askName(QStringLiteral("Изменение значения"), QStringLiteral("Наименование:"),
+                              currentName);
     if (!name)
         return false;
-    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1DUZnach SET NameZnachDU=:pNameZnach WHERE ID=")
-                         + id(valueId) + QStringLiteral(";"));
+    Query q
+        = m_db.query(QStringLiteral("UPDATE t_PIn1DUZnach SET NameZnachDU=:pNameZnach WHERE ID=")
+                     + id(valueId) + QStringLiteral(";"));
     q.bindText(QStringLiteral(":pNameZnach"), *name);
     q.exec();
     return true;
@@ -207,17 +208,19 @@ bool ExtraConditions::DeleteValue(qint64 valueId)
 bool ExtraConditions::variableNameTaken(qint64 conditionId, qint64 valueId, const QString &name)
 {
     {
-        Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1DUVar WHERE ((NameVarDU=:pNameVarDU) "
-                                            "AND (id_du_znach=:pZnachID));"));
+        Query q
+            = m_db.query(QStringLiteral("SELECT * FROM t_PIn1DUVar WHERE ((NameVarDU=:pNameVarDU) "
+                                        "AND (id_du_znach=:pZnachID));"));
         q.bindText(QStringLiteral(":pNameVarDU"), name);
         q.bindInt(QStringLiteral(":pZnachID"), valueId);
         q.exec();
         if (q.next())
             return true;
     }
-    Query q = m_db.query(QStringLiteral(
-        "SELECT t_PIn1DUVar.* FROM t_PIn1DUVar, t_PIn1DUZnach WHERE ((NameVarDU=:pNameVarDU) AND "
-        "(t_PIn1DUVar.id_du_znach=t_PIn1DUZnach.ID) AND (t_PIn1DUZnach.id_DU<>")
+    Query q = m_db.query(
+        QStringLiteral("SELECT t_PIn1DUVar.* FROM t_PIn1DUVar, t_PIn1DUZnach WHERE "
+                       "((NameVarDU=:pNameVarDU) AND "
+                       "(t_PIn1DUVar.id_du_znach=t_PIn1DUZnach.ID) AND (t_PIn1DUZnach.id_DU<>")
         + id(conditionId) + QStringLiteral("));"));
     q.bindText(QStringLiteral(":pNameVarDU"), name);
     q.exec();
@@ -230,7 +233,8 @@ bool ExtraConditions::AddVariable(qint64 conditionId, qint64 valueId)
         m_prompter.info(QStringLiteral("Не определены значения для выбора!"));
         return false;
     }
-    const auto name = askName(QStringLiteral("Новая переменная"), QStringLiteral("Имя переменной:"));
+    const auto name
+        = askName(QStringLiteral("Новая переменная"), QStringLiteral("Имя переменной:"));
     if (!name)
         return false;
     if (variableNameTaken(conditionId, valueId, *name)) {
@@ -274,7 +278,8 @@ bool ExtraConditions::AddTable()
                               QStringLiteral("Наименование таблицы:"));
     if (!name)
         return false;
-    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabName (NameTab) VALUES (:pNameTabl);"));
+    Query q
+        = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabName (NameTab) VALUES (:pNameTabl);"));
     q.bindText(QStringLiteral(":pNameTabl"), *name);
     q.exec();
     return true;
@@ -303,9 +308,10 @@ bool ExtraConditions::AddTableRow(qint64 tableId, const QString &rightBound, con
             return false;
         }
     }
-    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
-                                        "VALUES (")
-                         + id(tableId) + QStringLiteral(", :pZ_1, :pZ_2);"));
+    Query q
+        = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
+                                    "VALUES (")
+                     + id(tableId) + QStringLiteral(", :pZ_1, :pZ_2);"));
     q.bindDouble(QStringLiteral(":pZ_1"), values[0]);
     q.bindDouble(QStringLiteral(":pZ_2"), values[1]);
     q.exec();

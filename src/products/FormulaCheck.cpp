@@ -27,7 +27,9 @@ QString formulaHint(const QString &answer)
 
 TVarArray sampleVars(bool withPrice, bool withProperties)
 {
-    const auto text = [](double v) { return NumberFormat::formatNumber(v); };
+    const auto text = [](double v) {
+        return NumberFormat::formatNumber(v);
+    };
     TVarArray vars{{QStringLiteral("a"), text(FormulaSample::kWidth)},
                    {QStringLiteral("b"), text(FormulaSample::kHeight)},
                    {QStringLiteral("s"), text(FormulaSample::kWidth * FormulaSample::kHeight)}};

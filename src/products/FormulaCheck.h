@@ -19,7 +19,8 @@ QString formulaHint(const QString &answer);
 
 // Sample values: a width, a height, their product, a price so far (w, for price conditions)
 // and the three goods properties (p1 to p3, for composition rows).
-struct FormulaSample {
+struct FormulaSample
+{
     static constexpr double kWidth = 1200;
     static constexpr double kHeight = 1500;
     static constexpr double kPrice = 1000;

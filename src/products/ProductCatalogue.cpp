@@ -72,8 +72,8 @@ bool ProductCatalogue::DeleteElement(qint64 id, const QString &name)
     try {
         Transaction tx(m_db);
         const QString rows = m_kind == KindProducts
-            ? QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE id_product=")
-            : QStringLiteral("DELETE FROM t_PIn1_MF_Tab WHERE id_MF=");
+                                 ? QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE id_product=")
+                                 : QStringLiteral("DELETE FROM t_PIn1_MF_Tab WHERE id_MF=");
         m_db.query(rows + QString::number(id) + QStringLiteral(";")).exec();
         m_db.query(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" ")
                    + QStringLiteral("WHERE ID=") + QString::number(id) + QStringLiteral(";"))

@@ -13,14 +13,16 @@ QString u(const char *s)
 }
 
 // A composition row: the material by name, its letter, its quantity formula, its rounding.
-struct DemoRow {
+struct DemoRow
+{
     const char *goods;
     const char *letter;
     const char *formula;
     std::optional<int> rounding;
 };
 
-struct DemoProduct {
+struct DemoProduct
+{
     const char *name;
     int typeG;
     const char *comment;
@@ -51,7 +53,10 @@ std::vector<DemoRow> verticalRows(const char *fabric)
 class DemoWriter
 {
 public:
-    explicit DemoWriter(Connection &db) : m_db(db) {}
+    explicit DemoWriter(Connection &db)
+        : m_db(db)
+    {
+    }
 
     qint64 idByName(const QString &table, const QString &name)
     {
@@ -93,8 +98,8 @@ void createProductDemo(Connection &db)
 
     // Product properties: 1 is the control, 2 the mounting.
     QHash<QString, qint64> property;
-    for (const auto &[name, number] : {std::pair{"Цепочка", 1}, {"Шнур", 1}, {"Потолок", 2},
-                                       {"Стена", 2}}) {
+    for (const auto &[name, number] :
+         {std::pair{"Цепочка", 1}, {"Шнур", 1}, {"Потолок", 2}, {"Стена", 2}}) {
         property[u(name)] = w.insert(QStringLiteral("INSERT INTO t_PIn1GaluziSv (name, num_sv) "
                                                     "VALUES (:p0, :p1);"),
                                      {u(name), number});
@@ -104,17 +109,30 @@ void createProductDemo(Connection &db)
     const qint64 brackets = w.insert(QStringLiteral("INSERT INTO t_PIn1DUTabName (NameTab) "
                                                     "VALUES (:p0);"),
                                      {u("Кронштейны по ширине")});
-    for (const auto &[bound, count] : {std::pair{1000.0, 2.0}, {1600.0, 3.0}, {2400.0, 4.0},
-                                       {3200.0, 5.0}, {4000.0, 6.0}}) {
+    for (const auto &[bound, count] :
+         {std::pair{1000.0, 2.0}, {1600.0, 3.0}, {2400.0, 4.0}, {3200.0, 5.0}, {4000.0, 6.0}}) {
         w.insert(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
                                 "VALUES (:p0, :p1, :p2);"),
                  {brackets, bound, count});
     }
 
     // Extra conditions: their values and the variables each value defines.
-    struct Var { const char *name, *formula; int table; int sign; };
-    struct Value { const char *name; std::vector<Var> vars; };
-    struct Condition { const char *name; std::vector<Value> values; };
+    struct Var
+    {
+        const char *name, *formula;
+        int table;
+        int sign;
+    };
+    struct Value
+    {
+        const char *name;
+        std::vector<Var> vars;
+    };
+    struct Condition
+    {
+        const char *name;
+        std::vector<Value> values;
+    };
     const Condition conditions[] = {
         {"Тип управления",
          {{"Цепочка", {{"kc", "1", 0, 0}, {"kn", "0", 0, 0}, {"nk", "a", 1, 1}}},
@@ -123,30 +141,54 @@ void createProductDemo(Connection &db)
     };
     QHash<QString, qint64> condition;
     for (const Condition &c : conditions) {
-        const qint64 id = w.insert(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:p0);"),
-                                   {u(c.name)});
+        const qint64 id = w.insert(
+            QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:p0);"), {u(c.name)});
         condition[u(c.name)] = id;
         for (const Value &v : c.values) {
             const qint64 value = w.insert(QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, "
                                                          "NameZnachDU) VALUES (:p0, :p1);"),
                                           {id, u(v.name)});
             for (const Var &var : v.vars) {
-                w.insert(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                                        "id_tab_search, uslovie) VALUES (:p0, :p1, :p2, :p3, :p4);"),
-                         {value, u(var.name), u(var.formula), var.table ? brackets : 0, var.sign});
+                w.insert(
+                    QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
+                                   "id_tab_search, uslovie) VALUES (:p0, :p1, :p2, :p3, :p4);"),
+                    {value, u(var.name), u(var.formula), var.table ? brackets : 0, var.sign});
             }
         }
     }
 
     const DemoProduct products[] = {
-        {"Вертикальные жалюзи Лайн белые", 0, "Ткань 89 мм, карниз алюминиевый", "0", 0,
-         "s", 0, "1000000", "w*1.15", verticalRows("Ткань Лайн белая 89 мм"),
+        {"Вертикальные жалюзи Лайн белые",
+         0,
+         "Ткань 89 мм, карниз алюминиевый",
+         "0",
+         0,
+         "s",
+         0,
+         "1000000",
+         "w*1.15",
+         verticalRows("Ткань Лайн белая 89 мм"),
          {"Тип управления", "Сторона управления"}},
-        {"Вертикальные жалюзи Блэкаут серые", 0, "Затемняющая ткань 89 мм",
-         "a*b/1000000*1650", 1, "w", 0, "1200", "1200", verticalRows("Ткань Блэкаут серая 89 мм"),
+        {"Вертикальные жалюзи Блэкаут серые",
+         0,
+         "Затемняющая ткань 89 мм",
+         "a*b/1000000*1650",
+         1,
+         "w",
+         0,
+         "1200",
+         "1200",
+         verticalRows("Ткань Блэкаут серая 89 мм"),
          {"Тип управления", "Сторона управления"}},
-        {"Горизонтальные жалюзи алюминиевые 25 мм", 1, "Ламель 25 мм белая",
-         "a*b/1000000*1450", 1, "w", 0, "1000", "1000",
+        {"Горизонтальные жалюзи алюминиевые 25 мм",
+         1,
+         "Ламель 25 мм белая",
+         "a*b/1000000*1450",
+         1,
+         "w",
+         0,
+         "1000",
+         "1000",
          {{"Ламель алюминиевая 25 мм белая", "l", "b/21*a/1000", -2},
           {"Верхний профиль горизонтальный", "k", "a/1000", -2},
           {"Нижняя планка горизонтальная", nullptr, "k", -2},
@@ -154,7 +196,15 @@ void createProductDemo(Connection &db)
           {"Трость поворотная", nullptr, "1", std::nullopt},
           {"Заглушка профиля", nullptr, "4", std::nullopt}},
          {"Сторона управления"}},
-        {"Рулонная штора Омега белая", 1, "Цепной механизм 25 мм", "0", 0, "", 0, "", "",
+        {"Рулонная штора Омега белая",
+         1,
+         "Цепной механизм 25 мм",
+         "0",
+         0,
+         "",
+         0,
+         "",
+         "",
          {{"Ткань рулонная Омега белая", "t", "(a+50)*(b+300)/1000000", -2},
           {"Вал рулонный 25 мм", "k", "a/1000", -2},
           {"Утяжелитель рулонной шторы", nullptr, "k", -2},
@@ -178,17 +228,17 @@ void createProductDemo(Connection &db)
                            "name_sv1, name_sv2, fCena, roundCena, id_edIzm, u1_z1, u1_z2, "
                            "u1_cena, u1_usl) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, "
                            ":p9, :p10, :p11, :p12, :p13, :p14);"),
-            {++code, u(p.name), u(p.comment), p.typeG, property[control],
-             property[u("Потолок")], control, u("Потолок"), u(p.price), p.roundPrice, unit,
-             u(p.conditionLeft), u(p.conditionRight), u(p.conditionPrice), p.conditionSign});
+            {++code, u(p.name), u(p.comment), p.typeG, property[control], property[u("Потолок")],
+             control, u("Потолок"), u(p.price), p.roundPrice, unit, u(p.conditionLeft),
+             u(p.conditionRight), u(p.conditionPrice), p.conditionSign});
         int numPP = 0;
         for (const DemoRow &r : p.rows) {
             w.insert(QStringLiteral("INSERT INTO t_PIn1ProductTab (id_product, numPP, id_tovar, "
                                     "bukva, kolvoSTR, tochnost) VALUES (:p0, :p1, :p2, :p3, :p4, "
                                     ":p5);"),
                      {id, ++numPP, w.idByName(QStringLiteral("tTovar"), u(r.goods)),
-                      r.letter ? QVariant(u(r.letter)) : QVariant(),
-                      u(r.formula), r.rounding ? QVariant(*r.rounding) : QVariant()});
+                      r.letter ? QVariant(u(r.letter)) : QVariant(), u(r.formula),
+                      r.rounding ? QVariant(*r.rounding) : QVariant()});
         }
         bool first = true;
         for (const char *c : p.conditions) {

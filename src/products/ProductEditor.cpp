@@ -154,22 +154,24 @@ ProductEditor::SaveResult ProductEditor::Save()
     const bool existed = !isNew();
     QString sql;
     if (existed) {
-        const QString assignments =
-            QStringLiteral("kod=") + QString::number(*code) + QStringLiteral(", ")
-            + QStringLiteral("name=:pName, koment=:pKoment, typeG=:pTypeG, id_sv1=:pSvID1, "
-                             "id_sv2=:pSvID2, name_sv1=:pSvName1, name_sv2=:pSvName2, "
-                             "fCena=:pCenaStr, roundCena=:pRoundCena, id_edIzm=:pBasEI, "
-                             "u1_z1=:pU1_z1, u1_z2=:pU1_z2, u1_cena=:pU1_CENA, u1_usl=:pU1_usl, ");
+        const QString assignments
+            = QStringLiteral("kod=") + QString::number(*code) + QStringLiteral(", ")
+              + QStringLiteral(
+                  "name=:pName, koment=:pKoment, typeG=:pTypeG, id_sv1=:pSvID1, "
+                  "id_sv2=:pSvID2, name_sv1=:pSvName1, name_sv2=:pSvName2, "
+                  "fCena=:pCenaStr, roundCena=:pRoundCena, id_edIzm=:pBasEI, "
+                  "u1_z1=:pU1_z1, u1_z2=:pU1_z2, u1_cena=:pU1_CENA, u1_usl=:pU1_usl, ");
         sql = QStringLiteral("UPDATE t_PIn1Product SET ") + closeList(assignments)
               + QStringLiteral(" WHERE ID=") + QString::number(m_productId) + QStringLiteral(";");
     } else {
         const QString columns = QStringLiteral(
             "Kod, Name, koment, typeG, id_sv1, id_sv2, name_sv1, name_sv2, fCena, roundCena, "
             "id_edIzm, u1_z1, u1_z2, u1_cena, u1_usl, ");
-        const QString values = QString::number(*code) + QStringLiteral(", ")
-            + QStringLiteral(":pName, :pKoment, :pTypeG, :pSvID1, :pSvID2, :pSvName1, "
-                             ":pSvName2, :pCenaStr, :pRoundCena, :pBasEI, :pU1_z1, :pU1_z2, "
-                             ":pU1_CENA, :pU1_usl, ");
+        const QString values
+            = QString::number(*code) + QStringLiteral(", ")
+              + QStringLiteral(":pName, :pKoment, :pTypeG, :pSvID1, :pSvID2, :pSvName1, "
+                               ":pSvName2, :pCenaStr, :pRoundCena, :pBasEI, :pU1_z1, :pU1_z2, "
+                               ":pU1_CENA, :pU1_usl, ");
         sql = QStringLiteral("INSERT INTO t_PIn1Product ") + QStringLiteral("(")
               + closeList(columns) + QStringLiteral(")") + QStringLiteral(" VALUES ")
               + QStringLiteral("(") + closeList(values) + QStringLiteral(");");
@@ -319,7 +321,8 @@ void ProductEditor::DelTovar(qint64 rowId)
 int ProductEditor::MoveRow(const RowList &rows, int row, int delta)
 {
     const int other = row + delta;
-    if (m_readOnly || rows.count() < 2 || row < 0 || row >= rows.count() || other < 0 || other >= rows.count())
+    if (m_readOnly || rows.count() < 2 || row < 0 || row >= rows.count() || other < 0
+        || other >= rows.count())
         return row;
     const auto setNum = [this](qint64 value, qint64 id) {
         m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET numPP=") + QString::number(value)
@@ -393,9 +396,10 @@ QStringList ProductEditor::checkComposition(const RowList &rows)
     // The variables of every value of the product's conditions: whichever value the order
     // line chooses, its variables are among these.
     TVarArrayDV varsDV;
-    Query q = m_db.query(QStringLiteral(
-        "SELECT T3.NameVarDU, T3.formula, T3.uslovie, T3.id_tab_search "
-        "FROM t_PIn1DUSpr T1, t_PIn1DUZnach T2, t_PIn1DUVar T3 WHERE ((T1.id_product=")
+    Query q = m_db.query(
+        QStringLiteral(
+            "SELECT T3.NameVarDU, T3.formula, T3.uslovie, T3.id_tab_search "
+            "FROM t_PIn1DUSpr T1, t_PIn1DUZnach T2, t_PIn1DUVar T3 WHERE ((T1.id_product=")
         + QString::number(m_productId) + QStringLiteral(") AND (T2.id_DU=T1.id_du) AND ")
         + QStringLiteral("(T3.id_du_znach=T2.ID)) ORDER BY T1.show_one DESC, T1.ID, T3.ID;"));
     q.exec();
@@ -407,8 +411,8 @@ QStringList ProductEditor::checkComposition(const RowList &rows)
     DbLookupTables tables(m_db);
     for (int r = 0; r < rows.count(); ++r) {
         const QString formula = rows.text(r, QStringLiteral("kolvoSTR"));
-        const TVarArray vars = sampleVars(false, true)
-                               + compositionLetters(rows, r, varsDV, &tables);
+        const TVarArray vars
+            = sampleVars(false, true) + compositionLetters(rows, r, varsDV, &tables);
         const QString answer = formulaProblem(formula, vars, varsDV, &tables);
         hints << (answer.isEmpty() ? QString() : formulaHint(answer));
     }
@@ -463,11 +467,11 @@ bool ProductEditor::AddCondition(qint64 conditionId)
                 return false;
         }
         const bool first = LoadListDU().isEmpty();
-        Query ins = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du")
-                               + (first ? QStringLiteral(" ,show_one") : QString())
-                               + QStringLiteral(") VALUES (:pProdID, :pDuID")
-                               + (first ? QStringLiteral(", 1") : QString())
-                               + QStringLiteral(");"));
+        Query ins
+            = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du")
+                         + (first ? QStringLiteral(" ,show_one") : QString())
+                         + QStringLiteral(") VALUES (:pProdID, :pDuID")
+                         + (first ? QStringLiteral(", 1") : QString()) + QStringLiteral(");"));
         ins.bindInt(QStringLiteral(":pProdID"), m_productId);
         ins.bindInt(QStringLiteral(":pDuID"), conditionId);
         ins.exec();

@@ -13,7 +13,8 @@ class Prompter;
 struct PickedRow;
 
 // The header of a product as the editor's fields show it; the texts are kept as typed.
-struct ProductHeader {
+struct ProductHeader
+{
     QString kod;
     QString name;
     int typeG = 0; // 0 vertical, 1 horizontal
@@ -70,7 +71,7 @@ public:
     static QList<ColumnSpec> compositionColumns();
     RowList LoadListTabl();
     int NewNumPP();
-    qint64 AddTovar();                     // the new row's ID, 0 when nothing was chosen
+    qint64 AddTovar(); // the new row's ID, 0 when nothing was chosen
     void DelTovar(qint64 rowId);
     int MoveRow(const RowList &rows, int row, int delta); // the row's new index
     bool SetLetter(qint64 rowId, const QString &letter);

@@ -11,7 +11,8 @@ class Connection;
 
 // A grid column of a list: the field it shows, its title, its width in characters, and
 // whether it is hidden or centred.
-struct ColumnSpec {
+struct ColumnSpec
+{
     QString field;
     QString title;
     int width = 10;
@@ -20,7 +21,8 @@ struct ColumnSpec {
 };
 
 // The rows of a list query, read at once: what a grid shows and what its handlers look up.
-struct RowList {
+struct RowList
+{
     QStringList fields;
     QList<QVariantList> rows;
 

@@ -50,18 +50,18 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     c2->addWidget(m_grid2);
     QPushButton *btnNewZnach = button("btnNewZnachDU", QStringLiteral("Добавить значение выбора"));
     QPushButton *btnDelZnach = button("btnDelZnachDU", QStringLiteral("Удалить значение выбора"));
-    QPushButton *btnEditZnach = button("btnEditZnachDU",
-                                       QStringLiteral("Редактировать значение выбора"));
+    QPushButton *btnEditZnach
+        = button("btnEditZnachDU", QStringLiteral("Редактировать значение выбора"));
     for (QPushButton *b : {btnNewZnach, btnDelZnach, btnEditZnach})
         c2->addWidget(b);
 
     QVBoxLayout *c3 = box(QStringLiteral("Перем."), 1);
     m_grid3 = grid("JvDBGrid3", m_variables, QStringLiteral("Список дополнительных переменных"));
     c3->addWidget(m_grid3);
-    QPushButton *btnAddVAR = button("btnAddVAR", QStringLiteral("+"),
-                                    QStringLiteral("Добавить переменную"));
-    QPushButton *btnDelVAR = button("btnDelVAR", QStringLiteral("-"),
-                                    QStringLiteral("Удалить переменную"));
+    QPushButton *btnAddVAR
+        = button("btnAddVAR", QStringLiteral("+"), QStringLiteral("Добавить переменную"));
+    QPushButton *btnDelVAR
+        = button("btnDelVAR", QStringLiteral("-"), QStringLiteral("Удалить переменную"));
     c3->addWidget(btnAddVAR);
     c3->addWidget(btnDelVAR);
 
@@ -75,12 +75,13 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     m_cbTablName = new QComboBox(this);
     m_cbTablName->setObjectName(QStringLiteral("cbTablName"));
     tableLine->addWidget(m_cbTablName, 1);
-    QPushButton *btnAddTab = button("btnAddTab", QStringLiteral("+"),
-                                    QStringLiteral("Добавить таблицу"));
+    QPushButton *btnAddTab
+        = button("btnAddTab", QStringLiteral("+"), QStringLiteral("Добавить таблицу"));
     tableLine->addWidget(btnAddTab);
     c4->addLayout(tableLine);
     auto *help = new QLabel(QStringLiteral("Работа с таблицей:\n1. Значение (а1)\n2. Условие\n"
-                                           "3. Знач_2\n4. Рез-т ->  Перем."), this);
+                                           "3. Знач_2\n4. Рез-т ->  Перем."),
+                            this);
     help->setFrameShape(QFrame::StyledPanel);
     c4->addWidget(help);
 
@@ -273,9 +274,8 @@ void TfrmDU::variableChanged()
 void TfrmDU::RefreshTabZnach()
 {
     const int row = gridRow(m_gridTab);
-    runHandler(m_prompter, [this] {
-        m_rows->setRows(m_tableId > 0 ? m_du.tableRows(m_tableId) : RowList());
-    });
+    runHandler(m_prompter,
+               [this] { m_rows->setRows(m_tableId > 0 ? m_du.tableRows(m_tableId) : RowList()); });
     selectGridRow(m_gridTab, rowAfterRefresh(row, m_rows->rowCount()));
 }
 
@@ -416,7 +416,7 @@ void TfrmDU::btnSaveTZClick()
     m_edtONE->setText(ExtraConditions::ControlFloat(m_edtONE->text()));
     m_edtTWO->setText(ExtraConditions::ControlFloat(m_edtTWO->text()));
     runHandler(m_prompter,
-            [&] { added = m_du.AddTableRow(m_tableId, m_edtONE->text(), m_edtTWO->text()); });
+               [&] { added = m_du.AddTableRow(m_tableId, m_edtONE->text(), m_edtTWO->text()); });
     if (!added)
         return;
     RefreshTabZnach();
@@ -449,8 +449,13 @@ bool TfrmDU::eventFilter(QObject *watched, QEvent *event)
         btnSaveTZClick();
         return true;
     }
-    struct Keys { QTableView *grid; void (TfrmDU::*add)(); void (TfrmDU::*del)();
-                  void (TfrmDU::*edit)(); };
+    struct Keys
+    {
+        QTableView *grid;
+        void (TfrmDU::*add)();
+        void (TfrmDU::*del)();
+        void (TfrmDU::*edit)();
+    };
     const Keys keys[] = {
         {m_grid1, &TfrmDU::btnNewUSLClick, &TfrmDU::btnDelUSLClick, &TfrmDU::btnEditUSLClick},
         {m_grid2, &TfrmDU::btnNewZnachDUClick, &TfrmDU::btnDelZnachDUClick,

@@ -104,7 +104,9 @@ void TfrmEditIzd::buildHeader()
     m_leCenaU1 = lineEdit("leCenaU1", QStringLiteral("Формула цены при выполнении условия"));
     m_leKoment = lineEdit("leKoment");
 
-    auto label = [this](const QString &text) { return new QLabel(text, this); };
+    auto label = [this](const QString &text) {
+        return new QLabel(text, this);
+    };
     auto withButton = [this](QLineEdit *e, QPushButton *b) {
         auto *box = new QHBoxLayout;
         box->addWidget(e, 1);
@@ -172,11 +174,11 @@ void TfrmEditIzd::buildPages()
     m_grid->setObjectName(QStringLiteral("dbGridTabl"));
     m_tabl = new RowListModel(ProductEditor::compositionColumns(), this);
     setupListGrid(m_grid, m_tabl);
-    m_tabl->setEditable({QStringLiteral("bukva"), QStringLiteral("kolvoSTR"),
-                         QStringLiteral("tochnost")},
-                        [this](int row, const QString &field, const QString &text) {
-                            EditTXTComit(row, field, text);
-                        });
+    m_tabl->setEditable(
+        {QStringLiteral("bukva"), QStringLiteral("kolvoSTR"), QStringLiteral("tochnost")},
+        [this](int row, const QString &field, const QString &text) {
+            EditTXTComit(row, field, text);
+        });
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked);
     m_grid->installEventFilter(this);
     m_pages->addTab(m_grid, QStringLiteral("Состав"));
@@ -199,10 +201,12 @@ void TfrmEditIzd::buildPages()
         duButtons->addWidget(b);
     cl->addLayout(duButtons);
     ex->addWidget(conditions, 0, 0);
-    auto *note = new QLabel(QStringLiteral(
-        "Дополнительные условия корректируют значения переменных при оформлении заказа.\n"
-        "Первое условие списка показывается на видимой панели заказа, остальные доступны "
-        "по дополнительной кнопке."), extra);
+    auto *note = new QLabel(
+        QStringLiteral(
+            "Дополнительные условия корректируют значения переменных при оформлении заказа.\n"
+            "Первое условие списка показывается на видимой панели заказа, остальные доступны "
+            "по дополнительной кнопке."),
+        extra);
     note->setWordWrap(true);
     ex->addWidget(note, 0, 1);
 
@@ -236,11 +240,10 @@ void TfrmEditIzd::buildPages()
     connect(m_btnDelDU, &QPushButton::clicked, this, [this] { btnDelDUClick(); });
     connect(m_btnEditDU, &QPushButton::clicked, this, [this] { btnEditDUClick(); });
     connect(select, &QPushButton::clicked, this, [this] { btnSelectDUClick(); });
-    connect(m_gridAllDU, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &i) {
-                if (i.isValid())
-                    btnSelectDUClick();
-            });
+    connect(m_gridAllDU, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.isValid())
+            btnSelectDUClick();
+    });
     connect(closePan, &QPushButton::clicked, this, [this] {
         m_panDU->hide();
         m_btnDelDU->setEnabled(true);

@@ -25,7 +25,8 @@ TfrmSprG::TfrmSprG(ModuleContext &context, QWidget *parent)
     m_btnNewRec = toolButton("btnNewRec", QStringLiteral("Новый"), QStringLiteral("Новая запись"));
     m_btnEditRec = toolButton("btnEditRec", QStringLiteral("Редактировать"),
                               QStringLiteral("Редактировать запись"));
-    m_btnDelRec = toolButton("btnDelRec", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
+    m_btnDelRec
+        = toolButton("btnDelRec", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
     m_btnCopyWork = toolButton("btnCopyWork", QStringLiteral("Копировать"),
                                QStringLiteral("Копировать элемент"));
     m_btnRefresh = toolButton("btnRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить"));
@@ -129,7 +130,8 @@ void TfrmSprG::btnDelRecClick()
     if (row < 0)
         return;
     const RowList &rows = m_model->rows();
-    const QString nameField = SprKind() == KindProducts ? QStringLiteral("Name") : QStringLiteral("name");
+    const QString nameField
+        = SprKind() == KindProducts ? QStringLiteral("Name") : QStringLiteral("name");
     bool deleted = false;
     runHandler(*m_context.prompter, [&] {
         deleted = m_catalogue.DeleteElement(rows.id(row), rows.text(row, nameField));

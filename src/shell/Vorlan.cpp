@@ -83,7 +83,7 @@ VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWi
             QStringLiteral("Обновление БД модуля ЖАЛЮЗИ..."), QString(), 0, 0,
             application ? application->mainWindow() : nullptr);
         progress->setWindowModality(Qt::WindowModal);
-                options.progress = [&progress](const QString &label) {
+        options.progress = [&progress](const QString &label) {
             // Shown only while the upgrade really changes something.
             progress->setLabelText(QStringLiteral("Обновление БД модуля ЖАЛЮЗИ: шаг ") + label);
             if (!progress->isVisible())

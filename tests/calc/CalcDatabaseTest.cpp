@@ -26,28 +26,28 @@ protected:
     {
         db().query("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
                    "VALUES (:pIdTab, :pRight, :pRezult);")
-                .bindInt(":pIdTab", idTab)
-                .bindDouble(":pRight", znachRight)
-                .bindDouble(":pRezult", rezult)
-                .exec();
+            .bindInt(":pIdTab", idTab)
+            .bindDouble(":pRight", znachRight)
+            .bindDouble(":pRezult", rezult)
+            .exec();
     }
     void addVar(int idZnach, const QString &name, const QString &formula, int uslovie, int idTab)
     {
         db().query("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, uslovie, "
                    "id_tab_search) VALUES (:pZnach, :pName, :pFormula, :pUsl, :pTab);")
-                .bindInt(":pZnach", idZnach)
-                .bindText(":pName", name)
-                .bindText(":pFormula", formula)
-                .bindInt(":pUsl", uslovie)
-                .bindInt(":pTab", idTab)
-                .exec();
+            .bindInt(":pZnach", idZnach)
+            .bindText(":pName", name)
+            .bindText(":pFormula", formula)
+            .bindInt(":pUsl", uslovie)
+            .bindInt(":pTab", idTab)
+            .exec();
     }
     void choose(int lineId, int idZnach)
     {
         db().query("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (:pLine, :pZnach);")
-                .bindInt(":pLine", lineId)
-                .bindInt(":pZnach", idZnach)
-                .exec();
+            .bindInt(":pLine", lineId)
+            .bindInt(":pZnach", idZnach)
+            .exec();
     }
 };
 
@@ -64,10 +64,10 @@ TEST_P(CalcDatabaseTest, LookupPicksTheRowBySign)
         double probe;
         std::optional<double> rezult;
     };
-    for (const Case &c : {Case{u"<", 1200, 3}, Case{u"<", 1500, 3}, Case{u"<", 2500, {}},
-                          Case{u"<=", 1500, 4}, Case{u"<=", 999.5, 2}, Case{u">", 1200, 2},
-                          Case{u">", 1500, 3}, Case{u">=", 1500, 2}, Case{u">=", 1000, {}},
-                          Case{u"=", 1500, 3}, Case{u"=", 1200, {}}, Case{u"?", 2000, 4}}) {
+    for (const Case &c :
+         {Case{u"<", 1200, 3}, Case{u"<", 1500, 3}, Case{u"<", 2500, {}}, Case{u"<=", 1500, 4},
+          Case{u"<=", 999.5, 2}, Case{u">", 1200, 2}, Case{u">", 1500, 3}, Case{u">=", 1500, 2},
+          Case{u">=", 1000, {}}, Case{u"=", 1500, 3}, Case{u"=", 1200, {}}, Case{u"?", 2000, 4}}) {
         SCOPED_TRACE(QStringView(c.usl).toString().toStdString() + " " + std::to_string(c.probe));
         EXPECT_EQ(tables.firstRezult(4, QStringView(c.usl), c.probe), c.rezult);
     }
@@ -89,8 +89,8 @@ TEST_P(CalcDatabaseTest, LineVariablesFeedTheCalculator)
 
     const TVarArrayDV vars = LoadLineVarsDV(db(), 100);
     ASSERT_EQ(vars.size(), 4);
-    const char *expected[][3] = {{"k", "a/1000", "<"}, {"m", "2", ""}, {"n", "3", ""},
-                                 {"p", "4", ">="}};
+    const char *expected[][3]
+        = {{"k", "a/1000", "<"}, {"m", "2", ""}, {"n", "3", ""}, {"p", "4", ">="}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(vars[i].Name, expected[i][0]);
         EXPECT_EQ(vars[i].Formula, expected[i][1]);

@@ -30,18 +30,14 @@ TEST(CalcNumber, ParsesTheCalculatorsNumberTexts)
         double value;
     };
     for (const Case &c : {
-                 Case{u" 12 ", true, 12},     Case{u"+5", true, 5},
-                 Case{u"-5.25", true, -5.25}, Case{u".5", true, 0.5},
-                 Case{u"5.", true, 5},        Case{u"1e5", true, 1e5},
-                 Case{u"1E-5", true, 1e-5},   Case{u"5e", true, 5},
-                 Case{u"5E+ ", true, 5},      Case{u"1e-999", true, 0},
-                 Case{u".", false, 0},        Case{u"", false, 0},
-                 Case{u" ", false, 0},        Case{u"e5", false, 0},
-                 Case{u"1,5", false, 0},      Case{u"1.5.5", false, 0},
-                 Case{u"1 5", false, 0},      Case{u"--5", false, 0},
-                 Case{u"+-5", false, 0},      Case{u"1e999", false, 0},
-                 Case{u"0x10", false, 0},     Case{u"inf", false, 0},
-                 Case{u"nan", false, 0},      Case{u"\u0661", false, 0},
+             Case{u" 12 ", true, 12},   Case{u"+5", true, 5},     Case{u"-5.25", true, -5.25},
+             Case{u".5", true, 0.5},    Case{u"5.", true, 5},     Case{u"1e5", true, 1e5},
+             Case{u"1E-5", true, 1e-5}, Case{u"5e", true, 5},     Case{u"5E+ ", true, 5},
+             Case{u"1e-999", true, 0},  Case{u".", false, 0},     Case{u"", false, 0},
+             Case{u" ", false, 0},      Case{u"e5", false, 0},    Case{u"1,5", false, 0},
+             Case{u"1.5.5", false, 0},  Case{u"1 5", false, 0},   Case{u"--5", false, 0},
+             Case{u"+-5", false, 0},    Case{u"1e999", false, 0}, Case{u"0x10", false, 0},
+             Case{u"inf", false, 0},    Case{u"nan", false, 0},   Case{u"\u0661", false, 0},
          }) {
         const std::u16string_view text(c.text);
         SCOPED_TRACE(std::string(text.begin(), text.end()));

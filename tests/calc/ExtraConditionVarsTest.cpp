@@ -59,14 +59,14 @@ TEST_F(ExtraConditionVarsTest, EveryOccurrenceSearchesAgain)
 TEST_F(ExtraConditionVarsTest, ValuesWithoutLookup)
 {
     for (const FormulaCase &c : std::initializer_list<FormulaCase>{
-                 {"k*2", "5"},        // plain number as it stands
-                 {"m", "2.5"},        // the plain text itself
-                 {"n", "Ошибка!"},    // plain number with the other separator
-                 {"p*2", "2.4"},      // an expression, with upper case letters
-                 {"q", "Ошибка!"},    // a lookup table but no sign
-                 {"r", "Ошибка!"},    // an expression that gives no number
-                 {"[k>1|1|0]", "Ошибка!"}, // conditions see plain variables only
-                 {"a", "1200"},       // plain variables shadow equal names
+             {"k*2", "5"},             // plain number as it stands
+             {"m", "2.5"},             // the plain text itself
+             {"n", "Ошибка!"},         // plain number with the other separator
+             {"p*2", "2.4"},           // an expression, with upper case letters
+             {"q", "Ошибка!"},         // a lookup table but no sign
+             {"r", "Ошибка!"},         // an expression that gives no number
+             {"[k>1|1|0]", "Ошибка!"}, // conditions see plain variables only
+             {"a", "1200"},            // plain variables shadow equal names
          }) {
         SCOPED_TRACE(c.formula);
         EXPECT_EQ(calc(c.formula, {{"k", "2.5", "", 0},

@@ -27,11 +27,11 @@ public:
         std::optional<std::pair<double, double>> best;
         for (const auto &row : m_tables[idTab]) {
             const double right = row.first;
-            const bool qualifies = sign == ">=" ? right >= probe
-                    : sign == ">"               ? right > probe
-                    : sign == "<="              ? right <= probe
-                    : sign == "<"               ? right < probe
-                                                : right == probe;
+            const bool qualifies = sign == ">="   ? right >= probe
+                                   : sign == ">"  ? right > probe
+                                   : sign == "<=" ? right <= probe
+                                   : sign == "<"  ? right < probe
+                                                  : right == probe;
             if (!qualifies)
                 continue;
             if (!best || (search.descending ? right > best->first : right < best->first))

@@ -63,9 +63,18 @@ TEST_P(BrowserTest, TreeHasFiveLevelsInCodeOrder)
     EXPECT_EQ(editor.fields().kod, QStringLiteral("10"));
     editor.fields().name = QStringLiteral("Новая");
     ASSERT_TRUE(editor.save());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Parent1 FROM tGroupTovar WHERE ID=%1;").arg(editor.id())).toLongLong(), a);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Parent2 FROM tGroupTovar WHERE ID=%1;").arg(editor.id())).toLongLong(), a1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Parent3 FROM tGroupTovar WHERE ID=%1;").arg(editor.id())).toLongLong(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Parent1 FROM tGroupTovar WHERE ID=%1;").arg(editor.id()))
+            .toLongLong(),
+        a);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Parent2 FROM tGroupTovar WHERE ID=%1;").arg(editor.id()))
+            .toLongLong(),
+        a1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Parent3 FROM tGroupTovar WHERE ID=%1;").arg(editor.id()))
+            .toLongLong(),
+        0);
 
     // A code goes into the statement only as a number.
     GroupEditor edit(services(), prompter, KindGoods, 0);
@@ -76,7 +85,8 @@ TEST_P(BrowserTest, TreeHasFiveLevelsInCodeOrder)
     EXPECT_FALSE(edit.save());
     EXPECT_EQ(prompter.infos(), (QStringList{"Ошибка при заполнении числовых полей!",
                                              "Не заполнены обязательные поля!"}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM tGroupTovar WHERE ID=%1;").arg(b)).toString(), "B");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM tGroupTovar WHERE ID=%1;").arg(b)).toString(),
+              "B");
 }
 
 TEST_P(BrowserTest, GridListsSubgroupsThenElementsAndFiltersByName)
@@ -98,7 +108,8 @@ TEST_P(BrowserTest, GridListsSubgroupsThenElementsAndFiltersByName)
     browser.setSearchText(QStringLiteral("Ламель б"));
     EXPECT_EQ(gridNames(browser), (QStringList{"A1", "A2", "Ламель бежевая", "Ламель белая"}));
     browser.setSearchText(QStringLiteral("%"));
-    EXPECT_EQ(gridNames(browser), (QStringList{"A1", "A2", "Карниз", "Ламель бежевая", "Ламель белая"}));
+    EXPECT_EQ(gridNames(browser),
+              (QStringList{"A1", "A2", "Карниз", "Ламель бежевая", "Ламель белая"}));
     browser.setSearchText(QString());
 
     // A group row opens the group and does not select; an element row selects.
@@ -161,26 +172,31 @@ TEST_P(BrowserTest, DeletingGroupsAndGoods)
     browser.setTypeSpr(KindGoods);
     const qint64 goods = addGoods(QStringLiteral("Ламель"), a11, 1);
     EXPECT_FALSE(browser.deleteGroup(a));
-    EXPECT_EQ(prompter.infos().value(0), QStringLiteral("Группа не пустая! (1)\rУдаление запрещено!"));
+    EXPECT_EQ(prompter.infos().value(0),
+              QStringLiteral("Группа не пустая! (1)\rУдаление запрещено!"));
 
     // One receipt line and two sale lines.
     exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, id_tovar) VALUES (1, %1);").arg(goods));
     exec(QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar) VALUES (1, %1);").arg(goods));
     exec(QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar) VALUES (2, %1);").arg(goods));
-    exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);").arg(goods));
+    exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);")
+             .arg(goods));
     EXPECT_FALSE(browser.delElement(goods));
-    EXPECT_EQ(prompter.infos().value(1), QStringLiteral("Имеются ссылки на элемент! (3)\rУдаление запрещено!"));
+    EXPECT_EQ(prompter.infos().value(1),
+              QStringLiteral("Имеются ссылки на элемент! (3)\rУдаление запрещено!"));
     exec(QStringLiteral("DELETE FROM tTabPrichod;"));
     exec(QStringLiteral("DELETE FROM tTabRaschod;"));
 
     services().SetBlocking(LockCatalogueElement, KindGoods, goods, true);
     EXPECT_FALSE(browser.delElement(goods));
-    EXPECT_EQ(prompter.infos().value(2), QStringLiteral("Элемент справочника используется!\rУдаление запрещено!"));
+    EXPECT_EQ(prompter.infos().value(2),
+              QStringLiteral("Элемент справочника используется!\rУдаление запрещено!"));
     services().SetBlocking(LockCatalogueElement, KindGoods, goods, false);
 
     EXPECT_TRUE(browser.delElement(goods));
     EXPECT_EQ(count("SELECT COUNT(*) FROM tCena;"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=510 AND kod_INT=1;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=510 AND kod_INT=1;"),
+              1);
 
     // A depth-1 group with empty subgroups goes in one statement with all of them.
     EXPECT_TRUE(browser.deleteGroup(a));
@@ -193,7 +209,8 @@ TEST_P(BrowserTest, FailedDeleteKeepsThePrices)
     if (!db().dialect().isSQLite())
         GTEST_SKIP() << "the failing delete is made with an SQLite trigger";
     const qint64 goods = addGoods(QStringLiteral("Ламель"), b, 1);
-    exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);").arg(goods));
+    exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);")
+             .arg(goods));
     db().execute(QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON tTovar "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     CatalogueBrowser browser(services(), prompter, settings);
@@ -210,8 +227,12 @@ TEST_P(BrowserTest, CounterpartyWithoutDocumentsGoesWithItsAccounts)
     const qint64 buyer = addKontra(QStringLiteral("Иванов"), group, 7);
     const qint64 other = addKontra(QStringLiteral("Петров"), group, 8);
     exec(QStringLiteral("INSERT INTO tBankRS (name, id_ka) VALUES ('40702', %1);").arg(buyer));
-    exec(QStringLiteral("INSERT INTO tDocRaschod (numdoc, kod_vid_doc, id_kontra) VALUES (1, 4, %1);").arg(other));
-    exec(QStringLiteral("INSERT INTO tDocReserv (numdoc, kod_vid_doc, id_kontra) VALUES (1, 5, %1);").arg(other));
+    exec(QStringLiteral(
+             "INSERT INTO tDocRaschod (numdoc, kod_vid_doc, id_kontra) VALUES (1, 4, %1);")
+             .arg(other));
+    exec(
+        QStringLiteral("INSERT INTO tDocReserv (numdoc, kod_vid_doc, id_kontra) VALUES (1, 5, %1);")
+            .arg(other));
 
     settings.gSelGroupID_KA = group;
     CatalogueBrowser browser(services(), prompter, settings);
@@ -222,7 +243,8 @@ TEST_P(BrowserTest, CounterpartyWithoutDocumentsGoesWithItsAccounts)
     EXPECT_EQ(browser.activate(0), CatalogueBrowser::Activation::EditElement);
 
     EXPECT_FALSE(browser.delElement(other));
-    EXPECT_EQ(prompter.infos().value(0), QStringLiteral("Имеются ссылки на элемент! (2)\rУдаление запрещено!"));
+    EXPECT_EQ(prompter.infos().value(0),
+              QStringLiteral("Имеются ссылки на элемент! (2)\rУдаление запрещено!"));
     EXPECT_TRUE(browser.delElement(buyer));
     EXPECT_EQ(count("SELECT COUNT(*) FROM tBankRS;"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=511;"), 1);
@@ -233,7 +255,8 @@ TEST_P(BrowserTest, StockShowsOnlyWhenTheCursorRests)
 {
     const qint64 goods = addGoods(QStringLiteral("Ламель"), b, 1);
     exec(QStringLiteral("INSERT INTO tRegDvigToROL (id_tovar, id_sklad, dt_record, kolvo) "
-                        "VALUES (%1, 1, '2020-01-01 00:00:00', 12.5);").arg(goods));
+                        "VALUES (%1, 1, '2020-01-01 00:00:00', 12.5);")
+             .arg(goods));
     CatalogueBrowser browser(services(), prompter, settings);
     browser.setTypeSpr(KindGoods, b);
     static int argc = 1;
@@ -243,7 +266,10 @@ TEST_P(BrowserTest, StockShowsOnlyWhenTheCursorRests)
         new QCoreApplication(argc, argv); // the timers need an event dispatcher
     int reads = 0;
     QStringList shown;
-    StockDisplay display([&] { ++reads; return browser.stockTexts(0); });
+    StockDisplay display([&] {
+        ++reads;
+        return browser.stockTexts(0);
+    });
     QObject::connect(&display, &StockDisplay::textsChanged,
                      [&](const QString &s, const QString &) { shown << s; });
     display.scrolled();
@@ -254,7 +280,8 @@ TEST_P(BrowserTest, StockShowsOnlyWhenTheCursorRests)
     display.onCalcTimer();
     display.onWorkTimer();
     EXPECT_EQ(reads, 1);
-    const QString stock = QStringLiteral("12") + NumberFormat::decimalSeparator() + QStringLiteral("50");
+    const QString stock
+        = QStringLiteral("12") + NumberFormat::decimalSeparator() + QStringLiteral("50");
     EXPECT_EQ(shown, (QStringList{StockDisplay::kPending, StockDisplay::kPending, stock}));
 
     browser.selectNode(-1); // group rows show "-"

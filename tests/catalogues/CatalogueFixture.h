@@ -28,29 +28,36 @@ protected:
             cols += QStringLiteral(", Parent%1").arg(++k);
             vals += QStringLiteral(", %1").arg(a);
         }
-        Query q = db().insertQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(table, cols, vals));
+        Query q = db().insertQuery(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(table, cols, vals));
         q.bindText(QStringLiteral(":pName"), name);
         return q.execInsert();
     }
     qint64 addGoods(const QString &name, qint64 group, int kod, const QString &article = {})
     {
-        Query q = db().insertQuery(QStringLiteral(
-            "INSERT INTO tTovar (typefields, ParentID, kod, name, artikul, id_bas_ei, id_osn_ei, "
-            "koef_ei) VALUES (1, %1, %2, :pName, :pArt, 0, 0, 1);").arg(group).arg(kod));
+        Query q = db().insertQuery(
+            QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, name, artikul, "
+                           "id_bas_ei, id_osn_ei, "
+                           "koef_ei) VALUES (1, %1, %2, :pName, :pArt, 0, 0, 1);")
+                .arg(group)
+                .arg(kod));
         q.bindText(QStringLiteral(":pName"), name).bindText(QStringLiteral(":pArt"), article);
         return q.execInsert();
     }
     qint64 addKontra(const QString &name, qint64 group, int kod)
     {
-        Query q = db().insertQuery(QStringLiteral(
-            "INSERT INTO tKontra (typefields, ParentID, kod, name) VALUES (1, %1, %2, :pName);")
-                                       .arg(group).arg(kod));
+        Query q = db().insertQuery(
+            QStringLiteral(
+                "INSERT INTO tKontra (typefields, ParentID, kod, name) VALUES (1, %1, %2, :pName);")
+                .arg(group)
+                .arg(kod));
         q.bindText(QStringLiteral(":pName"), name);
         return q.execInsert();
     }
     qint64 addUnit(const QString &name)
     {
-        Query q = db().insertQuery(QStringLiteral("INSERT INTO tOKEI (name, fulname) VALUES (:pN, :pN2);"));
+        Query q = db().insertQuery(
+            QStringLiteral("INSERT INTO tOKEI (name, fulname) VALUES (:pN, :pN2);"));
         q.bindText(QStringLiteral(":pN"), name).bindText(QStringLiteral(":pN2"), name);
         return q.execInsert();
     }

@@ -15,7 +15,9 @@ protected:
     std::unique_ptr<GoodsEditor> goodsEditor()
     {
         return std::make_unique<GoodsEditor>(services(), prompter,
-            std::array<QString, 3>{QStringLiteral("Цвет"), QStringLiteral("Ширина"), QStringLiteral("Коллекция")});
+                                             std::array<QString, 3>{QStringLiteral("Цвет"),
+                                                                    QStringLiteral("Ширина"),
+                                                                    QStringLiteral("Коллекция")});
     }
     QVariant goodsColumn(qint64 id, const QString &column)
     {
@@ -64,7 +66,8 @@ TEST_P(EditorsTest, NewGoodsWithOnlyTheBaseUnit)
     EXPECT_DOUBLE_EQ(goodsColumn(id, "koef_ei").toDouble(), 1.0);
     EXPECT_EQ(goodsColumn(id, "kasOtdel").toInt(), 1);
     EXPECT_EQ(goodsColumn(id, "name_sv1").toString(), QStringLiteral("Белый"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=610 AND kod_INT=42;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=610 AND kod_INT=42;"),
+              1);
 }
 
 TEST_P(EditorsTest, GoodsFieldChecks)
@@ -72,14 +75,21 @@ TEST_P(EditorsTest, GoodsFieldChecks)
     const qint64 unit = addUnit(QStringLiteral("шт"));
     const qint64 mine = addGoods(QStringLiteral("Мой"), 0, 1);
     const qint64 other = addGoods(QStringLiteral("Чужой"), 0, 2);
-    exec(QStringLiteral("UPDATE tTovar SET id_bas_ei=%1, id_osn_ei=%1, shtrich='200' WHERE ID=%2;").arg(unit).arg(mine));
+    exec(QStringLiteral("UPDATE tTovar SET id_bas_ei=%1, id_osn_ei=%1, shtrich='200' WHERE ID=%2;")
+             .arg(unit)
+             .arg(mine));
     exec(QStringLiteral("UPDATE tTovar SET shtrich='201' WHERE ID=%1;").arg(other));
 
     auto editor = goodsEditor();
     ASSERT_TRUE(editor->load(mine));
     EXPECT_EQ(editor->fields().basEiName, QStringLiteral("шт"));
     const GoodsFields loaded = editor->fields();
-    const struct { const char *field; const char *value; const char *message; } cases[] = {
+    const struct
+    {
+        const char *field;
+        const char *value;
+        const char *message;
+    } cases[] = {
         {"kasOtdel", "-1", "Ошибка заполнения полей!"},
         {"kasOtdel", "а", "Ошибка при заполнении числовых полей!"},
         {"koef", "0", "Ошибка заполнения полей!"},
@@ -92,11 +102,18 @@ TEST_P(EditorsTest, GoodsFieldChecks)
         GoodsFields &f = editor->fields();
         const QString v = QString::fromUtf8(c.value);
         const QString field = QString::fromLatin1(c.field);
-        if (field == "kasOtdel") f.kasOtdel = v;
-        if (field == "koef") { f.koef = v; f.onlyBase = false; }
-        if (field == "nds") f.nds = v;
-        if (field == "kod") f.kod = v;
-        if (field == "shtrich") f.shtrich = v;
+        if (field == "kasOtdel")
+            f.kasOtdel = v;
+        if (field == "koef") {
+            f.koef = v;
+            f.onlyBase = false;
+        }
+        if (field == "nds")
+            f.nds = v;
+        if (field == "kod")
+            f.kod = v;
+        if (field == "shtrich")
+            f.shtrich = v;
         prompter.clear();
         EXPECT_FALSE(editor->save()) << c.field;
         EXPECT_EQ(prompter.infos(), QStringList{QString::fromUtf8(c.message)}) << c.field;
@@ -115,7 +132,9 @@ TEST_P(EditorsTest, SecondEditorOfOneItemIsReadOnly)
 {
     const qint64 unit = addUnit(QStringLiteral("шт"));
     const qint64 id = addGoods(QStringLiteral("Ламель"), 0, 1);
-    exec(QStringLiteral("UPDATE tTovar SET id_bas_ei=%1, id_osn_ei=%1 WHERE ID=%2;").arg(unit).arg(id));
+    exec(QStringLiteral("UPDATE tTovar SET id_bas_ei=%1, id_osn_ei=%1 WHERE ID=%2;")
+             .arg(unit)
+             .arg(id));
     auto first = goodsEditor();
     ASSERT_TRUE(first->load(id));
     EXPECT_FALSE(first->isReadOnly());
@@ -148,21 +167,32 @@ TEST_P(EditorsTest, CounterpartyEditor)
         EXPECT_EQ(editor.accountItems(), QStringList{"НЕТ"});
         editor.fields().name = QStringLiteral("Новый");
         ASSERT_TRUE(editor.save());
-        EXPECT_EQ(scalar(QStringLiteral("SELECT ParentID FROM tKontra WHERE ID=%1;").arg(editor.id())).toInt(), 12);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT typefields FROM tKontra WHERE ID=%1;").arg(editor.id())).toInt(), 1);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT id_rs FROM tKontra WHERE ID=%1;").arg(editor.id())).toInt(), 0);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT ParentID FROM tKontra WHERE ID=%1;").arg(editor.id()))
+                .toInt(),
+            12);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT typefields FROM tKontra WHERE ID=%1;").arg(editor.id()))
+                .toInt(),
+            1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT id_rs FROM tKontra WHERE ID=%1;").arg(editor.id()))
+                      .toInt(),
+                  0);
     }
     const qint64 id = addKontra(QStringLiteral("Счета"), 0, 7);
-    const qint64 rs1 = insert(QStringLiteral("INSERT INTO tBankRS (name, id_ka) VALUES ('Счет 1', %1);").arg(id));
-    const qint64 rs2 = insert(QStringLiteral("INSERT INTO tBankRS (name, id_ka) VALUES ('Счет 2', %1);").arg(id));
+    const qint64 rs1 = insert(
+        QStringLiteral("INSERT INTO tBankRS (name, id_ka) VALUES ('Счет 1', %1);").arg(id));
+    const qint64 rs2 = insert(
+        QStringLiteral("INSERT INTO tBankRS (name, id_ka) VALUES ('Счет 2', %1);").arg(id));
     exec(QStringLiteral("UPDATE tKontra SET id_rs=%1 WHERE ID=%2;").arg(rs2 + 100).arg(id));
     CounterpartyEditor editor(services(), prompter);
     ASSERT_TRUE(editor.load(id));
     EXPECT_EQ(editor.caption(), QStringLiteral("Контрагент"));
     EXPECT_EQ(editor.accountItems(), (QStringList{"НЕТ", "Счет 1", "Счет 2"}));
-    EXPECT_EQ(editor.accountIndex(), 0);      // not among its accounts: "НЕТ" shown ...
+    EXPECT_EQ(editor.accountIndex(), 0); // not among its accounts: "НЕТ" shown ...
     ASSERT_TRUE(editor.save());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT id_rs FROM tKontra WHERE ID=%1;").arg(id)).toLongLong(), rs2 + 100);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT id_rs FROM tKontra WHERE ID=%1;").arg(id)).toLongLong(),
+              rs2 + 100);
     editor.chooseAccount(1);
     EXPECT_EQ(editor.accountId(), rs1);
 
@@ -180,8 +210,8 @@ TEST_P(EditorsTest, CounterpartyEditor)
     prompter.clear();
     prompter.answerConfirm(true);
     EXPECT_FALSE(editor.mayClose());
-    EXPECT_EQ(prompter.infos(), (QStringList{"Не заполнены обязательные поля!",
-                                             "Ошибка при сохранении элемента!"}));
+    EXPECT_EQ(prompter.infos(),
+              (QStringList{"Не заполнены обязательные поля!", "Ошибка при сохранении элемента!"}));
     EXPECT_TRUE(services().IsBlocked(LockCatalogueElement, KindCounterparties, id));
     prompter.answerConfirm(false);
     EXPECT_TRUE(editor.mayClose());

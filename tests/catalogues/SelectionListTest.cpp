@@ -12,7 +12,8 @@ protected:
     qint64 addValue(const QString &table, const QString &name, int numSv)
     {
         Query q = db().insertQuery(QStringLiteral("INSERT INTO %1 (name, num_sv) VALUES (:pN, %2);")
-                                       .arg(table).arg(numSv));
+                                       .arg(table)
+                                       .arg(numSv));
         q.bindText(QStringLiteral(":pN"), name);
         return q.execInsert();
     }
@@ -101,7 +102,8 @@ TEST_P(SelectionListTest, ReferencedValueIsNotDeleted)
     list.setMode(SelectionList::GoodsProperty);
     prompter.answerConfirm(true);
     EXPECT_FALSE(list.deleteValue(list.rows().findId(used)));
-    EXPECT_EQ(prompter.infos().value(0), QStringLiteral("Имеются ссылки на элемент!\rУдаление запрещено!"));
+    EXPECT_EQ(prompter.infos().value(0),
+              QStringLiteral("Имеются ссылки на элемент!\rУдаление запрещено!"));
     prompter.answerConfirm(false);
     EXPECT_FALSE(list.deleteValue(list.rows().findId(free)));
     prompter.answerConfirm(true);

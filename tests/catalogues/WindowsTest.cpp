@@ -87,7 +87,8 @@ TEST_P(WindowsTest, CataloguePickerOpensGroupsAndSelectsElements)
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_GT(dialog.browser().curGroupId(), 0);
     dialog.browser().openGroup(
-        scalar(QStringLiteral("SELECT ParentID FROM tTovar WHERE ID=%1;").arg(firstGoods())).toLongLong());
+        scalar(QStringLiteral("SELECT ParentID FROM tTovar WHERE ID=%1;").arg(firstGoods()))
+            .toLongLong());
     int element = -1;
     for (int r = 0; r < grid->model()->rowCount() && element < 0; ++r)
         if (!dialog.browser().isGroupRow(r))

@@ -52,13 +52,16 @@ TEST_P(ExtraConditionsTest, VariableNamesAreSharedWithinAConditionOnly)
     EXPECT_FALSE(du.AddVariable(c1, 0));
     EXPECT_EQ(prompter.infos(), QStringList{"Не определены значения для выбора!"});
     prompter.clear();
-    prompter.answerInput(QString("k")).answerInput(QString("k")).answerInput(QString("k"))
+    prompter.answerInput(QString("k"))
+        .answerInput(QString("k"))
+        .answerInput(QString("k"))
         .answerInput(QString("k"));
     EXPECT_TRUE(du.AddVariable(c1, v1));
     EXPECT_TRUE(du.AddVariable(c1, v2));  // another value of the same condition
     EXPECT_FALSE(du.AddVariable(c1, v1)); // twice in one value
     EXPECT_FALSE(du.AddVariable(c2, v3)); // a value of another condition
-    const QString taken = "Переменная с таким именем уже \rзадействована в дополнительных условиях!";
+    const QString taken
+        = "Переменная с таким именем уже \rзадействована в дополнительных условиях!";
     EXPECT_EQ(prompter.infos(), QStringList({taken, taken}));
     EXPECT_EQ(rows("t_PIn1DUVar"), 2);
 
@@ -88,8 +91,10 @@ TEST_P(ExtraConditionsTest, DeletingAConditionRemovesItEverywhere)
     variable(kept, "m", "1");
     link(10, c, 1);
     link(10, keep, 0);
-    insert(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (5, %1);").arg(v2));
-    insert(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (5, %1);").arg(kept));
+    insert(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (5, %1);")
+               .arg(v2));
+    insert(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (5, %1);")
+               .arg(kept));
     ExtraConditions du(db(), prompter);
 
     prompter.answerConfirm(true).answerConfirm(false);

@@ -76,9 +76,10 @@ TEST_P(ProductCatalogueTest, DeleteIsRefusedForAUsedOrLockedProduct)
     prompter.answerConfirm(true).answerConfirm(true);
     EXPECT_FALSE(catalogue.DeleteElement(used, "Вертикальные"));
     EXPECT_FALSE(catalogue.DeleteElement(locked, "Горизонтальные"));
-    EXPECT_EQ(prompter.infos(),
-              QStringList({"Имеются ссылки на элемент или он используется! (1)\rУдаление запрещено!",
-                           "Имеются ссылки на элемент или он используется! (0)\rУдаление запрещено!"}));
+    EXPECT_EQ(
+        prompter.infos(),
+        QStringList({"Имеются ссылки на элемент или он используется! (1)\rУдаление запрещено!",
+                     "Имеются ссылки на элемент или он используется! (0)\rУдаление запрещено!"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1ProductTab;"), 4);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0);
@@ -93,10 +94,13 @@ TEST_P(ProductCatalogueTest, DeleteRemovesCompositionKeepsConditionLinksAndLogs)
     prompter.answerConfirm(true);
     EXPECT_TRUE(catalogue.DeleteElement(p, "Удаляемое"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1Product WHERE ID=%1;").arg(p)), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1ProductTab WHERE id_product=%1;")
-                        .arg(p)), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1ProductTab WHERE id_product=%1;")
-                        .arg(keep)), 2);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1ProductTab WHERE id_product=%1;").arg(p)),
+        0);
+    EXPECT_EQ(
+        count(
+            QStringLiteral("SELECT COUNT(*) FROM t_PIn1ProductTab WHERE id_product=%1;").arg(keep)),
+        2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1DUSpr WHERE id_product=%1;").arg(p)),
               2);
     EXPECT_EQ(scalar("SELECT kod_action FROM tListActionUsers;").toInt(), 520);
@@ -130,9 +134,11 @@ TEST_P(ProductCatalogueTest, CopyTakesHeaderCompositionAndConditionLinks)
     EXPECT_NE(copy, p);
     EXPECT_TRUE(prompter.infos().isEmpty());
     const auto head = [&](qint64 id) {
-        RowList r = loadRows(db(), QStringLiteral("SELECT Kod, Name, koment, typeG, id_edIzm, fCena, "
-                                                  "roundCena, u1_z1, u1_z2, u1_cena, u1_usl FROM "
-                                                  "t_PIn1Product WHERE ID=%1;").arg(id));
+        RowList r
+            = loadRows(db(), QStringLiteral("SELECT Kod, Name, koment, typeG, id_edIzm, fCena, "
+                                            "roundCena, u1_z1, u1_z2, u1_cena, u1_usl FROM "
+                                            "t_PIn1Product WHERE ID=%1;")
+                                 .arg(id));
         return r.rows.value(0);
     };
     QVariantList expected = head(p);
@@ -146,13 +152,17 @@ TEST_P(ProductCatalogueTest, CopyTakesHeaderCompositionAndConditionLinks)
     const auto rows = [&](qint64 id) {
         return loadRows(db(), QStringLiteral("SELECT numPP, id_tovar, bukva, kolvoSTR, tochnost "
                                              "FROM t_PIn1ProductTab WHERE id_product=%1 "
-                                             "ORDER BY numPP;").arg(id)).rows;
+                                             "ORDER BY numPP;")
+                                  .arg(id))
+            .rows;
     };
     EXPECT_EQ(rows(copy), rows(p));
     EXPECT_TRUE(rows(copy).at(1).at(4).isNull());
     const auto links = [&](qint64 id) {
         return loadRows(db(), QStringLiteral("SELECT id_du, show_one FROM t_PIn1DUSpr "
-                                             "WHERE id_product=%1 ORDER BY ID;").arg(id)).rows;
+                                             "WHERE id_product=%1 ORDER BY ID;")
+                                  .arg(id))
+            .rows;
     };
     EXPECT_EQ(links(copy), links(p));
 }

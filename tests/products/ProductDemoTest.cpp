@@ -34,7 +34,8 @@ TEST_P(ProductDemoTest, DemoProductsAreCompleteAndTheirFormulasGiveNumbers)
         const RowList links = editor.LoadListDU();
         ASSERT_GE(links.count(), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT SUM(show_one) FROM t_PIn1DUSpr WHERE id_product=%1;")
-                            .arg(products.id(i))), 1);
+                            .arg(products.id(i))),
+                  1);
     }
     EXPECT_TRUE(prompter.infos().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1DUTabZnach;"), 5);

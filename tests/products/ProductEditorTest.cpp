@@ -19,8 +19,8 @@ protected:
     }
     QVariant cell(qint64 rowId, const QString &column)
     {
-        return scalar(QStringLiteral("SELECT %1 FROM t_PIn1ProductTab WHERE ID=%2;")
-                          .arg(column).arg(rowId));
+        return scalar(
+            QStringLiteral("SELECT %1 FROM t_PIn1ProductTab WHERE ID=%2;").arg(column).arg(rowId));
     }
     qint64 locks(qint64 id)
     {
@@ -43,8 +43,8 @@ TEST_P(ProductEditorTest, NewProductIsCreatedThenGetsItsCompositionThenCloses)
     EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Refused);
     editor.header().name = "Вертикальные Лайн";
     EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Refused);
-    EXPECT_EQ(prompter.infos(), QStringList({"Не заполнены обязательные поля!",
-                                             "Не заполнены обязательные поля!"}));
+    EXPECT_EQ(prompter.infos(),
+              QStringList({"Не заполнены обязательные поля!", "Не заполнены обязательные поля!"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 1);
 
     prompter.answerPick(PickedRow{m_unit, "шт"});
@@ -55,8 +55,9 @@ TEST_P(ProductEditorTest, NewProductIsCreatedThenGetsItsCompositionThenCloses)
     EXPECT_EQ(editor.header().kod, "8");
     const qint64 id = editor.ProductID();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT fCena FROM t_PIn1Product WHERE ID=%1;").arg(id))
-                  .toString(), "a*b/1000000*900");
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT fCena FROM t_PIn1Product WHERE ID=%1;").arg(id)).toString(),
+        "a*b/1000000*900");
     EXPECT_EQ(scalar("SELECT ActionStr FROM tListActionUsers;").toString(),
               "СОЗДАН элемент справочника жалюзей");
     EXPECT_EQ(scalar("SELECT kod_STR FROM tListActionUsers;").toString(), "Вертикальные Лайн");
@@ -90,12 +91,15 @@ TEST_P(ProductEditorTest, CodeAndRoundingMustBeIntegers)
     EXPECT_EQ(prompter.infos(), QStringList({"Код изделия должен быть целым числом!",
                                              "Количество знаков при округлении цены должно быть "
                                              "целым числом!"}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Kod FROM t_PIn1Product WHERE ID=%1;").arg(p)).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Kod FROM t_PIn1Product WHERE ID=%1;").arg(p)).toInt(),
+              3);
     editor.header().roundCena = "-2";
     EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Saved);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Kod FROM t_PIn1Product WHERE ID=%1;").arg(p)).toInt(), 12);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT roundCena FROM t_PIn1Product WHERE ID=%1;").arg(p))
-                  .toInt(), -2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Kod FROM t_PIn1Product WHERE ID=%1;").arg(p)).toInt(),
+              12);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT roundCena FROM t_PIn1Product WHERE ID=%1;").arg(p)).toInt(),
+        -2);
 }
 
 TEST_P(ProductEditorTest, LoadsHeaderAndOpensALockedProductReadOnly)
@@ -135,7 +139,9 @@ TEST_P(ProductEditorTest, LoadsHeaderAndOpensALockedProductReadOnly)
             const qint64 condition = insert("INSERT INTO t_PIn1DUName (NameDu) VALUES ('Тип');");
             EXPECT_FALSE(second.AddCondition(condition));
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1ProductTab WHERE "
-                                           "id_product=%1;").arg(p)), 1);
+                                           "id_product=%1;")
+                                .arg(p)),
+                      1);
             EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1DUSpr;"), 0);
         }
         EXPECT_EQ(locks(p), 1); // the read-only window leaves the other's lock
@@ -185,10 +191,13 @@ TEST_P(ProductEditorTest, LettersAndRoundingAreCheckedBeforeTheyAreWritten)
     editor.LoadProduct(p);
     const QString taken = "Переменная занята!";
     const QString first = "Ошибка в имени переменной!\rПеременная должна начинаться с буквы!";
-    const struct { const char *letter; QString message; } cases[] = {
-        {"x", {}}, {"a1", {}}, {"w2", {}}, {"", {}},
-        {"s", taken}, {"p2", taken}, {"a", taken}, {"w", taken},
-        {"1a", first}, {"_k", first}, {"Ф", first},
+    const struct
+    {
+        const char *letter;
+        QString message;
+    } cases[] = {
+        {"x", {}},    {"a1", {}},   {"w2", {}},    {"", {}},      {"s", taken}, {"p2", taken},
+        {"a", taken}, {"w", taken}, {"1a", first}, {"_k", first}, {"Ф", first},
     };
     for (const auto &c : cases) {
         prompter.clear();
@@ -221,18 +230,20 @@ TEST_P(ProductEditorTest, FormulasAreTriedWithSampleValues)
     const qint64 other = condition("Не связано");
     variable(value(other, "Да"), "kz", "1");
     link(p, side, 1);
-    struct Row { const char *letter; const char *formula; bool fails; };
+    struct Row
+    {
+        const char *letter;
+        const char *formula;
+        bool fails;
+    };
     const Row rows[] = {
-        {"k", "a*b/1000000", false},
-        {nullptr, "k*2+ku", false},      // an earlier letter and a condition variable
-        {nullptr, "n+1", true},          // n is defined only below
-        {"n", "[s>1000000|2|1]", false},
-        {"m", "5", false},               // a plain number defines no letter
-        {nullptr, "m*2", true},
-        {nullptr, "kz", true},           // a variable of a condition the product lacks
-        {nullptr, "2*-5", true},
-        {nullptr, "", false},
-        {nullptr, "12,5", false},
+        {"k", "a*b/1000000", false},     {nullptr, "k*2+ku", false}, // an earlier letter and a
+                                                                     // condition variable
+        {nullptr, "n+1", true},                                      // n is defined only below
+        {"n", "[s>1000000|2|1]", false}, {"m", "5", false},     // a plain number defines no letter
+        {nullptr, "m*2", true},          {nullptr, "kz", true}, // a variable of a condition the
+                                                                // product lacks
+        {nullptr, "2*-5", true},         {nullptr, "", false},       {nullptr, "12,5", false},
     };
     int num = 0;
     for (const Row &r : rows)
@@ -242,7 +253,8 @@ TEST_P(ProductEditorTest, FormulasAreTriedWithSampleValues)
     const QStringList hints = editor.checkComposition(editor.LoadListTabl());
     ASSERT_EQ(hints.size(), int(std::size(rows)));
     for (int i = 0; i < hints.size(); ++i)
-        EXPECT_EQ(hints.at(i).isEmpty(), !rows[i].fails) << rows[i].formula << " " << hints.at(i).toStdString();
+        EXPECT_EQ(hints.at(i).isEmpty(), !rows[i].fails)
+            << rows[i].formula << " " << hints.at(i).toStdString();
     EXPECT_TRUE(hints.at(2).endsWith("Ошибка!"));
     EXPECT_TRUE(hints.at(7).endsWith("error"));
 
@@ -270,19 +282,23 @@ TEST_P(ProductEditorTest, FirstConditionIsTheMainOneAndStaysSo)
     RowList links = editor.LoadListDU();
     ASSERT_EQ(links.count(), 3);
     EXPECT_EQ(links.text(0, "NameDu"), "Сторона");
-    EXPECT_EQ(count(QStringLiteral("SELECT SUM(show_one) FROM t_PIn1DUSpr WHERE id_product=%1;")
-                        .arg(p)), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT SUM(show_one) FROM t_PIn1DUSpr WHERE id_product=%1;").arg(p)),
+        1);
 
     editor.DelCondition(links.id(0));
     links = editor.LoadListDU();
     ASSERT_EQ(links.count(), 2);
     EXPECT_EQ(links.text(0, "NameDu"), "Управление");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT show_one FROM t_PIn1DUSpr WHERE ID=%1;")
-                         .arg(links.id(0))).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT show_one FROM t_PIn1DUSpr WHERE ID=%1;").arg(links.id(0)))
+            .toInt(),
+        1);
     editor.DelCondition(links.id(1));
     EXPECT_EQ(editor.LoadListDU().count(), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT SUM(show_one) FROM t_PIn1DUSpr WHERE id_product=%1;")
-                        .arg(p)), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT SUM(show_one) FROM t_PIn1DUSpr WHERE id_product=%1;").arg(p)),
+        1);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ protected:
 
     qint64 unit(const QString &name)
     {
-        Query q = db().insertQuery("INSERT INTO tOKEI (name, fulname, kod) VALUES (:pN, :pN, '1');");
+        Query q
+            = db().insertQuery("INSERT INTO tOKEI (name, fulname, kod) VALUES (:pN, :pN, '1');");
         q.bindText(":pN", name);
         return q.execInsert();
     }
@@ -75,7 +76,8 @@ protected:
     }
     qint64 value(qint64 conditionId, const QString &name)
     {
-        Query q = db().insertQuery("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES (:pD, :pN);");
+        Query q
+            = db().insertQuery("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES (:pD, :pN);");
         q.bindInt(":pD", conditionId).bindText(":pN", name);
         return q.execInsert();
     }
@@ -92,7 +94,9 @@ protected:
     {
         return insert(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du, show_one) "
                                      "VALUES (%1, %2, %3);")
-                          .arg(productId).arg(conditionId).arg(showOne));
+                          .arg(productId)
+                          .arg(conditionId)
+                          .arg(showOne));
     }
 
     ScriptedPrompter prompter;

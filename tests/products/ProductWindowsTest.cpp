@@ -169,15 +169,17 @@ TEST_P(ProductWindowsTest, ATableChosenForAVariableIsStoredOnlyBySave)
     selectGridRow(du.variablesGrid(), 1); // another variable: the choice is lost
     selectGridRow(du.variablesGrid(), 0);
     EXPECT_EQ(du.tableList()->currentIndex(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT id_tab_search FROM t_PIn1DUVar WHERE ID=%1;").arg(k))
-                  .toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT id_tab_search FROM t_PIn1DUVar WHERE ID=%1;").arg(k)).toInt(),
+        0);
 
     du.tableList()->setCurrentIndex(1);
     du.chooseTable(1);
     du.signList()->setCurrentIndex(1);
     du.btnSaveClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT id_tab_search FROM t_PIn1DUVar WHERE ID=%1;").arg(k))
-                  .toLongLong(), t);
+                  .toLongLong(),
+              t);
     EXPECT_EQ(scalar(QStringLiteral("SELECT uslovie FROM t_PIn1DUVar WHERE ID=%1;").arg(k)).toInt(),
               1);
     EXPECT_FALSE(du.saveButton()->isVisibleTo(&du));
