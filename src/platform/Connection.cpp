@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "JetLike.h"
 #include "QtStatement.h"
 #include "SqliteStatement.h"
 
@@ -488,6 +489,8 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         const QVariant handle = conn->m_db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             conn->m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+        if (conn->m_sqlite)
+            installJetLike(conn->m_sqlite);
     }
     conn->acquireShareLock(options);
     return conn;
@@ -549,7 +552,7 @@ std::unique_ptr<Statement> Connection::prepare(const QString &sql)
         return std::make_unique<SqliteStatement>(m_sqlite, sql);
     // The PostgreSQL driver streams forward-only results and cuts them short at the next
     // statement on the connection; there every result is fetched whole.
-    return std::make_unique<QtStatement>(m_db, sql, false);
+    return std::make_unique<QtStatement>(m_db, m_dialect.renderStatement(sql), false);
 }
 
 Query Connection::query(const QString &sql)

@@ -49,6 +49,32 @@ QStringList SqlDialect::renderSchema(const QString &jetSql) const
     return {sql + QLatin1Char(';')};
 }
 
+QString SqlDialect::renderStatement(const QString &sql) const
+{
+    if (isSQLite() || !sql.contains(QLatin1String("LIKE"), Qt::CaseInsensitive))
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 8);
+    bool quoted = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        const bool wordStart
+            = i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_'));
+        if (!quoted && wordStart
+            && sql.mid(i, 4).compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0
+            && (i + 4 == sql.size()
+                || !(sql.at(i + 4).isLetterOrNumber() || sql.at(i + 4) == QLatin1Char('_')))) {
+            out += QLatin1String("ILIKE");
+            i += 3;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 QString SqlDialect::autoIncrementKey() const
 {
     return isSQLite() ? QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")

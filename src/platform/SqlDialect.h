@@ -24,6 +24,10 @@ public:
     // "ALTER TABLE t DROP a, b") into the statements this engine runs, in order.
     QStringList renderSchema(const QString &jetSql) const;
 
+    // Renders a statement for this engine. The host's LIKE ignores letter case; PostgreSQL
+    // spells that ILIKE (SQLite's connection gets a LIKE of its own that does the same).
+    QString renderStatement(const QString &sql) const;
+
     // Column type words used when the host database is created.
     QString autoIncrementKey() const; // "ID ..." column definition incl. primary key
     QString dateTimeType() const;

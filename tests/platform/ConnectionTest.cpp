@@ -123,6 +123,27 @@ TEST_P(ConnectionTest, OneQueryRunsAgainWithNewValues)
     EXPECT_THROW(q.bindInt(QStringLiteral(":pMissing"), 1), DbError);
 }
 
+TEST_P(ConnectionTest, LikeIgnoresTheCaseOfEveryAlphabet)
+{
+    insert(1, QStringLiteral("Ткань Лайн белая"), 1, QDateTime::currentDateTime());
+    insert(2, QStringLiteral("Lamella"), 1, QDateTime::currentDateTime());
+    const QString sql
+        = QStringLiteral("SELECT COUNT(*) FROM tProbe WHERE Name LIKE :pFind || '%';");
+    const struct
+    {
+        const char *prefix;
+        int count;
+    } cases[] = {
+        {"ткань", 1}, {"ТКАНЬ ЛАЙН", 1}, {"LAM", 1}, {"", 2}, {"Ткань белая", 0}, {"_a", 1},
+    };
+    for (const auto &c : cases) {
+        Query q = m_db->query(sql);
+        q.bindText(QStringLiteral(":pFind"), QString::fromUtf8(c.prefix)).exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.toInt(0), c.count) << c.prefix;
+    }
+}
+
 TEST_P(ConnectionTest, ListsTablesAndColumnsAsTheModuleSpellsThem)
 {
     EXPECT_EQ(m_db->tableNames(), QStringList{QStringLiteral("tProbe")});

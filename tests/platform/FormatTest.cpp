@@ -1,4 +1,5 @@
 #include "platform/Cp1251.h"
+#include "platform/JetLike.h"
 #include "platform/NumberFormat.h"
 #include "platform/SettingsFile.h"
 #include "platform/SqlDialect.h"
@@ -113,4 +114,32 @@ TEST(SettingsFile, UnreadableValuesFallBackAndOtherKeysStay)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("Window=maximized")));
     EXPECT_TRUE(text.contains(QStringLiteral("gSelGroupID_KA=3")));
+}
+
+TEST(JetLike, WildcardsAndCaseOfEveryAlphabet)
+{
+    const struct
+    {
+        const char16_t *pattern, *text;
+        bool match;
+    } cases[] = {
+        {u"тка%", u"Ткань белая", true},
+        {u"ТКАНЬ%", u"ткань", true},
+        {u"%ЛАЙН%", u"Ткань Лайн белая", true},
+        {u"_кань", u"Ткань", true},
+        {u"_кань", u"кань", false},
+        {u"ёж", u"ЁЖ", true},
+        {u"Lamel%", u"lamella", true},
+        {u"%a%b%c", u"xaybzc", true},
+        {u"%a%b%c", u"xaybz", false},
+        {u"", u"", true},
+        {u"%", u"", true},
+        {u"a", u"ab", false},
+        {u"100!%", u"100%", true},
+        {u"100!%", u"1000", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(jetLikeMatch(QStringView(c.pattern), QStringView(c.text), QChar('!')), c.match)
+            << QString::fromUtf16(c.pattern).toStdString() << " / "
+            << QString::fromUtf16(c.text).toStdString();
 }
