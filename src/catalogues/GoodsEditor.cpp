@@ -101,16 +101,23 @@ void GoodsEditor::setOnlyBase(bool on)
     }
 }
 
-bool GoodsEditor::pickBaseUnit()
+bool GoodsEditor::pickUnit(qint64 &id, QString &name)
 {
     PickRequest r;
     r.mode = 2;
-    r.currentId = m_fields.basEi;
+    r.currentId = id;
     const auto row = m_prompter.pickSelection(r);
     if (!row)
         return false;
-    m_fields.basEi = row->id;
-    m_fields.basEiName = row->name;
+    id = row->id;
+    name = row->name;
+    return true;
+}
+
+bool GoodsEditor::pickBaseUnit()
+{
+    if (!pickUnit(m_fields.basEi, m_fields.basEiName))
+        return false;
     if (m_fields.onlyBase)
         setOnlyBase(true);
     return true;
@@ -118,15 +125,7 @@ bool GoodsEditor::pickBaseUnit()
 
 bool GoodsEditor::pickMainUnit()
 {
-    PickRequest r;
-    r.mode = 2;
-    r.currentId = m_fields.osnEi;
-    const auto row = m_prompter.pickSelection(r);
-    if (!row)
-        return false;
-    m_fields.osnEi = row->id;
-    m_fields.osnEiName = row->name;
-    return true;
+    return pickUnit(m_fields.osnEi, m_fields.osnEiName);
 }
 
 bool GoodsEditor::pickProperty(int number)

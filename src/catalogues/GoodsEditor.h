@@ -71,6 +71,7 @@ public:
     void release();
 
 private:
+    bool pickUnit(qint64 &id, QString &name); // the units selection list
     DataServices &m_services;
     Prompter &m_prompter;
     std::array<QString, 3> m_propertyNames;

@@ -5,18 +5,9 @@
 namespace vorlan::test {
 namespace {
 
-class ProductCatalogueTest : public ProductFixture
+class ProductCatalogueTest : public CatalogueRowsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProductFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_unit = unit("шт");
-        m_fabric = goods("Ткань");
-        m_rail = goods("Карниз");
-    }
     // A product with two composition rows (one without rounding) and two condition links.
     qint64 fullProduct(const QString &name, int code)
     {
@@ -28,7 +19,6 @@ protected:
         return p;
     }
 
-    qint64 m_unit = 0, m_fabric = 0, m_rail = 0;
     qint64 m_control = 7, m_side = 9;
 };
 

@@ -5,18 +5,9 @@
 namespace vorlan::test {
 namespace {
 
-class ProductEditorTest : public ProductFixture
+class ProductEditorTest : public CatalogueRowsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProductFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_unit = unit("шт");
-        m_fabric = goods("Ткань");
-        m_rail = goods("Карниз");
-    }
     QVariant cell(qint64 rowId, const QString &column)
     {
         return scalar(
@@ -28,8 +19,6 @@ protected:
                                     "kodTypeElementa=1 AND kodTypeSprDoc=20 AND id_sprdoc=%1;")
                          .arg(id));
     }
-
-    qint64 m_unit = 0, m_fabric = 0, m_rail = 0;
 };
 
 TEST_P(ProductEditorTest, NewProductIsCreatedThenGetsItsCompositionThenCloses)
@@ -237,13 +226,18 @@ TEST_P(ProductEditorTest, FormulasAreTriedWithSampleValues)
         bool fails;
     };
     const Row rows[] = {
-        {"k", "a*b/1000000", false},     {nullptr, "k*2+ku", false}, // an earlier letter and a
-                                                                     // condition variable
-        {nullptr, "n+1", true},                                      // n is defined only below
-        {"n", "[s>1000000|2|1]", false}, {"m", "5", false},     // a plain number defines no letter
-        {nullptr, "m*2", true},          {nullptr, "kz", true}, // a variable of a condition the
-                                                                // product lacks
-        {nullptr, "2*-5", true},         {nullptr, "", false},       {nullptr, "12,5", false},
+        {"k", "a*b/1000000", false},
+        {nullptr, "k*2+ku", false}, // an earlier letter and a
+                                    // condition variable
+        {nullptr, "n+1", true},     // n is defined only below
+        {"n", "[s>1000000|2|1]", false},
+        {"m", "5", false}, // a plain number defines no letter
+        {nullptr, "m*2", true},
+        {nullptr, "kz", true}, // a variable of a condition the
+                               // product lacks
+        {nullptr, "2*-5", true},
+        {nullptr, "", false},
+        {nullptr, "12,5", false},
     };
     int num = 0;
     for (const Row &r : rows)

@@ -103,4 +103,21 @@ protected:
     int m_goodsCode = 0;
 };
 
+// The fixture with a unit and two goods that products are made of.
+class CatalogueRowsFixture : public ProductFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProductFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_unit = unit("шт");
+        m_fabric = goods("Ткань");
+        m_rail = goods("Карниз");
+    }
+
+    qint64 m_unit = 0, m_fabric = 0, m_rail = 0;
+};
+
 } // namespace vorlan::test
