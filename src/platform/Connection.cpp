@@ -208,6 +208,50 @@ Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
     return *this;
 }
 
+Query &Query::bindAll(const SqlParams &params)
+{
+    for (const SqlParam &p : params) {
+        ParamType type;
+        switch (p.value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            if (p.value.isNull())
+                type = ParamType::Integer;
+            else {
+                bindInt(p.name, p.value.toLongLong());
+                continue;
+            }
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            type = ParamType::Double;
+            break;
+        case QMetaType::QString:
+            type = ParamType::Text;
+            break;
+        case QMetaType::QDate:
+            type = ParamType::Date;
+            break;
+        case QMetaType::QDateTime:
+            type = ParamType::DateTime;
+            break;
+        case QMetaType::Bool:
+            type = ParamType::Boolean;
+            break;
+        default:
+            throw DbError(QStringLiteral("Неподдерживаемый тип параметра %1").arg(p.name), m_sql);
+        }
+        bind(p.name, type, p.value);
+    }
+    return *this;
+}
+
 Query &Query::exec()
 {
     m_statement->exec();

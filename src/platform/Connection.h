@@ -35,6 +35,15 @@ class Connection;
 class Statement;
 struct StatementSlot;
 
+// A named parameter bound by the type of its value: integers (any width) as integers, doubles,
+// texts, dates, date-times and booleans. A null value of one of these types binds NULL.
+struct SqlParam
+{
+    QString name;
+    QVariant value;
+};
+using SqlParams = QList<SqlParam>;
+
 // One statement of a connection's statement cache. Named parameters (":pName") are bound with
 // an explicit type; dates are stored in the engine's canonical form by the binding layer only.
 // The statement is finished (its read lock released) when the Query goes out of scope.
@@ -61,6 +70,8 @@ public:
         return bind(name, ParamType::Boolean, value);
     }
     Query &bindNull(const QString &name, ParamType type) { return bind(name, type, QVariant()); }
+    // Binds each parameter by the type of its value; throws DbError for any other type.
+    Query &bindAll(const SqlParams &params);
 
     // Runs the statement; throws DbError on failure.
     Query &exec();

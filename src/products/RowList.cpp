@@ -36,10 +36,11 @@ int RowList::rowOfId(qint64 id) const
     return -1;
 }
 
-RowList loadRows(Connection &db, const QString &sql)
+RowList loadRows(Connection &db, const QString &sql, const SqlParams &params)
 {
     RowList list;
     Query q = db.query(sql);
+    q.bindAll(params);
     q.exec();
     list.fields = q.columnNames();
     while (q.next()) {

@@ -8,6 +8,8 @@
 namespace vorlan {
 
 class Connection;
+struct SqlParam;
+using SqlParams = QList<SqlParam>;
 
 // A grid column of a list: the field it shows, its title, its width in characters, and
 // whether it is hidden or centred.
@@ -35,8 +37,8 @@ struct RowList
     int rowOfId(qint64 id) const; // -1 when absent
 };
 
-// Runs a query without parameters and reads all its rows.
-RowList loadRows(Connection &db, const QString &sql);
+// Runs a query with its parameters (bound by the type of each value) and reads all its rows.
+RowList loadRows(Connection &db, const QString &sql, const SqlParams &params = {});
 
 // The row to stand on after a list was re-read: the same row number while the list still has
 // that many rows, otherwise the last row (or -1 for an empty list) when toLast is set, or the
