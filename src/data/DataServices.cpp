@@ -267,6 +267,16 @@ void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
         .exec();
 }
 
+bool DataServices::TryBlocking(int element, int kind, qint64 id)
+{
+    Transaction tx(m_db);
+    if (IsBlocked(element, kind, id))
+        return false;
+    SetBlocking(element, kind, id, true);
+    tx.commit();
+    return true;
+}
+
 void DataServices::LogUserAction(int action, qint64 intCode, const QString &text,
                                  const QString &strCode)
 {

@@ -60,6 +60,9 @@ public:
 
     bool IsBlocked(int element, int kind, qint64 id);
     void SetBlocking(int element, int kind, qint64 id, bool lock);
+    // Takes the record lock unless somebody holds it: true when this call took it. The test
+    // and the take are one step, so two desks can never both find the record free.
+    bool TryBlocking(int element, int kind, qint64 id);
 
     void LogUserAction(int action, qint64 intCode, const QString &text, const QString &strCode);
     DefaultElement GetDefaultElement(qint64 user, int element);
