@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds everything in build/ (Ninja, ccache).
+# Configures and builds everything in build/ (Ninja, ccache). With VORLAN_SANITIZE=1 it builds
+# the tests with the address and undefined-behaviour sanitizers in build-sanitize/ instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD"
 jobs=${VORLAN_JOBS:-$(nproc)}
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
+if [ "${VORLAN_SANITIZE:-0}" = 1 ]; then
+  dir=build-sanitize
+  [ -f $dir/build.ninja ] || cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVORLAN_SANITIZE=ON -DVORLAN_BUILD_BENCH=OFF
+else
+  dir=build
+  [ -f $dir/build.ninja ] || cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build $dir -j "$jobs"
