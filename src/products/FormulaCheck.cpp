@@ -4,6 +4,13 @@
 
 namespace vorlan {
 
+namespace {
+QString answerOrError(const QString &answer)
+{
+    return answer.isEmpty() ? QStringLiteral("Ошибка!") : answer;
+}
+} // namespace
+
 QString formulaProblem(const QString &text, const TVarArray &vars, const TVarArrayDV &varsDV,
                        LookupTables *tables)
 {
@@ -17,7 +24,7 @@ QString formulaProblem(const QString &text, const TVarArray &vars, const TVarArr
     double value = 0;
     if (NumberFormat::parseNumber(answer, &value))
         return {};
-    return answer.isEmpty() ? QStringLiteral("Ошибка!") : answer;
+    return answerOrError(answer);
 }
 
 QString formulaHint(const QString &answer)
@@ -40,6 +47,43 @@ TVarArray sampleVars(bool withPrice, bool withProperties)
     if (withPrice)
         vars << TVar{QStringLiteral("w"), text(FormulaSample::kPrice)};
     return vars;
+}
+
+CompositionRow sampleCompositionRow(const QString &bukva, const QString &kolvoSTR,
+                                    std::optional<int> tochnost)
+{
+    CompositionRow row;
+    row.bukva = bukva;
+    row.kolvoSTR = kolvoSTR;
+    row.tochnost = tochnost;
+    row.p1 = row.p2 = row.p3 = NumberFormat::formatNumber(FormulaSample::kProperty);
+    return row;
+}
+
+CompositionInput sampleCompositionInput(const TVarArrayDV &varsDV, LookupTables *tables)
+{
+    CompositionInput input;
+    input.width = FormulaSample::kWidth;
+    input.height = FormulaSample::kHeight;
+    input.varsDV = varsDV;
+    input.tables = tables;
+    input.failedFormulaValue = 1;
+    return input;
+}
+
+QString compositionHint(const QString &kolvoSTR, const CompositionValue &value)
+{
+    if (kolvoSTR.trimmed().isEmpty())
+        return {};
+    switch (value.status) {
+    case CompositionStatus::Value:
+        return {};
+    case CompositionStatus::FormulaFailed:
+        return formulaHint(answerOrError(value.answer));
+    case CompositionStatus::NotANumber:
+        break;
+    }
+    return formulaHint(kolvoSTR);
 }
 
 } // namespace vorlan

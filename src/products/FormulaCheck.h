@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/Composition.h"
 #include "calc/TextCalc.h"
 
 #include <QString>
@@ -27,5 +28,16 @@ struct FormulaSample
     static constexpr double kProperty = 1;
 };
 TVarArray sampleVars(bool withPrice, bool withProperties);
+
+// A composition row for the trial: the goods properties are sample values.
+CompositionRow sampleCompositionRow(const QString &bukva, const QString &kolvoSTR,
+                                    std::optional<int> tochnost);
+// The trial's line: the sample width and height, and a formula row that gives no number
+// counts as 1 for the rows after it, so that only the faulty row itself is marked.
+CompositionInput sampleCompositionInput(const TVarArrayDV &varsDV = {},
+                                        LookupTables *tables = nullptr);
+// The hint for a composition row's quantity text after the trial, or an empty text when it
+// gives a number or is empty.
+QString compositionHint(const QString &kolvoSTR, const CompositionValue &value);
 
 } // namespace vorlan

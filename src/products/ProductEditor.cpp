@@ -2,6 +2,7 @@
 
 #include "FormulaCheck.h"
 #include "calc/DbLookupTables.h"
+#include "calc/LineVarsDV.h"
 #include "data/DataServices.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
@@ -18,27 +19,18 @@ std::optional<qint64> integerText(const QString &text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// The letters the rows before `before` define, with their sample values: only rows whose
-// quantity is a formula define one, as the order calculation does.
-TVarArray compositionLetters(const RowList &rows, int before, const TVarArrayDV &varsDV,
-                             LookupTables *tables)
+// The rows of the composition list for a trial evaluation, with sample goods properties.
+CompositionRows trialComposition(const RowList &rows)
 {
-    TVarArray letters;
-    for (int r = 0; r < before && r < rows.count(); ++r) {
-        const QString letter = rows.text(r, QStringLiteral("bukva"));
-        const QString formula = rows.text(r, QStringLiteral("kolvoSTR"));
-        if (letter.isEmpty() || !IsExpression(formula))
-            continue;
-        TTextCalc calc(tables);
-        calc.SetFormula(formula);
-        calc.SetVars(sampleVars(false, true) + letters);
-        calc.SetVarsDV(varsDV);
-        const QString answer = calc.Calculate();
-        double value = 0;
-        const bool isNumber = NumberFormat::parseNumber(answer, &value);
-        letters << TVar{letter, isNumber ? answer : NumberFormat::formatNumber(1)};
+    CompositionRows composition;
+    composition.reserve(rows.count());
+    for (int r = 0; r < rows.count(); ++r) {
+        const QVariant tochnost = rows.value(r, QStringLiteral("tochnost"));
+        composition << sampleCompositionRow(
+            rows.text(r, QStringLiteral("bukva")), rows.text(r, QStringLiteral("kolvoSTR")),
+            tochnost.isNull() ? std::nullopt : std::optional<int>(tochnost.toInt()));
     }
-    return letters;
+    return composition;
 }
 } // namespace
 
@@ -395,35 +387,23 @@ QStringList ProductEditor::checkComposition(const RowList &rows)
         return hints;
     // The variables of every value of the product's conditions: whichever value the order
     // line chooses, its variables are among these.
-    TVarArrayDV varsDV;
-    Query q = m_db.query(
-        QStringLiteral(
-            "SELECT T3.NameVarDU, T3.formula, T3.uslovie, T3.id_tab_search "
-            "FROM t_PIn1DUSpr T1, t_PIn1DUZnach T2, t_PIn1DUVar T3 WHERE ((T1.id_product=")
-        + QString::number(m_productId) + QStringLiteral(") AND (T2.id_DU=T1.id_du) AND ")
-        + QStringLiteral("(T3.id_du_znach=T2.ID)) ORDER BY T1.show_one DESC, T1.ID, T3.ID;"));
-    q.exec();
-    while (q.next()) {
-        varsDV << TVarDV{q.toText(0), q.toText(1), CompareOpText(int(q.toInt(2))).left(2),
-                         qint32(q.toInt(3))};
-    }
-    q.finish();
     DbLookupTables tables(m_db);
-    for (int r = 0; r < rows.count(); ++r) {
-        const QString formula = rows.text(r, QStringLiteral("kolvoSTR"));
-        const TVarArray vars
-            = sampleVars(false, true) + compositionLetters(rows, r, varsDV, &tables);
-        const QString answer = formulaProblem(formula, vars, varsDV, &tables);
-        hints << (answer.isEmpty() ? QString() : formulaHint(answer));
-    }
+    const CompositionResult result = EvaluateComposition(
+        trialComposition(rows),
+        sampleCompositionInput(LoadProductVarsDV(m_db, m_productId), &tables));
+    for (int r = 0; r < rows.count(); ++r)
+        hints << compositionHint(rows.text(r, QStringLiteral("kolvoSTR")), result.rows.at(r));
     return hints;
 }
 
 QString ProductEditor::checkPriceField(PriceField field, const QString &text)
 {
-    const RowList rows = LoadListTabl();
+    if (text.trimmed().isEmpty())
+        return {};
+    // The price formulas see the composition's letters, not the extra-condition variables.
     TVarArray vars = sampleVars(field != PriceField::Price, false);
-    vars += compositionLetters(rows, rows.count(), {}, nullptr);
+    vars += EvaluateComposition(trialComposition(LoadListTabl()), sampleCompositionInput())
+                .letters;
     const QString answer = formulaProblem(text, vars);
     return answer.isEmpty() ? QString() : formulaHint(answer);
 }

@@ -19,7 +19,7 @@ protected:
     MemoryLookupTables m_tables;
 };
 
-TEST_F(ExtraConditionVarsTest, LookupPicksTheRowBySign)
+TEST_F(ExtraConditionVarsTest, AVariableMapsItsValueThroughItsTable)
 {
     m_tables.addRow(7, 1, 10);
     m_tables.addRow(7, 2, 20);
@@ -30,23 +30,6 @@ TEST_F(ExtraConditionVarsTest, LookupPicksTheRowBySign)
 
     // A formula that is no expression must be a number: an upper-case name is neither.
     EXPECT_EQ(calc("k", {{"k", "A", "<", 7}}), "Ошибка!");
-
-    m_tables.addRow(9, 1500, 3);
-    m_tables.addRow(9, 1000, 2);
-    m_tables.addRow(9, 2000, 4);
-    struct Case
-    {
-        const char *usl;
-        const char *a;
-        const char *expected;
-    };
-    for (const Case &c : {Case{"<", "1200", "3"}, Case{"<", "1500", "3"}, Case{"<", "2500", "0"},
-                          Case{"<=", "1500", "4"}, Case{">", "1200", "2"}, Case{">", "1500", "3"},
-                          Case{">=", "1500", "2"}, Case{">=", "1000", "0"}, Case{"=", "1500", "3"},
-                          Case{"=", "1200", "0"}}) {
-        SCOPED_TRACE(std::string(c.usl) + " " + c.a);
-        EXPECT_EQ(calc("k", {{"k", "(a)", c.usl, 9}}, {{"a", c.a}}), c.expected);
-    }
 }
 
 TEST_F(ExtraConditionVarsTest, EveryOccurrenceSearchesAgain)

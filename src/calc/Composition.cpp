@@ -1,0 +1,126 @@
+#include "Composition.h"
+
+#include "CalcNumber.h"
+#include "platform/Connection.h"
+#include "platform/NumberFormat.h"
+
+#include <cmath>
+
+namespace vorlan {
+
+namespace {
+// The rounding digit is the low byte of the stored number, taken as signed: a digit far out of
+// range can then never turn a quantity into an infinity or NaN.
+int roundingDigit(int stored)
+{
+    return int(static_cast<qint8>(static_cast<quint8>(stored & 0xFF)));
+}
+
+double rounded(double value, const std::optional<int> &tochnost)
+{
+    if (!tochnost)
+        return value;
+    const double r = RoundTo(value, roundingDigit(*tochnost));
+    return std::isfinite(r) ? r : value;
+}
+
+// The calculator's answer as a number: its own number texts, or a text passed through as it
+// stands with either separator.
+bool answerNumber(const QString &answer, char16_t separator, double *value)
+{
+    const std::u16string_view text(reinterpret_cast<const char16_t *>(answer.utf16()),
+                                   std::size_t(answer.size()));
+    return parseCalcNumber(text, separator, value) || NumberFormat::parseNumber(answer, value);
+}
+} // namespace
+
+CompositionRows LoadComposition(Connection &connection, qint64 productId)
+{
+    Query q = connection.query(
+        QStringLiteral("SELECT T1.ID, T1.numPP, T1.id_tovar, T1.bukva, T1.kolvoSTR, T1.tochnost, "
+                       "tTovar.name_sv1, tTovar.name_sv2, tTovar.name_sv3 "
+                       "FROM t_PIn1ProductTab T1 LEFT JOIN tTovar ON (tTovar.ID=T1.id_tovar) "
+                       "WHERE T1.id_product=:pID ORDER BY T1.numPP, T1.ID;"));
+    q.bindInt(QStringLiteral(":pID"), productId);
+    q.exec();
+    CompositionRows rows;
+    while (q.next()) {
+        CompositionRow row;
+        row.ID = q.toInt(0);
+        row.numPP = int(q.toInt(1));
+        row.idTovar = q.toInt(2);
+        row.bukva = q.toText(3);
+        row.kolvoSTR = q.toText(4);
+        if (!q.isNull(5))
+            row.tochnost = int(q.toInt(5));
+        row.p1 = q.toText(6);
+        row.p2 = q.toText(7);
+        row.p3 = q.toText(8);
+        rows.append(row);
+    }
+    return rows;
+}
+
+int CompositionResult::firstNotANumber() const
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).status == CompositionStatus::NotANumber)
+            return i;
+    }
+    return -1;
+}
+
+CompositionResult EvaluateComposition(const CompositionRows &rows, const CompositionInput &input)
+{
+    CompositionResult result;
+    result.rows.reserve(rows.size());
+    const char16_t separator = NumberFormat::decimalSeparator().unicode();
+
+    // "a", "b", "s", then the row's properties, then the letters so far.
+    TVarArray vars{{QStringLiteral("a"), NumberFormat::formatNumber(input.width)},
+                   {QStringLiteral("b"), NumberFormat::formatNumber(input.height)},
+                   {QStringLiteral("s"), NumberFormat::formatNumber(input.height * input.width)}};
+    const qsizetype fixedVars = vars.size();
+    const QString propertyNames[]
+        = {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")};
+    TTextCalc calc(input.tables);
+    calc.SetVarsDV(input.varsDV);
+
+    for (const CompositionRow &row : rows) {
+        CompositionValue value;
+        value.idTovar = row.idTovar;
+        value.formula = IsExpression(row.kolvoSTR);
+        if (value.formula) {
+            vars.resize(fixedVars);
+            const QString *properties[] = {&row.p1, &row.p2, &row.p3};
+            for (int p = 0; p < 3; ++p) {
+                if (!properties[p]->isEmpty())
+                    vars.append({propertyNames[p], *properties[p]});
+            }
+            vars.append(result.letters);
+            calc.SetFormula(row.kolvoSTR);
+            calc.SetVars(vars);
+            value.answer = calc.Calculate();
+            double v = 0;
+            if (!answerNumber(value.answer, separator, &v)) {
+                value.status = CompositionStatus::FormulaFailed;
+                v = input.failedFormulaValue;
+            }
+            value.V = rounded(v, row.tochnost);
+            if (!row.bukva.isEmpty()) {
+                value.letter = row.bukva;
+                result.letters.append({row.bukva, NumberFormat::formatNumber(value.V)});
+            }
+        } else {
+            double v = 0;
+            if (NumberFormat::parseNumber(row.kolvoSTR, &v))
+                value.V = rounded(v, row.tochnost);
+            else
+                value.status = CompositionStatus::NotANumber;
+        }
+        result.rows.append(std::move(value));
+    }
+    return result;
+}
+
+} // namespace vorlan
