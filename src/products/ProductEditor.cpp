@@ -150,13 +150,12 @@ ProductEditor::SaveResult ProductEditor::Save()
             m_prompter.info(QStringLiteral("Не заполнен код изделия!"));
             return SaveResult::Refused;
         }
-        code = m_services.NextProductCode();
     } else {
         code = integerText(h.kod);
-    }
-    if (!code) {
-        m_prompter.info(QStringLiteral("Код изделия должен быть целым числом!"));
-        return SaveResult::Refused;
+        if (!code) {
+            m_prompter.info(QStringLiteral("Код изделия должен быть целым числом!"));
+            return SaveResult::Refused;
+        }
     }
 
     QString sql;
@@ -181,9 +180,41 @@ ProductEditor::SaveResult ProductEditor::Save()
               + QStringLiteral("(") + closeList(values) + QStringLiteral(");");
     }
 
-    Transaction tx(m_db);
+    // The next code and the row that takes it are written in one step; a message waits until
+    // the step is over.
+    qint64 newId = 0;
+    bool written = false;
+    {
+        Transaction tx(m_db);
+        if (!code)
+            code = m_services.NextProductCode();
+        written = writeHeader(sql, *code, *rounding, &newId);
+        if (written) {
+            m_services.LogUserAction(620, *code,
+                                     existed
+                                         ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
+                                         : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
+                                     h.name.left(255));
+            tx.commit();
+        }
+    }
+    if (!written) {
+        m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
+        return SaveResult::Refused;
+    }
+    h.kod = QString::number(*code);
+    if (existed)
+        return SaveResult::Saved;
+    m_productId = newId;
+    return SaveResult::Created;
+}
+
+bool ProductEditor::writeHeader(const QString &sql, qint64 code, qint64 rounding, qint64 *newId)
+{
+    const ProductHeader &h = m_header;
+    const bool existed = !isNew();
     Query q = existed ? m_db.query(sql) : m_db.insertQuery(sql);
-    q.bindInt(QStringLiteral(":pKod"), *code);
+    q.bindInt(QStringLiteral(":pKod"), code);
     if (existed)
         q.bindInt(QStringLiteral(":pID"), m_productId);
     q.bindText(QStringLiteral(":pName"), h.name);
@@ -194,36 +225,23 @@ ProductEditor::SaveResult ProductEditor::Save()
     q.bindText(QStringLiteral(":pSvName1"), h.nameSv1);
     q.bindText(QStringLiteral(":pSvName2"), h.nameSv2);
     q.bindText(QStringLiteral(":pCenaStr"), h.fCena);
-    q.bindInt(QStringLiteral(":pRoundCena"), *rounding);
+    q.bindInt(QStringLiteral(":pRoundCena"), rounding);
     q.bindInt(QStringLiteral(":pBasEI"), h.idEdIzm);
     q.bindText(QStringLiteral(":pU1_z1"), h.u1z1);
     q.bindText(QStringLiteral(":pU1_z2"), h.u1z2);
     q.bindText(QStringLiteral(":pU1_CENA"), h.u1cena);
     q.bindInt(QStringLiteral(":pU1_usl"), h.u1usl);
-    qint64 newId = 0;
     if (existed) {
+        // A product that is no longer there takes no update: that is no save.
         q.exec();
-    } else {
-        try {
-            newId = q.execInsert();
-        } catch (const DbError &) {
-            newId = 0;
-        }
-        if (newId <= 0) {
-            m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
-            return SaveResult::Refused;
-        }
+        return q.rowsAffected() > 0;
     }
-    h.kod = QString::number(*code);
-    m_services.LogUserAction(620, *code,
-                             existed ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
-                                     : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
-                             h.name.left(255));
-    tx.commit();
-    if (existed)
-        return SaveResult::Saved;
-    m_productId = newId;
-    return SaveResult::Created;
+    try {
+        *newId = q.execInsert();
+    } catch (const DbError &) {
+        *newId = 0;
+    }
+    return *newId > 0;
 }
 
 bool ProductEditor::pickProperty(int number, const QString &propertyName)

@@ -92,6 +92,8 @@ public:
 
 private:
     bool loadHeader(qint64 id);
+    // Runs the header's insert or update; false when no row was written.
+    bool writeHeader(const QString &sql, qint64 code, qint64 rounding, qint64 *newId);
 
     DataServices &m_services;
     Connection &m_db;

@@ -187,6 +187,15 @@ TEST_P(ProductEditorTest, AProductWithoutItsUnitIsMendedAMissingOneIsNeverWritte
     EXPECT_FALSE(prompter.allAnswersUsed()); // not even asked
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1ProductTab;"), 0);
+
+    // Deleted behind an open editor's back: the save writes nothing and says so.
+    prompter.clear();
+    ProductEditor late(services(), prompter);
+    late.LoadProduct(p);
+    db().execute(QStringLiteral("DELETE FROM t_PIn1Product WHERE ID=%1;").arg(p));
+    EXPECT_EQ(late.Save(), ProductEditor::SaveResult::Refused);
+    EXPECT_EQ(prompter.infos(), QStringList{"Ошибка при сохранении элемента справочника!"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=620;"), 1);
 }
 
