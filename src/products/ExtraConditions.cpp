@@ -6,13 +6,6 @@
 
 namespace vorlan {
 
-namespace {
-QString id(qint64 value)
-{
-    return QString::number(value);
-}
-} // namespace
-
 ExtraConditions::ExtraConditions(Connection &db, Prompter &prompter)
     : m_db(db)
     , m_prompter(prompter)
@@ -59,14 +52,18 @@ RowList ExtraConditions::conditions()
 
 RowList ExtraConditions::values(qint64 conditionId)
 {
-    return loadRows(m_db, QStringLiteral("SELECT * FROM t_PIn1DUZnach T1 WHERE T1.id_DU=")
-                              + id(conditionId) + QStringLiteral(" ORDER BY T1.ID;"));
+    return loadRows(m_db,
+                    QStringLiteral("SELECT * FROM t_PIn1DUZnach T1 WHERE T1.id_DU=:pID_DU "
+                                   "ORDER BY T1.ID;"),
+                    {{QStringLiteral(":pID_DU"), conditionId}});
 }
 
 RowList ExtraConditions::variables(qint64 valueId)
 {
-    return loadRows(m_db, QStringLiteral("SELECT * FROM t_PIn1DUVar T1 WHERE T1.id_du_znach=")
-                              + id(valueId) + QStringLiteral(" ORDER BY T1.ID;"));
+    return loadRows(m_db,
+                    QStringLiteral("SELECT * FROM t_PIn1DUVar T1 WHERE T1.id_du_znach=:pZnachID "
+                                   "ORDER BY T1.ID;"),
+                    {{QStringLiteral(":pZnachID"), valueId}});
 }
 
 RowList ExtraConditions::tables()
@@ -76,10 +73,10 @@ RowList ExtraConditions::tables()
 
 RowList ExtraConditions::tableRows(qint64 tableId)
 {
-    return loadRows(m_db, QStringLiteral("SELECT ID, znach_right, rezult FROM t_PIn1DUTabZnach "
-                                         "WHERE id_tab=")
-                              + id(tableId) + QStringLiteral(" ")
-                              + QStringLiteral("ORDER BY znach_right;"));
+    return loadRows(m_db,
+                    QStringLiteral("SELECT ID, znach_right, rezult FROM t_PIn1DUTabZnach "
+                                   "WHERE id_tab=:pIdTab ORDER BY znach_right;"),
+                    {{QStringLiteral(":pIdTab"), tableId}});
 }
 
 std::optional<QString> ExtraConditions::askName(const QString &title, const QString &prompt,
@@ -91,15 +88,9 @@ std::optional<QString> ExtraConditions::askName(const QString &title, const QStr
     return name;
 }
 
-void ExtraConditions::ignoringFailure(const QString &sql)
+void ExtraConditions::run(const QString &sql, const SqlParams &params)
 {
-    // A savepoint of its own, so that a failure leaves the command's transaction usable.
-    try {
-        Transaction step(m_db);
-        m_db.query(sql).exec();
-        step.commit();
-    } catch (const DbError &) {
-    }
+    m_db.query(sql).bindAll(params).exec();
 }
 
 bool ExtraConditions::AddCondition()
@@ -107,9 +98,8 @@ bool ExtraConditions::AddCondition()
     const auto name = askName(QStringLiteral("Новое условие"), QStringLiteral("Наименование:"));
     if (!name)
         return false;
-    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pNameDU);"));
-    q.bindText(QStringLiteral(":pNameDU"), *name);
-    q.exec();
+    run(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pNameDU);"),
+        {{QStringLiteral(":pNameDU"), *name}});
     return true;
 }
 
@@ -119,10 +109,8 @@ bool ExtraConditions::RenameCondition(qint64 conditionId, const QString &current
                               currentName);
     if (!name)
         return false;
-    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1DUName SET NameDu=:pNameDU WHERE ID=")
-                         + id(conditionId) + QStringLiteral(";"));
-    q.bindText(QStringLiteral(":pNameDU"), *name);
-    q.exec();
+    run(QStringLiteral("UPDATE t_PIn1DUName SET NameDu=:pNameDU WHERE ID=:pID;"),
+        {{QStringLiteral(":pNameDU"), *name}, {QStringLiteral(":pID"), conditionId}});
     return true;
 }
 
@@ -135,20 +123,19 @@ bool ExtraConditions::DeleteCondition(qint64 conditionId)
             "документов, где данное условие\rбыло задействовано. При пересчете строк таких "
             "документов\rих сумма и состав материалов может измениться.\rПродолжить?")))
         return false;
-    const QString values = QStringLiteral("(SELECT ID FROM t_PIn1DUZnach WHERE id_DU=")
-                           + id(conditionId) + QStringLiteral(")");
+    // The product links, the choices on order lines, the variables, the values and the
+    // condition go together or not at all: a failed step undoes the whole deletion.
+    const SqlParams params = {{QStringLiteral(":pID"), conditionId}};
     Transaction tx(m_db);
-    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE id_du=") + id(conditionId)
-                    + QStringLiteral(";"));
-    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach IN ") + values
-                    + QStringLiteral(";"));
-    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach IN ") + values
-                    + QStringLiteral(";"));
-    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE id_DU=") + id(conditionId)
-                    + QStringLiteral(";"));
-    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUName WHERE ID=") + id(conditionId)
-               + QStringLiteral(";"))
-        .exec();
+    run(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE id_du=:pID;"), params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach IN "
+                       "(SELECT ID FROM t_PIn1DUZnach WHERE id_DU=:pID);"),
+        params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach IN "
+                       "(SELECT ID FROM t_PIn1DUZnach WHERE id_DU=:pID);"),
+        params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE id_DU=:pID;"), params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUName WHERE ID=:pID;"), params);
     tx.commit();
     return true;
 }
@@ -162,11 +149,9 @@ bool ExtraConditions::AddValue(qint64 conditionId)
     const auto name = askName(QStringLiteral("Новое значение"), QStringLiteral("Наименование:"));
     if (!name)
         return false;
-    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES "
-                                        "(:pID_DU, :pNameZnach);"));
-    q.bindInt(QStringLiteral(":pID_DU"), conditionId);
-    q.bindText(QStringLiteral(":pNameZnach"), *name);
-    q.exec();
+    run(QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES "
+                       "(:pID_DU, :pNameZnach);"),
+        {{QStringLiteral(":pID_DU"), conditionId}, {QStringLiteral(":pNameZnach"), *name}});
     return true;
 }
 
@@ -176,11 +161,8 @@ bool ExtraConditions::RenameValue(qint64 valueId, const QString &currentName)
                               currentName);
     if (!name)
         return false;
-    Query q
-        = m_db.query(QStringLiteral("UPDATE t_PIn1DUZnach SET NameZnachDU=:pNameZnach WHERE ID=")
-                     + id(valueId) + QStringLiteral(";"));
-    q.bindText(QStringLiteral(":pNameZnach"), *name);
-    q.exec();
+    run(QStringLiteral("UPDATE t_PIn1DUZnach SET NameZnachDU=:pNameZnach WHERE ID=:pID;"),
+        {{QStringLiteral(":pNameZnach"), *name}, {QStringLiteral(":pID"), valueId}});
     return true;
 }
 
@@ -193,14 +175,12 @@ bool ExtraConditions::DeleteValue(qint64 valueId)
             "из документов, где данное значение\rбыло задействовано. При пересчете строк таких "
             "документов\rих сумма и состав материалов может измениться.\rПродолжить?")))
         return false;
+    // The choices on order lines, the variables and the value: all of them or none.
+    const SqlParams params = {{QStringLiteral(":pID"), valueId}};
     Transaction tx(m_db);
-    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach=") + id(valueId)
-                    + QStringLiteral(";"));
-    ignoringFailure(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach=") + id(valueId)
-                    + QStringLiteral(";"));
-    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE ID=") + id(valueId)
-               + QStringLiteral(";"))
-        .exec();
+    run(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach=:pID;"), params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach=:pID;"), params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE ID=:pID;"), params);
     tx.commit();
     return true;
 }
@@ -217,12 +197,13 @@ bool ExtraConditions::variableNameTaken(qint64 conditionId, qint64 valueId, cons
         if (q.next())
             return true;
     }
-    Query q = m_db.query(
-        QStringLiteral("SELECT t_PIn1DUVar.* FROM t_PIn1DUVar, t_PIn1DUZnach WHERE "
-                       "((NameVarDU=:pNameVarDU) AND "
-                       "(t_PIn1DUVar.id_du_znach=t_PIn1DUZnach.ID) AND (t_PIn1DUZnach.id_DU<>")
-        + id(conditionId) + QStringLiteral("));"));
+    Query q
+        = m_db.query(QStringLiteral("SELECT t_PIn1DUVar.* FROM t_PIn1DUVar, t_PIn1DUZnach WHERE "
+                                    "((NameVarDU=:pNameVarDU) AND "
+                                    "(t_PIn1DUVar.id_du_znach=t_PIn1DUZnach.ID) AND "
+                                    "(t_PIn1DUZnach.id_DU<>:pID_DU));"));
     q.bindText(QStringLiteral(":pNameVarDU"), name);
+    q.bindInt(QStringLiteral(":pID_DU"), conditionId);
     q.exec();
     return q.next();
 }
@@ -237,16 +218,23 @@ bool ExtraConditions::AddVariable(qint64 conditionId, qint64 valueId)
         = askName(QStringLiteral("Новая переменная"), QStringLiteral("Имя переменной:"));
     if (!name)
         return false;
-    if (variableNameTaken(conditionId, valueId, *name)) {
+    // The name is checked and stored in one step, so that two desks cannot both find it free.
+    bool taken = false;
+    {
+        Transaction tx(m_db);
+        taken = variableNameTaken(conditionId, valueId, *name);
+        if (!taken) {
+            run(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU) VALUES "
+                               "(:pDUZnachID,:pNameVarDU);"),
+                {{QStringLiteral(":pDUZnachID"), valueId}, {QStringLiteral(":pNameVarDU"), *name}});
+            tx.commit();
+        }
+    }
+    if (taken) {
         m_prompter.info(QStringLiteral("Переменная с таким именем уже \rзадействована в "
                                        "дополнительных условиях!"));
         return false;
     }
-    Query q = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU) VALUES "
-                                        "(:pDUZnachID,:pNameVarDU);"));
-    q.bindInt(QStringLiteral(":pDUZnachID"), valueId);
-    q.bindText(QStringLiteral(":pNameVarDU"), *name);
-    q.exec();
     return true;
 }
 
@@ -254,22 +242,20 @@ bool ExtraConditions::DeleteVariable(qint64 variableId)
 {
     if (!m_prompter.confirm(QStringLiteral("Удалить переменную?")))
         return false;
-    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE ID=") + id(variableId)
-               + QStringLiteral(";"))
-        .exec();
+    run(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE ID=:pID;"),
+        {{QStringLiteral(":pID"), variableId}});
     return true;
 }
 
 void ExtraConditions::SaveVariable(qint64 variableId, const QString &formula, qint64 tableId,
                                    int sign)
 {
-    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1DUVar SET formula=:pForm, "
-                                        "id_tab_search=:pIdTab, uslovie=:pUSL WHERE ID=")
-                         + id(variableId) + QStringLiteral(";"));
-    q.bindText(QStringLiteral(":pForm"), formula);
-    q.bindInt(QStringLiteral(":pIdTab"), tableId);
-    q.bindInt(QStringLiteral(":pUSL"), sign);
-    q.exec();
+    run(QStringLiteral("UPDATE t_PIn1DUVar SET formula=:pForm, id_tab_search=:pIdTab, "
+                       "uslovie=:pUSL WHERE ID=:pID;"),
+        {{QStringLiteral(":pForm"), formula},
+         {QStringLiteral(":pIdTab"), tableId},
+         {QStringLiteral(":pUSL"), sign},
+         {QStringLiteral(":pID"), variableId}});
 }
 
 bool ExtraConditions::AddTable()
@@ -278,10 +264,8 @@ bool ExtraConditions::AddTable()
                               QStringLiteral("Наименование таблицы:"));
     if (!name)
         return false;
-    Query q
-        = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabName (NameTab) VALUES (:pNameTabl);"));
-    q.bindText(QStringLiteral(":pNameTabl"), *name);
-    q.exec();
+    run(QStringLiteral("INSERT INTO t_PIn1DUTabName (NameTab) VALUES (:pNameTabl);"),
+        {{QStringLiteral(":pNameTabl"), *name}});
     return true;
 }
 
@@ -308,21 +292,18 @@ bool ExtraConditions::AddTableRow(qint64 tableId, const QString &rightBound, con
             return false;
         }
     }
-    Query q
-        = m_db.query(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
-                                    "VALUES (")
-                     + id(tableId) + QStringLiteral(", :pZ_1, :pZ_2);"));
-    q.bindDouble(QStringLiteral(":pZ_1"), values[0]);
-    q.bindDouble(QStringLiteral(":pZ_2"), values[1]);
-    q.exec();
+    run(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
+                       "VALUES (:pIdTab, :pZ_1, :pZ_2);"),
+        {{QStringLiteral(":pIdTab"), tableId},
+         {QStringLiteral(":pZ_1"), values[0]},
+         {QStringLiteral(":pZ_2"), values[1]}});
     return true;
 }
 
 void ExtraConditions::DeleteTableRow(qint64 rowId)
 {
-    m_db.query(QStringLiteral("DELETE FROM t_PIn1DUTabZnach WHERE ID=") + id(rowId)
-               + QStringLiteral(";"))
-        .exec();
+    run(QStringLiteral("DELETE FROM t_PIn1DUTabZnach WHERE ID=:pID;"),
+        {{QStringLiteral(":pID"), rowId}});
 }
 
 } // namespace vorlan

@@ -57,7 +57,8 @@ public:
 private:
     std::optional<QString> askName(const QString &title, const QString &prompt,
                                    const QString &current = {});
-    void ignoringFailure(const QString &sql);
+    // Runs one statement with its parameters; a failure ends the command.
+    void run(const QString &sql, const SqlParams &params);
     bool variableNameTaken(qint64 conditionId, qint64 valueId, const QString &name);
 
     Connection &m_db;

@@ -44,9 +44,9 @@ RowList ProductCatalogue::load()
 
 int ProductCatalogue::countOrderLines(qint64 id)
 {
-    Query q = m_db.query(QStringLiteral("SELECT ID, id_doc FROM t_PIn1GzZakTpro WHERE id_product=")
-                         + QString::number(id) + QStringLiteral(" ")
-                         + QStringLiteral("GROUP BY ID, id_doc;"));
+    Query q = m_db.query(QStringLiteral("SELECT ID, id_doc FROM t_PIn1GzZakTpro WHERE "
+                                        "id_product=:pID GROUP BY ID, id_doc;"));
+    q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     int count = 0;
     while (q.next())
@@ -58,29 +58,38 @@ bool ProductCatalogue::DeleteElement(qint64 id, const QString &name)
 {
     if (!m_prompter.confirm(QStringLiteral("Хотите действительно удалить элемент?")))
         return false;
-    const int count = m_kind == KindProducts ? countOrderLines(id) : 0;
-    if (count > 0 || m_services.IsBlocked(LockCatalogueElement, m_kind, id)) {
+    // The reference and lock checks, the log entry and the deletion are one step: nobody can
+    // start using or editing the element between the checks and the deletion, and a deletion
+    // that fails leaves no entry behind. The messages wait until the step is over.
+    const SqlParams params = {{QStringLiteral(":pID"), id}};
+    int count = 0;
+    bool refused = false;
+    try {
+        Transaction tx(m_db);
+        count = m_kind == KindProducts ? countOrderLines(id) : 0;
+        refused = count > 0 || m_services.IsBlocked(LockCatalogueElement, m_kind, id);
+        if (!refused) {
+            m_services.LogUserAction(
+                500 + m_kind, id, (QStringLiteral("Удален элемент справочника: ") + name).left(255),
+                QString());
+            const QString rows
+                = m_kind == KindProducts
+                      ? QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE id_product=:pID;")
+                      : QStringLiteral("DELETE FROM t_PIn1_MF_Tab WHERE id_MF=:pID;");
+            m_db.query(rows).bindAll(params).exec();
+            m_db.query(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID=:pID;"))
+                .bindAll(params)
+                .exec();
+            tx.commit();
+        }
+    } catch (const DbError &) {
+        m_prompter.info(QStringLiteral("Ошибка при удалении элемента!"));
+        return false;
+    }
+    if (refused) {
         m_prompter.info(QStringLiteral("Имеются ссылки на элемент или он используется! (")
                         + QString::number(count) + QStringLiteral(")") + QStringLiteral("\r")
                         + QStringLiteral("Удаление запрещено!"));
-        return false;
-    }
-    // The entry records the attempt; it is written before the deletion and stays.
-    m_services.LogUserAction(500 + m_kind, id,
-                             (QStringLiteral("Удален элемент справочника: ") + name).left(255),
-                             QString());
-    try {
-        Transaction tx(m_db);
-        const QString rows = m_kind == KindProducts
-                                 ? QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE id_product=")
-                                 : QStringLiteral("DELETE FROM t_PIn1_MF_Tab WHERE id_MF=");
-        m_db.query(rows + QString::number(id) + QStringLiteral(";")).exec();
-        m_db.query(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" ")
-                   + QStringLiteral("WHERE ID=") + QString::number(id) + QStringLiteral(";"))
-            .exec();
-        tx.commit();
-    } catch (const DbError &) {
-        m_prompter.info(QStringLiteral("Ошибка при удалении элемента!"));
         return false;
     }
     return true;
@@ -93,50 +102,49 @@ qint64 ProductCatalogue::CopyElement(qint64 id)
     if (!m_prompter.confirm(QStringLiteral("Хотите действительно скопировать элемент?")))
         return 0;
     // All three steps or none: a failed step rolls the copy back and says which step failed.
-    QString failure;
+    QString failure = QStringLiteral("Ошибка при копировании! Код: 001");
     qint64 copyId = 0;
     try {
         Transaction tx(m_db);
         const qint64 code = m_services.NextProductCode();
-        failure = QStringLiteral("Ошибка при копировании! Код: 001");
         Query header = m_db.insertQuery(
             QStringLiteral("INSERT INTO t_PIn1Product ")
             + QStringLiteral("(Kod, Name, koment, typeG, id_sv1, id_sv2, name_sv1, name_sv2, "
                              "fCena, roundCena, id_edIzm, u1_z1, u1_z2, u1_cena, u1_usl)")
-            + QStringLiteral(" ") + QStringLiteral("SELECT ") + QString::number(code)
-            + QStringLiteral(" as Kod, (:pPrefix || Name) as Name, ")
+            + QStringLiteral(" ")
+            + QStringLiteral("SELECT :pKod as Kod, (:pPrefix || Name) as Name, ")
             + QStringLiteral("koment, typeG, id_sv1, id_sv2, name_sv1, name_sv2, fCena, "
                              "roundCena, ")
             + QStringLiteral("id_edIzm, u1_z1, u1_z2, u1_cena, u1_usl ")
-            + QStringLiteral("FROM t_PIn1Product ") + QStringLiteral("WHERE ID=")
-            + QString::number(id) + QStringLiteral(";"));
-        header.bindText(QStringLiteral(":pPrefix"), QStringLiteral("Копия "));
+            + QStringLiteral("FROM t_PIn1Product ") + QStringLiteral("WHERE ID=:pID;"));
+        header.bindAll({{QStringLiteral(":pKod"), code},
+                        {QStringLiteral(":pPrefix"), QStringLiteral("Копия ")},
+                        {QStringLiteral(":pID"), id}});
         copyId = header.execInsert();
+        // An insert that copied nothing (the source row is gone) gives no ID.
         failure = QStringLiteral("Ошибка при переносе шапки элемента справочника!");
-        // An insert that copied nothing (the source row is gone) gives no usable ID.
-        if (copyId <= 0 || (m_db.dialect().isSQLite() && header.rowsAffected() < 1))
+        if (copyId <= 0)
             throw DbError(failure);
+        const SqlParams ids = {{QStringLiteral(":pCopyID"), copyId}, {QStringLiteral(":pID"), id}};
         failure = QStringLiteral("Ошибка при переносе табличной части!");
         m_db.query(QStringLiteral("INSERT INTO t_PIn1ProductTab ")
                    + QStringLiteral("(id_product, numPP, id_tovar, bukva, kolvoSTR, tochnost)")
-                   + QStringLiteral(" ") + QStringLiteral("SELECT ") + QString::number(copyId)
-                   + QStringLiteral(" as id_product, ")
+                   + QStringLiteral(" ") + QStringLiteral("SELECT :pCopyID as id_product, ")
                    + QStringLiteral("numPP, id_tovar, bukva, kolvoSTR, tochnost ")
-                   + QStringLiteral("FROM t_PIn1ProductTab ") + QStringLiteral("WHERE id_product=")
-                   + QString::number(id) + QStringLiteral(";"))
+                   + QStringLiteral("FROM t_PIn1ProductTab ")
+                   + QStringLiteral("WHERE id_product=:pID;"))
+            .bindAll(ids)
             .exec();
         failure = QStringLiteral("Ошибка при переносе табличной части доп. условий!");
         m_db.query(QStringLiteral("INSERT INTO t_PIn1DUSpr ")
                    + QStringLiteral("(id_product, id_du, show_one)") + QStringLiteral(" ")
-                   + QStringLiteral("SELECT ") + QString::number(copyId)
-                   + QStringLiteral(" as id_product, id_du, show_one ")
-                   + QStringLiteral("FROM t_PIn1DUSpr ") + QStringLiteral("WHERE id_product=")
-                   + QString::number(id) + QStringLiteral(";"))
+                   + QStringLiteral("SELECT :pCopyID as id_product, id_du, show_one ")
+                   + QStringLiteral("FROM t_PIn1DUSpr ") + QStringLiteral("WHERE id_product=:pID;"))
+            .bindAll(ids)
             .exec();
         tx.commit();
     } catch (const DbError &) {
-        m_prompter.info(failure.isEmpty() ? QStringLiteral("Ошибка при копировании! Код: 001")
-                                          : failure);
+        m_prompter.info(failure);
         return 0;
     }
     return copyId;

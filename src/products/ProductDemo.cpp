@@ -68,22 +68,13 @@ public:
             throw DbError(QStringLiteral("Нет элемента демонстрационной базы: ") + name);
         return q.toInt(0);
     }
+    // Binds the values as :p0, :p1, ... by their types (a typed null binds NULL).
     qint64 insert(const QString &sql, const QVariantList &values)
     {
-        Query q = m_db.insertQuery(sql);
-        for (int i = 0; i < values.size(); ++i) {
-            const QString name = QStringLiteral(":p%1").arg(i);
-            const QVariant &v = values.at(i);
-            if (v.isNull())
-                q.bindNull(name, ParamType::Integer);
-            else if (v.typeId() == QMetaType::Double)
-                q.bindDouble(name, v.toDouble());
-            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-                q.bindInt(name, v.toLongLong());
-            else
-                q.bindText(name, v.toString());
-        }
-        return q.execInsert();
+        SqlParams params;
+        for (int i = 0; i < values.size(); ++i)
+            params.append({QStringLiteral(":p%1").arg(i), values.at(i)});
+        return m_db.insertQuery(sql).bindAll(params).execInsert();
     }
 
 private:
@@ -237,8 +228,9 @@ void createProductDemo(Connection &db)
                                     "bukva, kolvoSTR, tochnost) VALUES (:p0, :p1, :p2, :p3, :p4, "
                                     ":p5);"),
                      {id, ++numPP, w.idByName(QStringLiteral("tTovar"), u(r.goods)),
-                      r.letter ? QVariant(u(r.letter)) : QVariant(), u(r.formula),
-                      r.rounding ? QVariant(*r.rounding) : QVariant()});
+                      r.letter ? QVariant(u(r.letter)) : QVariant(QMetaType::fromType<QString>()),
+                      u(r.formula),
+                      r.rounding ? QVariant(*r.rounding) : QVariant(QMetaType::fromType<int>())});
         }
         bool first = true;
         for (const char *c : p.conditions) {

@@ -71,22 +71,23 @@ void ProductEditor::LoadProduct(qint64 id)
     m_readOnly = false;
     if (id <= 0)
         return;
-    if (!loadHeader(id))
-        m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
-    if (m_services.IsBlocked(LockCatalogueElement, KindProducts, id)) {
+    if (!loadHeader(id)) {
+        // Nothing to edit: a save would write empty fields over whatever the ID names.
         m_readOnly = true;
+        m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
         return;
     }
-    m_services.SetBlocking(LockCatalogueElement, KindProducts, id, true);
-    m_locked = true;
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindProducts, id);
+    m_readOnly = !m_locked;
 }
 
 bool ProductEditor::loadHeader(qint64 id)
 {
-    Query q = m_db.query(QStringLiteral("SELECT T1.*, tOKEI.name as BasEiT FROM t_PIn1Product T1, "
-                                        "tOKEI WHERE ((T1.ID=")
-                         + QString::number(id) + QStringLiteral(") and ")
-                         + QStringLiteral("(T1.id_edIzm=tOKEI.ID));"));
+    // A product whose unit was deleted still opens, without a unit, so that one can be chosen.
+    Query q = m_db.query(QStringLiteral("SELECT T1.*, tOKEI.ID as BasEiID, tOKEI.name as BasEiT "
+                                        "FROM t_PIn1Product T1 LEFT JOIN tOKEI ON "
+                                        "(T1.id_edIzm=tOKEI.ID) WHERE (T1.ID=:pID);"));
+    q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     if (!q.next())
         return false;
@@ -98,7 +99,7 @@ bool ProductEditor::loadHeader(qint64 id)
     h.nameSv1 = q.toText(QStringLiteral("name_sv1"));
     h.idSv2 = q.toInt(QStringLiteral("id_sv2"));
     h.nameSv2 = q.toText(QStringLiteral("name_sv2"));
-    h.idEdIzm = q.toInt(QStringLiteral("id_edIzm"));
+    h.idEdIzm = q.isNull(QStringLiteral("BasEiID")) ? 0 : q.toInt(QStringLiteral("id_edIzm"));
     h.nameEdIzm = q.toText(QStringLiteral("BasEiT"));
     h.fCena = q.toText(QStringLiteral("fCena"));
     h.roundCena = QString::number(q.toInt(QStringLiteral("roundCena")));
@@ -133,44 +134,81 @@ ProductEditor::SaveResult ProductEditor::Save()
                                        "числом!"));
         return SaveResult::Refused;
     }
+    const bool existed = !isNew();
     std::optional<qint64> code;
-    if (h.kod.trimmed().isEmpty())
-        code = m_services.NextProductCode();
-    else
+    if (h.kod.trimmed().isEmpty()) {
+        // Only a new product is numbered; an existing one keeps the code it is known by.
+        if (existed) {
+            m_prompter.info(QStringLiteral("Не заполнен код изделия!"));
+            return SaveResult::Refused;
+        }
+    } else {
         code = integerText(h.kod);
-    if (!code) {
-        m_prompter.info(QStringLiteral("Код изделия должен быть целым числом!"));
-        return SaveResult::Refused;
+        if (!code) {
+            m_prompter.info(QStringLiteral("Код изделия должен быть целым числом!"));
+            return SaveResult::Refused;
+        }
     }
 
-    const bool existed = !isNew();
     QString sql;
     if (existed) {
-        const QString assignments
-            = QStringLiteral("kod=") + QString::number(*code) + QStringLiteral(", ")
-              + QStringLiteral(
-                  "name=:pName, koment=:pKoment, typeG=:pTypeG, id_sv1=:pSvID1, "
-                  "id_sv2=:pSvID2, name_sv1=:pSvName1, name_sv2=:pSvName2, "
-                  "fCena=:pCenaStr, roundCena=:pRoundCena, id_edIzm=:pBasEI, "
-                  "u1_z1=:pU1_z1, u1_z2=:pU1_z2, u1_cena=:pU1_CENA, u1_usl=:pU1_usl, ");
+        const QString assignments = QStringLiteral(
+            "kod=:pKod, name=:pName, koment=:pKoment, typeG=:pTypeG, id_sv1=:pSvID1, "
+            "id_sv2=:pSvID2, name_sv1=:pSvName1, name_sv2=:pSvName2, "
+            "fCena=:pCenaStr, roundCena=:pRoundCena, id_edIzm=:pBasEI, "
+            "u1_z1=:pU1_z1, u1_z2=:pU1_z2, u1_cena=:pU1_CENA, u1_usl=:pU1_usl, ");
         sql = QStringLiteral("UPDATE t_PIn1Product SET ") + closeList(assignments)
-              + QStringLiteral(" WHERE ID=") + QString::number(m_productId) + QStringLiteral(";");
+              + QStringLiteral(" WHERE ID=:pID;");
     } else {
         const QString columns = QStringLiteral(
             "Kod, Name, koment, typeG, id_sv1, id_sv2, name_sv1, name_sv2, fCena, roundCena, "
             "id_edIzm, u1_z1, u1_z2, u1_cena, u1_usl, ");
         const QString values
-            = QString::number(*code) + QStringLiteral(", ")
-              + QStringLiteral(":pName, :pKoment, :pTypeG, :pSvID1, :pSvID2, :pSvName1, "
-                               ":pSvName2, :pCenaStr, :pRoundCena, :pBasEI, :pU1_z1, :pU1_z2, "
-                               ":pU1_CENA, :pU1_usl, ");
+            = QStringLiteral(":pKod, :pName, :pKoment, :pTypeG, :pSvID1, :pSvID2, :pSvName1, "
+                             ":pSvName2, :pCenaStr, :pRoundCena, :pBasEI, :pU1_z1, :pU1_z2, "
+                             ":pU1_CENA, :pU1_usl, ");
         sql = QStringLiteral("INSERT INTO t_PIn1Product ") + QStringLiteral("(")
               + closeList(columns) + QStringLiteral(")") + QStringLiteral(" VALUES ")
               + QStringLiteral("(") + closeList(values) + QStringLiteral(");");
     }
 
-    Transaction tx(m_db);
+    // The next code and the row that takes it are written in one step; a message waits until
+    // the step is over.
+    qint64 newId = 0;
+    bool written = false;
+    {
+        Transaction tx(m_db);
+        if (!code)
+            code = m_services.NextProductCode();
+        written = writeHeader(sql, *code, *rounding, &newId);
+        if (written) {
+            m_services.LogUserAction(620, *code,
+                                     existed
+                                         ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
+                                         : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
+                                     h.name.left(255));
+            tx.commit();
+        }
+    }
+    if (!written) {
+        m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
+        return SaveResult::Refused;
+    }
+    h.kod = QString::number(*code);
+    if (existed)
+        return SaveResult::Saved;
+    m_productId = newId;
+    return SaveResult::Created;
+}
+
+bool ProductEditor::writeHeader(const QString &sql, qint64 code, qint64 rounding, qint64 *newId)
+{
+    const ProductHeader &h = m_header;
+    const bool existed = !isNew();
     Query q = existed ? m_db.query(sql) : m_db.insertQuery(sql);
+    q.bindInt(QStringLiteral(":pKod"), code);
+    if (existed)
+        q.bindInt(QStringLiteral(":pID"), m_productId);
     q.bindText(QStringLiteral(":pName"), h.name);
     q.bindText(QStringLiteral(":pKoment"), h.koment);
     q.bindInt(QStringLiteral(":pTypeG"), h.typeG);
@@ -179,36 +217,23 @@ ProductEditor::SaveResult ProductEditor::Save()
     q.bindText(QStringLiteral(":pSvName1"), h.nameSv1);
     q.bindText(QStringLiteral(":pSvName2"), h.nameSv2);
     q.bindText(QStringLiteral(":pCenaStr"), h.fCena);
-    q.bindInt(QStringLiteral(":pRoundCena"), *rounding);
+    q.bindInt(QStringLiteral(":pRoundCena"), rounding);
     q.bindInt(QStringLiteral(":pBasEI"), h.idEdIzm);
     q.bindText(QStringLiteral(":pU1_z1"), h.u1z1);
     q.bindText(QStringLiteral(":pU1_z2"), h.u1z2);
     q.bindText(QStringLiteral(":pU1_CENA"), h.u1cena);
     q.bindInt(QStringLiteral(":pU1_usl"), h.u1usl);
-    qint64 newId = 0;
     if (existed) {
+        // A product that is no longer there takes no update: that is no save.
         q.exec();
-    } else {
-        try {
-            newId = q.execInsert();
-        } catch (const DbError &) {
-            newId = 0;
-        }
-        if (newId <= 0) {
-            m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
-            return SaveResult::Refused;
-        }
+        return q.rowsAffected() > 0;
     }
-    h.kod = QString::number(*code);
-    m_services.LogUserAction(620, *code,
-                             existed ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
-                                     : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
-                             h.name.left(255));
-    tx.commit();
-    if (existed)
-        return SaveResult::Saved;
-    m_productId = newId;
-    return SaveResult::Created;
+    try {
+        *newId = q.execInsert();
+    } catch (const DbError &) {
+        *newId = 0;
+    }
+    return *newId > 0;
 }
 
 bool ProductEditor::pickProperty(int number, const QString &propertyName)
@@ -260,20 +285,21 @@ RowList ProductEditor::LoadListTabl()
 {
     if (isNew())
         return {};
-    return loadRows(m_db, QStringLiteral("SELECT T1.ID, numPP, tTovar.kod, tTovar.name, bukva, "
-                                         "kolvoSTR, tochnost FROM t_PIn1ProductTab T1, tTovar "
-                                         "WHERE ((T1.id_product=")
-                              + QString::number(m_productId) + QStringLiteral(") AND ")
-                              + QStringLiteral("(T1.id_tovar=tTovar.ID)) ")
-                              + QStringLiteral("ORDER BY numPP;"));
+    return loadRows(m_db,
+                    QStringLiteral("SELECT T1.ID, numPP, tTovar.kod, tTovar.name, bukva, "
+                                   "kolvoSTR, tochnost FROM t_PIn1ProductTab T1, tTovar "
+                                   "WHERE ((T1.id_product=:pID_Product) AND "
+                                   "(T1.id_tovar=tTovar.ID)) ORDER BY numPP;"),
+                    {{QStringLiteral(":pID_Product"), m_productId}});
 }
 
 int ProductEditor::NewNumPP()
 {
     if (isNew())
         return 1;
-    Query q = m_db.query(QStringLiteral("SELECT MAX(numPP) FROM t_PIn1ProductTab WHERE id_product=")
-                         + QString::number(m_productId) + QStringLiteral(";"));
+    Query q = m_db.query(
+        QStringLiteral("SELECT MAX(numPP) FROM t_PIn1ProductTab WHERE id_product=:pID_Product;"));
+    q.bindInt(QStringLiteral(":pID_Product"), m_productId);
     q.exec();
     return q.next() && !q.isNull(0) ? int(q.toInt(0)) + 1 : 1;
 }
@@ -305,8 +331,8 @@ void ProductEditor::DelTovar(qint64 rowId)
 {
     if (m_readOnly)
         return;
-    m_db.query(QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE ID=") + QString::number(rowId)
-               + QStringLiteral(";"))
+    m_db.query(QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE ID=:pID;"))
+        .bindInt(QStringLiteral(":pID"), rowId)
         .exec();
 }
 
@@ -317,9 +343,9 @@ int ProductEditor::MoveRow(const RowList &rows, int row, int delta)
         || other >= rows.count())
         return row;
     const auto setNum = [this](qint64 value, qint64 id) {
-        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET numPP=") + QString::number(value)
-                   + QStringLiteral(" ") + QStringLiteral("WHERE ID=") + QString::number(id)
-                   + QStringLiteral(";"))
+        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET numPP=:pNumPP WHERE ID=:pID;"))
+            .bindInt(QStringLiteral(":pNumPP"), value)
+            .bindInt(QStringLiteral(":pID"), id)
             .exec();
     };
     const qint64 numHere = rows.value(row, QStringLiteral("numPP")).toLongLong();
@@ -340,9 +366,10 @@ bool ProductEditor::SetLetter(qint64 rowId, const QString &letter)
         m_prompter.info(problem);
         return false;
     }
-    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET bukva=:pBukva WHERE ID=")
-                         + QString::number(rowId) + QStringLiteral(";"));
+    Query q
+        = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET bukva=:pBukva WHERE ID=:pID;"));
     q.bindText(QStringLiteral(":pBukva"), letter);
+    q.bindInt(QStringLiteral(":pID"), rowId);
     q.exec();
     return true;
 }
@@ -351,9 +378,10 @@ void ProductEditor::SetFormula(qint64 rowId, const QString &formula)
 {
     if (m_readOnly)
         return;
-    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET kolvoSTR=:pKolvoStr WHERE ID=")
-                         + QString::number(rowId) + QStringLiteral(";"));
+    Query q = m_db.query(
+        QStringLiteral("UPDATE t_PIn1ProductTab SET kolvoSTR=:pKolvoStr WHERE ID=:pID;"));
     q.bindText(QStringLiteral(":pKolvoStr"), formula);
+    q.bindInt(QStringLiteral(":pID"), rowId);
     q.exec();
 }
 
@@ -362,8 +390,8 @@ bool ProductEditor::SetRounding(qint64 rowId, const QString &text)
     if (m_readOnly)
         return false;
     if (text.trimmed().isEmpty()) {
-        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET ") + QStringLiteral("tochnost=NULL ")
-                   + QStringLiteral("WHERE ID=") + QString::number(rowId) + QStringLiteral(";"))
+        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET tochnost=NULL WHERE ID=:pID;"))
+            .bindInt(QStringLiteral(":pID"), rowId)
             .exec();
         return true;
     }
@@ -372,10 +400,10 @@ bool ProductEditor::SetRounding(qint64 rowId, const QString &text)
         m_prompter.info(QStringLiteral("Точность должна быть целым числом!"));
         return false;
     }
-    Query q = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET ")
-                         + QStringLiteral("tochnost=:pTochnost ") + QStringLiteral("WHERE ID=")
-                         + QString::number(rowId) + QStringLiteral(";"));
+    Query q = m_db.query(
+        QStringLiteral("UPDATE t_PIn1ProductTab SET tochnost=:pTochnost WHERE ID=:pID;"));
     q.bindInt(QStringLiteral(":pTochnost"), *digit);
+    q.bindInt(QStringLiteral(":pID"), rowId);
     q.exec();
     return true;
 }
@@ -420,10 +448,10 @@ RowList ProductEditor::LoadListDU()
         return {};
     return loadRows(m_db,
                     QStringLiteral("SELECT t_PIn1DUSpr.ID, t_PIn1DUName.NameDu FROM t_PIn1DUSpr, "
-                                   "t_PIn1DUName WHERE ((t_PIn1DUSpr.id_product=")
-                        + QString::number(m_productId) + QStringLiteral(") AND ")
-                        + QStringLiteral("(t_PIn1DUSpr.id_du=t_PIn1DUName.ID)) ")
-                        + QStringLiteral("ORDER BY t_PIn1DUSpr.show_one DESC, t_PIn1DUSpr.ID;"));
+                                   "t_PIn1DUName WHERE ((t_PIn1DUSpr.id_product=:pProdID) AND "
+                                   "(t_PIn1DUSpr.id_du=t_PIn1DUName.ID)) "
+                                   "ORDER BY t_PIn1DUSpr.show_one DESC, t_PIn1DUSpr.ID;"),
+                    {{QStringLiteral(":pProdID"), m_productId}});
 }
 
 RowList ProductEditor::allConditions()
@@ -438,10 +466,10 @@ bool ProductEditor::AddCondition(qint64 conditionId)
     try {
         Transaction tx(m_db);
         {
-            Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1DUSpr WHERE ((id_product=")
-                                 + QString::number(m_productId) + QStringLiteral(") AND ")
-                                 + QStringLiteral("(id_du=") + QString::number(conditionId)
-                                 + QStringLiteral("));"));
+            Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1DUSpr WHERE "
+                                                "((id_product=:pProdID) AND (id_du=:pDuID));"));
+            q.bindInt(QStringLiteral(":pProdID"), m_productId);
+            q.bindInt(QStringLiteral(":pDuID"), conditionId);
             q.exec();
             if (q.next())
                 return false;
@@ -469,13 +497,13 @@ void ProductEditor::DelCondition(qint64 linkId)
         return;
     try {
         Transaction tx(m_db);
-        m_db.query(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE ID=") + QString::number(linkId)
-                   + QStringLiteral(";"))
+        m_db.query(QStringLiteral("DELETE FROM t_PIn1DUSpr WHERE ID=:pID;"))
+            .bindInt(QStringLiteral(":pID"), linkId)
             .exec();
         const RowList links = LoadListDU();
         if (!links.isEmpty()) {
-            m_db.query(QStringLiteral("UPDATE t_PIn1DUSpr SET show_one=1 WHERE ID=")
-                       + QString::number(links.id(0)) + QStringLiteral(";"))
+            m_db.query(QStringLiteral("UPDATE t_PIn1DUSpr SET show_one=1 WHERE ID=:pID;"))
+                .bindInt(QStringLiteral(":pID"), links.id(0))
                 .exec();
         }
         tx.commit();

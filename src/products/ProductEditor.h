@@ -49,7 +49,7 @@ public:
     ProductEditor &operator=(const ProductEditor &) = delete;
 
     // Reads the product (id -1 for a new one) and locks it, or opens it read-only when
-    // another window holds its lock.
+    // another window holds its lock or when the product is not there (it then says so).
     void LoadProduct(qint64 id);
     qint64 ProductID() const { return m_productId; }
     bool isNew() const { return m_productId <= 0; }
@@ -92,6 +92,8 @@ public:
 
 private:
     bool loadHeader(qint64 id);
+    // Runs the header's insert or update; false when no row was written.
+    bool writeHeader(const QString &sql, qint64 code, qint64 rounding, qint64 *newId);
 
     DataServices &m_services;
     Connection &m_db;

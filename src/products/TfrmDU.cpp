@@ -1,5 +1,6 @@
 #include "TfrmDU.h"
 
+#include "ProductWindows.h"
 #include "RowListModel.h"
 
 #include <QComboBox>
@@ -37,7 +38,7 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
         return new QVBoxLayout(g);
     };
     QVBoxLayout *c1 = box(QStringLiteral("Наименования условий"), 3);
-    m_grid1 = grid("JvDBGrid1", m_conditions);
+    m_grid1 = grid("JvDBGrid1", m_conditions, 0.3);
     c1->addWidget(m_grid1);
     QPushButton *btnNewUSL = button("btnNewUSL", QStringLiteral("Добавить условие"));
     QPushButton *btnDelUSL = button("btnDelUSL", QStringLiteral("Удалить условие"));
@@ -46,7 +47,7 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
         c1->addWidget(b);
 
     QVBoxLayout *c2 = box(QStringLiteral("Значения выбора"), 3);
-    m_grid2 = grid("JvDBGrid2", m_values);
+    m_grid2 = grid("JvDBGrid2", m_values, 0.3);
     c2->addWidget(m_grid2);
     QPushButton *btnNewZnach = button("btnNewZnachDU", QStringLiteral("Добавить значение выбора"));
     QPushButton *btnDelZnach = button("btnDelZnachDU", QStringLiteral("Удалить значение выбора"));
@@ -56,7 +57,8 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
         c2->addWidget(b);
 
     QVBoxLayout *c3 = box(QStringLiteral("Перем."), 1);
-    m_grid3 = grid("JvDBGrid3", m_variables, QStringLiteral("Список дополнительных переменных"));
+    m_grid3
+        = grid("JvDBGrid3", m_variables, 0.08, QStringLiteral("Список дополнительных переменных"));
     c3->addWidget(m_grid3);
     QPushButton *btnAddVAR
         = button("btnAddVAR", QStringLiteral("+"), QStringLiteral("Добавить переменную"));
@@ -96,7 +98,7 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     m_cbUSL->addItems(ExtraConditions::signNames());
     signLine->addWidget(m_cbUSL, 1);
     pt->addLayout(signLine);
-    m_gridTab = grid("DBGrid_TabZnach", m_rows);
+    m_gridTab = grid("DBGrid_TabZnach", m_rows, 0.2);
     pt->addWidget(m_gridTab, 1);
     auto *rowButtons = new QHBoxLayout;
     m_btnAddTabZnach = button("btnAddTabZnach", QStringLiteral("Добавить значение"));
@@ -170,13 +172,18 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     resize(980, 520);
 }
 
-QTableView *TfrmDU::grid(const char *name, RowListModel *model, const QString &hint)
+QTableView *TfrmDU::grid(const char *name, RowListModel *model, double screenShare,
+                         const QString &hint)
 {
     auto *view = new QTableView(this);
     view->setObjectName(QString::fromLatin1(name));
     view->setToolTip(hint);
     setupListGrid(view, model);
     view->installEventFilter(this);
+    // The names show whole: the grid asks for its columns' width, up to its share of the screen.
+    connect(model, &QAbstractItemModel::modelReset, view,
+            [view, screenShare] { keepColumnsVisible(view, screenShare); });
+    keepColumnsVisible(view, screenShare);
     return view;
 }
 

@@ -65,7 +65,8 @@ private:
     void variableChanged();
     void loadTableList();
     void markChanged();
-    QTableView *grid(const char *name, RowListModel *model, const QString &hint = {});
+    QTableView *grid(const char *name, RowListModel *model, double screenShare,
+                     const QString &hint = {});
     QPushButton *button(const char *name, const QString &text, const QString &hint = {});
 
     ExtraConditions m_du;

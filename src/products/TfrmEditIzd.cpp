@@ -1,5 +1,6 @@
 #include "TfrmEditIzd.h"
 
+#include "ProductWindows.h"
 #include "RowListModel.h"
 #include "TfrmDU.h"
 #include "shell/ModuleContext.h"
@@ -231,6 +232,15 @@ void TfrmEditIzd::buildPages()
     m_panDU->hide();
     m_pages->addTab(extra, QStringLiteral("Дополнительно"));
     layout->addWidget(m_pages, 1);
+
+    // The grids ask for the width of their columns, so that the titles and the names of the
+    // materials and conditions show whole.
+    for (const auto &[view, share] :
+         {std::pair{m_grid, 0.9}, {m_gridDU, 0.45}, {m_gridAllDU, 0.45}}) {
+        connect(view->model(), &QAbstractItemModel::modelReset, view,
+                [view, share] { keepColumnsVisible(view, share); });
+        keepColumnsVisible(view, share);
+    }
 
     connect(m_btnAddTovar, &QPushButton::clicked, this, [this] { btnAddTovarClick(); });
     connect(m_btnDelTovar, &QPushButton::clicked, this, [this] { btnDelTovarClick(); });

@@ -1,10 +1,12 @@
 #include "TfrmSprG.h"
 
+#include "ProductWindows.h"
 #include "RowListModel.h"
 #include "TfrmEditIzd.h"
 #include "shell/ModuleContext.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -60,6 +62,19 @@ TfrmSprG::TfrmSprG(ModuleContext &context, QWidget *parent)
     resize(760, 460);
 }
 
+QSize TfrmSprG::sizeHint() const
+{
+    // Wide enough for every column of the list, tall enough for a page of rows; the host fits
+    // the window into its area.
+    QSize hint = ModuleWindow::sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const int rows = m_grid->verticalHeader()->defaultSectionSize() * 20
+                     + m_grid->horizontalHeader()->sizeHint().height();
+    hint.setWidth(std::max(hint.width(), columnsWidth(m_grid) + margins.left() + margins.right()));
+    hint.setHeight(std::max(hint.height(), hint.height() - m_grid->sizeHint().height() + rows));
+    return hint;
+}
+
 QToolButton *TfrmSprG::toolButton(const char *name, const QString &text, const QString &hint)
 {
     auto *b = new QToolButton(this);
@@ -78,6 +93,8 @@ void TfrmSprG::OpenSpr(int kind)
     delete m_model;
     m_model = new RowListModel(m_catalogue.columns(), this);
     setupListGrid(m_grid, m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, m_grid,
+            [this] { fitColumnsToContents(m_grid); });
     m_btnCopyWork->setVisible(m_catalogue.canCopy());
     // Schemes are created and edited in the scheme editor, which is not part of this build.
     const bool editable = kind == KindProducts;

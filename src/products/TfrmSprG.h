@@ -33,6 +33,8 @@ public:
     void btnCopyWorkClick();
     void btnRefreshClick() { RefreshSpr(); }
 
+    QSize sizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -118,6 +118,29 @@ TEST_P(ExtraConditionsTest, DeletingAConditionRemovesItEverywhere)
     EXPECT_EQ(rows("t_PIn1DUSpr"), 1); // the product keeps the condition
 }
 
+TEST_P(ExtraConditionsTest, ADeletionWithAFailedStepDeletesNothing)
+{
+    const qint64 c = condition("Управление");
+    const qint64 v = value(c, "Цепь");
+    variable(v, "k", "1");
+    link(10, c, 1);
+    insert(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (5, %1);")
+               .arg(v));
+    // The variables cannot be deleted: the steps before it are undone with the command.
+    db().execute("ALTER TABLE t_PIn1DUVar RENAME TO t_PIn1DUVar_away;");
+    ExtraConditions du(db(), prompter);
+    for (const bool wholeCondition : {true, false}) {
+        prompter.answerConfirm(true).answerConfirm(true);
+        EXPECT_THROW(wholeCondition ? du.DeleteCondition(c) : du.DeleteValue(v), DbError);
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(rows("t_PIn1DUName"), 1);
+        EXPECT_EQ(rows("t_PIn1DUZnach"), 1);
+        EXPECT_EQ(rows("t_PIn1DUSpr"), 1);
+        EXPECT_EQ(rows("t_PIn1DUDoc"), 1);
+        EXPECT_EQ(rows("t_PIn1DUVar_away"), 1);
+    }
+}
+
 TEST_P(ExtraConditionsTest, TableRowsTakeEitherSeparatorAndStaySorted)
 {
     ExtraConditions du(db(), prompter);

@@ -99,6 +99,21 @@ TEST_P(ProductCatalogueTest, DeleteRemovesCompositionKeepsConditionLinksAndLogs)
               "Удален элемент справочника: Удаляемое");
 }
 
+TEST_P(ProductCatalogueTest, AFailedDeleteLeavesTheProductAndNoLogEntry)
+{
+    const qint64 p = fullProduct("Вертикальные", 1);
+    db().execute("ALTER TABLE t_PIn1ProductTab RENAME TO t_PIn1ProductTab_away;");
+    ProductCatalogue catalogue(services(), prompter);
+    catalogue.OpenSpr(20);
+    prompter.answerConfirm(true);
+    EXPECT_FALSE(catalogue.DeleteElement(p, "Вертикальные"));
+    EXPECT_EQ(prompter.infos(), QStringList{"Ошибка при удалении элемента!"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1ProductTab_away;"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
 TEST_P(ProductCatalogueTest, DeleteSchemeRemovesItsRows)
 {
     const qint64 s = insert("INSERT INTO t_PIn1_MF (name, koment, type_mf) VALUES ('С', '', 0);");

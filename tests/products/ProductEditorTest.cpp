@@ -74,12 +74,15 @@ TEST_P(ProductEditorTest, CodeAndRoundingMustBeIntegers)
     EXPECT_EQ(editor.header().roundCena, "-1");
     editor.header().kod = "12а";
     EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Refused);
+    editor.header().kod = "  "; // an existing product keeps its code: it is not renumbered
+    EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Refused);
     editor.header().kod = " 12 ";
     editor.header().roundCena = "0,5";
     EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Refused);
-    EXPECT_EQ(prompter.infos(), QStringList({"Код изделия должен быть целым числом!",
-                                             "Количество знаков при округлении цены должно быть "
-                                             "целым числом!"}));
+    EXPECT_EQ(prompter.infos(),
+              QStringList({"Код изделия должен быть целым числом!", "Не заполнен код изделия!",
+                           "Количество знаков при округлении цены должно быть "
+                           "целым числом!"}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Kod FROM t_PIn1Product WHERE ID=%1;").arg(p)).toInt(),
               3);
     editor.header().roundCena = "-2";
@@ -136,12 +139,64 @@ TEST_P(ProductEditorTest, LoadsHeaderAndOpensALockedProductReadOnly)
         EXPECT_EQ(locks(p), 1); // the read-only window leaves the other's lock
     }
     EXPECT_EQ(locks(p), 0);
+}
 
+TEST_P(ProductEditorTest, AProductWithoutItsUnitIsMendedAMissingOneIsNeverWritten)
+{
+    const qint64 p = product("Лайн", m_unit, 3);
     db().execute("DELETE FROM tOKEI;");
-    ProductEditor orphan(services(), prompter);
-    orphan.LoadProduct(p);
-    EXPECT_EQ(prompter.infos().back(), "Ошибка при передаче параметра!");
-    EXPECT_TRUE(orphan.header().name.isEmpty());
+    const qint64 metre = unit("м");
+    const auto stored = [&](const char *column) {
+        return scalar(
+                   QStringLiteral("SELECT %1 FROM t_PIn1Product WHERE ID=%2;").arg(column).arg(p))
+            .toString();
+    };
+    {
+        ProductEditor editor(services(), prompter);
+        editor.LoadProduct(p);
+        EXPECT_TRUE(prompter.infos().isEmpty());
+        EXPECT_FALSE(editor.readOnly());
+        EXPECT_EQ(locks(p), 1);
+        EXPECT_EQ(editor.header().name, "Лайн");
+        EXPECT_EQ(editor.header().kod, "3");
+        EXPECT_EQ(editor.header().idEdIzm, 0); // the deleted unit is no unit
+        EXPECT_TRUE(editor.header().nameEdIzm.isEmpty());
+        EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Refused);
+        EXPECT_EQ(prompter.infos(), QStringList{"Не заполнены обязательные поля!"});
+        prompter.answerPick(PickedRow{metre, "м"});
+        ASSERT_TRUE(editor.pickUnit());
+        EXPECT_EQ(editor.Save(), ProductEditor::SaveResult::Saved);
+    }
+    EXPECT_EQ(stored("id_edIzm").toLongLong(), metre);
+    EXPECT_EQ(stored("Name"), "Лайн");
+    EXPECT_EQ(stored("Kod"), "3");
+    EXPECT_EQ(stored("fCena"), "a*2");
+
+    prompter.clear();
+    const qint64 gone = p + 1000;
+    ProductEditor missing(services(), prompter);
+    missing.LoadProduct(gone);
+    EXPECT_EQ(prompter.infos(), QStringList{"Ошибка при передаче параметра!"});
+    EXPECT_TRUE(missing.readOnly());
+    EXPECT_EQ(locks(gone), 0);
+    missing.header().name = "Новое имя";
+    missing.header().idEdIzm = metre;
+    EXPECT_EQ(missing.Save(), ProductEditor::SaveResult::Refused);
+    prompter.answerPick(PickedRow{m_fabric, "Ткань"});
+    EXPECT_EQ(missing.AddTovar(), 0);
+    EXPECT_FALSE(prompter.allAnswersUsed()); // not even asked
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1ProductTab;"), 0);
+
+    // Deleted behind an open editor's back: the save writes nothing and says so.
+    prompter.clear();
+    ProductEditor late(services(), prompter);
+    late.LoadProduct(p);
+    db().execute(QStringLiteral("DELETE FROM t_PIn1Product WHERE ID=%1;").arg(p));
+    EXPECT_EQ(late.Save(), ProductEditor::SaveResult::Refused);
+    EXPECT_EQ(prompter.infos(), QStringList{"Ошибка при сохранении элемента справочника!"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=620;"), 1);
 }
 
 TEST_P(ProductEditorTest, RowsKeepTheirPositionsAndMoveByOne)

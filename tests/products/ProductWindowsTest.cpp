@@ -11,21 +11,37 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace vorlan::test {
 namespace {
 
+// The windows are tried on the offscreen platform with one screen of the size the workshop's
+// desks have, 1280×800.
 QApplication &app()
 {
-    static int argc = 1;
+    static QTemporaryDir dir;
+    static const QByteArray platform = [] {
+        QFile config(dir.filePath("screens.json"));
+        config.open(QIODevice::WriteOnly);
+        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280,
+                         "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        return "offscreen:configfile=" + config.fileName().toLocal8Bit();
+    }();
+    static int argc = 3;
     static char name[] = "vorlan_products_tests";
-    static char *argv[] = {name, nullptr};
+    static char option[] = "-platform";
+    static char *argv[] = {name, option, const_cast<char *>(platform.constData()), nullptr};
     static QApplication *a = new QApplication(argc, argv);
     return *a;
 }
@@ -193,6 +209,107 @@ TEST_P(ProductWindowsTest, ATableChosenForAVariableIsStoredOnlyBySave)
     du.btnSaveTZClick();
     ASSERT_EQ(du.tableRowsGrid()->model()->rowCount(), 1);
     EXPECT_EQ(du.tableRowsGrid()->model()->index(0, 1).data().toString(), "1.5");
+}
+
+// Each visible column of a grid is at least as wide as its title and every text it shows.
+void expectColumnsWhole(const QTableView *grid)
+{
+    const QFontMetrics fm(grid->font());
+    const QAbstractItemModel *model = grid->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        QString widest = model->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, c).data().toString();
+            if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widest))
+                widest = text;
+        }
+        EXPECT_GT(grid->columnWidth(c), fm.horizontalAdvance(widest))
+            << grid->objectName().toStdString() << ": " << widest.toStdString();
+    }
+    EXPECT_GE(grid->minimumWidth() > 0 ? grid->minimumWidth() : grid->window()->sizeHint().width(),
+              columnsWidth(grid))
+        << grid->objectName().toStdString();
+}
+
+TEST_P(ProductWindowsTest, ListsOpenWideEnoughForTheirColumnsAndNames)
+{
+    const QString longName = "Горизонтальные жалюзи алюминиевые 25 мм с фиксацией лесой";
+    const qint64 p = product(longName, m_unit, 1);
+    row(p, 1, goods("Карниз алюминиевый вертикальный усиленный белый"), "k", "a/1000");
+    const qint64 c = condition("Тип управления шторой с левой или правой стороны");
+    link(p, c, 1);
+    value(c, "Цепочка металлическая с соединителем");
+
+    ASSERT_EQ(QApplication::primaryScreen()->size(), QSize(1280, 800));
+    TfrmSprG list(m_context);
+    list.OpenSpr(20);
+    expectColumnsWhole(list.grid());
+    TfrmEditIzd editor(m_context);
+    editor.LoadProduct(p);
+    expectColumnsWhole(editor.compositionGrid());
+    expectColumnsWhole(editor.findChild<QTableView *>("dbGridDU"));
+    TfrmDU du(db(), prompter);
+    expectColumnsWhole(du.conditionsGrid());
+    expectColumnsWhole(du.valuesGrid());
+}
+
+TEST_P(ProductWindowsTest, EnterPressesNoDialogButton)
+{
+    const qint64 p = product("Лайн", m_unit, 1);
+    const qint64 c = condition("Управление");
+    variable(value(c, "Цепь"), "k", "1");
+    TfrmEditIzd editor(m_context);
+    editor.LoadProduct(p);
+    TfrmDU du(db(), prompter);
+    for (QDialog *dialog : {static_cast<QDialog *>(&editor), static_cast<QDialog *>(&du)}) {
+        dialog->show();
+        for (const QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+            EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        }
+    }
+    const auto enter = [](QWidget *w) {
+        w->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    };
+    auto *name = editor.findChild<QLineEdit *>("leName");
+    name->setText("Лайн новый");
+    enter(name);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Name FROM t_PIn1Product WHERE ID=%1;").arg(p)).toString(),
+        "Лайн");
+    du.formulaEdit()->setText("2");
+    enter(du.formulaEdit());
+    EXPECT_TRUE(du.isVisible());
+    EXPECT_EQ(scalar("SELECT formula FROM t_PIn1DUVar;").toString(), "1");
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    du.reject();
+    editor.reject();
+}
+
+TEST_P(ProductWindowsTest, AMissingProductOpensReadOnlyAndAFailedDeletionSaysWhy)
+{
+    TfrmEditIzd editor(m_context);
+    editor.LoadProduct(12345);
+    EXPECT_EQ(prompter.infos(), QStringList{"Ошибка при передаче параметра!"});
+    EXPECT_FALSE(editor.findChild<QPushButton *>("btnSave")->isEnabled());
+    EXPECT_TRUE(editor.findChild<QLineEdit *>("leName")->isReadOnly());
+
+    const qint64 c = condition("Управление");
+    variable(value(c, "Цепь"), "k", "1");
+    link(7, c, 1);
+    db().execute("ALTER TABLE t_PIn1DUDoc RENAME TO t_PIn1DUDoc_away;");
+    TfrmDU du(db(), prompter);
+    prompter.answerConfirm(true).answerConfirm(true);
+    du.btnDelUSLClick();
+    EXPECT_EQ(prompter.errors().size(), 1);
+    EXPECT_EQ(du.conditionsGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1DUSpr;"), 1); // the step before is undone too
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1DUZnach;"), 1);
 }
 
 } // namespace
