@@ -59,6 +59,8 @@ public:
     void SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when);
 
     bool IsBlocked(int element, int kind, qint64 id);
+    // lock true takes the lock as TryBlocking does (a held lock stays as it is); lock false
+    // removes every row of the record.
     void SetBlocking(int element, int kind, qint64 id, bool lock);
     // Takes the record lock unless somebody holds it: true when this call took it. The test
     // and the take are one step, so two desks can never both find the record free.
