@@ -46,6 +46,7 @@ public:
     QVariant ReadParam(int code);
     qint64 ReadParamInt(int code); // ReadParam as an integer
     bool paramMissing() const { return m_paramMissing; }
+    // Reads and writes in one transaction: two desks never both insert the row of a code.
     void WriteParam(int code, const QVariant &value);
 
     qint64 NextProductCode();
@@ -56,6 +57,8 @@ public:
     double StockBalance(qint64 goods, qint64 warehouse, const QDateTime &when);
     double ReservedQty(qint64 goods, const QDateTime &when);
     double GetPrice(qint64 goods, qint64 priceType, const QDateTime &when);
+    // One price per goods, type and day: the look-up of the day's row and the write are one
+    // transaction.
     void SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when);
 
     bool IsBlocked(int element, int kind, qint64 id);
