@@ -11,12 +11,13 @@
 #include <QDate>
 #include <QTemporaryDir>
 
-#include <string>
-#include <unordered_map>
-
 using namespace vorlan;
 
 namespace {
+
+// Goods 1..kRepeated are looked up again and again; the ones after them each once (first use).
+constexpr int kRepeated = 500;
+constexpr int kGoods = 30500;
 
 struct Fixture
 {
@@ -28,13 +29,20 @@ struct Fixture
         path = dir.filePath(QStringLiteral("bench.db"));
         db = Connection::open({path, ShareMode::Shared});
         createHostDatabase(*db);
-        DataServices s(*db);
         Transaction tx(*db);
-        // 500 goods with three prices each under two price types.
-        for (int g = 1; g <= 500; ++g)
+        // Every goods item has three prices under each of two price types.
+        for (int g = 1; g <= kGoods; ++g)
             for (int t = 1; t <= 2; ++t)
-                for (int m = 1; m <= 3; ++m)
-                    s.SetPrice(g, t, g * 1.5 + m, QDate(2026, m * 3, 1).startOfDay());
+                for (int m = 1; m <= 3; ++m) {
+                    Query q = db->query(
+                        QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, DateSet, Cena) "
+                                       "VALUES (:pTovar, :pTypeCen, :pDate, :pCena);"));
+                    q.bindInt(QStringLiteral(":pTovar"), g);
+                    q.bindInt(QStringLiteral(":pTypeCen"), t);
+                    q.bindDate(QStringLiteral(":pDate"), QDate(2026, m * 3, 1));
+                    q.bindDouble(QStringLiteral(":pCena"), g * 1.5 + m);
+                    q.exec();
+                }
         tx.commit();
     }
 };
@@ -45,13 +53,47 @@ Fixture &fixture()
     return f;
 }
 
+// The reference: one statement prepared once on a handle of its own, the IDs bound.
+class CApiPrice
+{
+public:
+    CApiPrice()
+    {
+        sqlite3_open_v2(fixture().path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(m_db,
+                           "SELECT DateSet, Cena FROM tCena WHERE ((DateSet<=?1) AND "
+                           "(Id_Tovar=?2) AND (Id_TypeCen=?3)) ORDER BY DateSet DESC;",
+                           -1, &m_st, nullptr);
+    }
+    ~CApiPrice()
+    {
+        sqlite3_finalize(m_st);
+        sqlite3_close_v2(m_db);
+    }
+    double get(int goods, int type)
+    {
+        sqlite3_bind_text(m_st, 1, "2026-08-15 00:00:00", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(m_st, 2, goods);
+        sqlite3_bind_int64(m_st, 3, type);
+        double price = 0;
+        if (sqlite3_step(m_st) == SQLITE_ROW)
+            price = sqlite3_column_double(m_st, 1);
+        sqlite3_reset(m_st);
+        return price;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_st = nullptr;
+};
+
 void BM_GetPrice_Connection(benchmark::State &state)
 {
     DataServices s(*fixture().db);
     const QDateTime when = QDate(2026, 8, 15).startOfDay();
     int g = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.GetPrice(1 + g % 500, 1 + g % 2, when));
+        benchmark::DoNotOptimize(s.GetPrice(1 + g % kRepeated, 1 + g % 2, when));
         ++g;
     }
 }
@@ -59,36 +101,53 @@ BENCHMARK(BM_GetPrice_Connection);
 
 void BM_GetPrice_CApi(benchmark::State &state)
 {
-    sqlite3 *h = nullptr;
-    sqlite3_open_v2(fixture().path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *st = nullptr;
-    // The same statement, with the goods and type concatenated as the service does.
+    CApiPrice reference;
     int g = 0;
     for (auto _ : state) {
-        const QByteArray sql
-            = QStringLiteral(
-                  "SELECT DateSet, Cena FROM tCena WHERE ((DateSet<=?1) AND (Id_Tovar=%1) AND "
-                  "(Id_TypeCen=%2)) ORDER BY DateSet DESC;")
-                  .arg(1 + g % 500)
-                  .arg(1 + g % 2)
-                  .toUtf8();
-        // Prepared once per distinct text, as Connection's cache does.
-        static thread_local std::unordered_map<std::string, sqlite3_stmt *> cache;
-        auto &slot = cache[sql.toStdString()];
-        if (!slot)
-            sqlite3_prepare_v2(h, sql.constData(), -1, &slot, nullptr);
-        st = slot;
-        sqlite3_bind_text(st, 1, "2026-08-15 00:00:00", -1, SQLITE_STATIC);
-        double price = 0;
-        if (sqlite3_step(st) == SQLITE_ROW)
-            price = sqlite3_column_double(st, 1);
-        sqlite3_reset(st);
-        benchmark::DoNotOptimize(price);
+        benchmark::DoNotOptimize(reference.get(1 + g % kRepeated, 1 + g % 2));
         ++g;
     }
-    sqlite3_close_v2(h);
 }
 BENCHMARK(BM_GetPrice_CApi);
+
+// First use: a goods item never looked up before on every iteration. Each side walks the
+// same goods on its own connection; the SQLite heap's growth over the run is reported.
+constexpr int kFirstUseIterations = 10000;
+constexpr int kFirstUseRepetitions = 3;
+static_assert(kRepeated + kFirstUseIterations * kFirstUseRepetitions <= kGoods);
+
+void BM_GetPrice_FirstUse_Connection(benchmark::State &state)
+{
+    static int next = kRepeated + 1;
+    Connection &db = *fixture().db;
+    DataServices s(db);
+    const QDateTime when = QDate(2026, 8, 15).startOfDay();
+    const sqlite3_int64 heap = sqlite3_memory_used();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.GetPrice(next, 1 + next % 2, when));
+        ++next;
+    }
+    state.counters["heap_growth_KiB"] = double(sqlite3_memory_used() - heap) / 1024;
+    state.counters["cached_statements"] = db.statementCacheSize();
+}
+BENCHMARK(BM_GetPrice_FirstUse_Connection)
+    ->Iterations(kFirstUseIterations)
+    ->Repetitions(kFirstUseRepetitions);
+
+void BM_GetPrice_FirstUse_CApi(benchmark::State &state)
+{
+    static int next = kRepeated + 1;
+    static CApiPrice reference;
+    const sqlite3_int64 heap = sqlite3_memory_used();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reference.get(next, 1 + next % 2));
+        ++next;
+    }
+    state.counters["heap_growth_KiB"] = double(sqlite3_memory_used() - heap) / 1024;
+}
+BENCHMARK(BM_GetPrice_FirstUse_CApi)
+    ->Iterations(kFirstUseIterations)
+    ->Repetitions(kFirstUseRepetitions);
 
 void BM_InsertInTransaction_Connection(benchmark::State &state)
 {

@@ -6,6 +6,12 @@ namespace vorlan {
 
 namespace {
 const QString kDateStart = QStringLiteral(":pDateSTART");
+
+// The name every desk locks before it tests and writes one record's lock row.
+QString lockRowName(int element, int kind, qint64 id)
+{
+    return QStringLiteral("tBlockingSprDoc:%1:%2:%3").arg(element).arg(kind).arg(id);
+}
 } // namespace
 
 ParamColumn paramColumn(int code)
@@ -36,7 +42,8 @@ ParamColumn paramColumn(int code)
 
 QVariant DataServices::ReadParam(int code)
 {
-    Query q = m_db.query(QStringLiteral("SELECT * FROM tParApl WHERE (ParKod=%1);").arg(code));
+    Query q = m_db.query(QStringLiteral("SELECT * FROM tParApl WHERE (ParKod=:pParKod);"));
+    q.bindInt(QStringLiteral(":pParKod"), code);
     q.exec();
     if (!q.next()) {
         m_paramMissing = true;
@@ -67,6 +74,9 @@ qint64 DataServices::ReadParamInt(int code)
 
 void DataServices::WriteParam(int code, const QVariant &value)
 {
+    // The test for the row and the write are one step: two desks never both insert it.
+    Transaction tx(m_db);
+    m_db.lockName(QStringLiteral("tParApl:%1").arg(code));
     ReadParam(code);
     QString columnPiece, valuePiece, setPiece;
     switch (paramColumn(code)) {
@@ -86,15 +96,13 @@ void DataServices::WriteParam(int code, const QVariant &value)
         setPiece = QStringLiteral("snachStr=:pStr, ");
         break;
     }
-    const QString sql = m_paramMissing
-                            ? QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (%2, %3);")
-                                  .arg(closeList(columnPiece))
-                                  .arg(code)
-                                  .arg(closeList(valuePiece))
-                            : QStringLiteral("UPDATE tParApl SET %1 WHERE ParKod=%2;")
-                                  .arg(closeList(setPiece))
-                                  .arg(code);
+    const QString sql
+        = m_paramMissing ? QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (:pParKod, %2);")
+                               .arg(closeList(columnPiece), closeList(valuePiece))
+                         : QStringLiteral("UPDATE tParApl SET %1 WHERE ParKod=:pParKod;")
+                               .arg(closeList(setPiece));
     Query q = m_db.query(sql);
+    q.bindInt(QStringLiteral(":pParKod"), code);
     switch (paramColumn(code)) {
     case ParamColumn::Int:
         q.bindDouble(QStringLiteral(":pInt"), value.toDouble());
@@ -107,6 +115,8 @@ void DataServices::WriteParam(int code, const QVariant &value)
         break;
     }
     q.exec();
+    q.finish();
+    tx.commit();
 }
 
 qint64 DataServices::maxPlusOne(const QString &table, const QString &column)
@@ -173,13 +183,14 @@ double DataServices::StockBalance(qint64 goods, qint64 warehouse, const QDateTim
 {
     if (goods <= 0)
         return 0;
-    const QString sklad
-        = warehouse > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(warehouse) : QString();
+    const QString sklad = warehouse > 0 ? QStringLiteral("(id_sklad=:pSklad) AND ") : QString();
     Query q = m_db.query(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE "
-                                        "((dt_record<=:pDateEnd) AND %1(id_tovar=%2));")
-                             .arg(sklad)
-                             .arg(goods));
+                                        "((dt_record<=:pDateEnd) AND %1(id_tovar=:pTovar));")
+                             .arg(sklad));
     q.bindDateTime(QStringLiteral(":pDateEnd"), when);
+    if (warehouse > 0)
+        q.bindInt(QStringLiteral(":pSklad"), warehouse);
+    q.bindInt(QStringLiteral(":pTovar"), goods);
     q.exec();
     return q.next() ? q.toDouble(0) : 0.0;
 }
@@ -189,9 +200,9 @@ double DataServices::ReservedQty(qint64 goods, const QDateTime &when)
     if (goods <= 0)
         return 0;
     Query q = m_db.query(QStringLiteral("SELECT SUM(kolvo) FROM tRegReservTov WHERE "
-                                        "((dt_record<=:pDateRec) AND (id_tovar=%1));")
-                             .arg(goods));
+                                        "((dt_record<=:pDateRec) AND (id_tovar=:pTovar));"));
     q.bindDateTime(QStringLiteral(":pDateRec"), when);
+    q.bindInt(QStringLiteral(":pTovar"), goods);
     q.exec();
     return q.next() ? q.toDouble(0) : 0.0;
 }
@@ -199,11 +210,11 @@ double DataServices::ReservedQty(qint64 goods, const QDateTime &when)
 double DataServices::GetPrice(qint64 goods, qint64 priceType, const QDateTime &when)
 {
     Query q = m_db.query(QStringLiteral("SELECT DateSet, Cena FROM tCena WHERE ((DateSet<=:pDate) "
-                                        "AND (Id_Tovar=%1) AND (Id_TypeCen=%2)) "
-                                        "ORDER BY DateSet DESC;")
-                             .arg(goods)
-                             .arg(priceType));
+                                        "AND (Id_Tovar=:pTovar) AND (Id_TypeCen=:pTypeCen)) "
+                                        "ORDER BY DateSet DESC;"));
     q.bindDateTime(QStringLiteral(":pDate"), when);
+    q.bindInt(QStringLiteral(":pTovar"), goods);
+    q.bindInt(QStringLiteral(":pTypeCen"), priceType);
     q.exec();
     return q.next() ? q.toDouble(1) : 0.0;
 }
@@ -211,70 +222,82 @@ double DataServices::GetPrice(qint64 goods, qint64 priceType, const QDateTime &w
 void DataServices::SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when)
 {
     const QDate day = when.date();
+    // One price per goods, type and day: the look-up and the write are one step.
+    Transaction tx(m_db);
+    m_db.lockName(QStringLiteral("tCena:%1:%2").arg(goods).arg(priceType));
     Query find = m_db.query(QStringLiteral("SELECT ID FROM tCena WHERE ((DateSet=:pDate) AND "
-                                           "(Id_Tovar=%1) AND (Id_TypeCen=%2));")
-                                .arg(goods)
-                                .arg(priceType));
+                                           "(Id_Tovar=:pTovar) AND (Id_TypeCen=:pTypeCen));"));
     find.bindDate(QStringLiteral(":pDate"), day);
+    find.bindInt(QStringLiteral(":pTovar"), goods);
+    find.bindInt(QStringLiteral(":pTypeCen"), priceType);
     find.exec();
     if (find.next()) {
         const qint64 id = find.toInt(0);
         find.finish();
-        Query upd = m_db.query(QStringLiteral("UPDATE tCena SET Cena=:pCena WHERE ID=%1;").arg(id));
+        Query upd = m_db.query(QStringLiteral("UPDATE tCena SET Cena=:pCena WHERE ID=:pID;"));
         upd.bindDouble(QStringLiteral(":pCena"), price);
+        upd.bindInt(QStringLiteral(":pID"), id);
         upd.exec();
-        return;
+    } else {
+        find.finish();
+        Query ins
+            = m_db.query(QStringLiteral("INSERT INTO tCena (Id_TypeCen, Id_Tovar, DateSet, Cena) "
+                                        "VALUES (:pTypeCen, :pTovar, :pDate, :pCena);"));
+        ins.bindInt(QStringLiteral(":pTypeCen"), priceType);
+        ins.bindInt(QStringLiteral(":pTovar"), goods);
+        ins.bindDate(QStringLiteral(":pDate"), day);
+        ins.bindDouble(QStringLiteral(":pCena"), price);
+        ins.exec();
     }
-    find.finish();
-    Query ins = m_db.query(QStringLiteral("INSERT INTO tCena (Id_TypeCen, Id_Tovar, DateSet, Cena) "
-                                          "VALUES (%1, %2, :pDate, :pCena);")
-                               .arg(priceType)
-                               .arg(goods));
-    ins.bindDate(QStringLiteral(":pDate"), day);
-    ins.bindDouble(QStringLiteral(":pCena"), price);
-    ins.exec();
+    tx.commit();
 }
 
 bool DataServices::IsBlocked(int element, int kind, qint64 id)
 {
-    Query q = m_db.query(QStringLiteral("SELECT * FROM tBlockingSprDoc WHERE (kodTypeElementa=%1) "
-                                        "and (kodTypeSprDoc=%2) and (id_sprdoc=%3);")
-                             .arg(element)
-                             .arg(kind)
-                             .arg(id));
+    Query q = m_db.query(QStringLiteral("SELECT * FROM tBlockingSprDoc WHERE "
+                                        "(kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) "
+                                        "and (id_sprdoc=:pID);"));
+    q.bindInt(QStringLiteral(":pElement"), element);
+    q.bindInt(QStringLiteral(":pKind"), kind);
+    q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     return q.next();
 }
 
 void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
 {
-    if (!lock) {
-        m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc WHERE ((kodTypeElementa=%1) and "
-                                  "(kodTypeSprDoc=%2) and (id_sprdoc=%3));")
-                       .arg(element)
-                       .arg(kind)
-                       .arg(id))
-            .exec();
+    if (lock) {
+        TryBlocking(element, kind, id); // a lock somebody already holds stays as it is
         return;
     }
-    if (IsBlocked(element, kind, id))
-        return;
-    m_db.query(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, "
-                              "id_sprdoc) VALUES (%1, %2, %3);")
-                   .arg(element)
-                   .arg(kind)
-                   .arg(id))
-        .exec();
+    Query q = m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc WHERE "
+                                        "((kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) "
+                                        "and (id_sprdoc=:pID));"));
+    q.bindInt(QStringLiteral(":pElement"), element);
+    q.bindInt(QStringLiteral(":pKind"), kind);
+    q.bindInt(QStringLiteral(":pID"), id);
+    q.exec();
 }
 
 bool DataServices::TryBlocking(int element, int kind, qint64 id)
 {
+    // The test and the take are one statement in one transaction. SQLite's transaction holds
+    // the database's write lock from its start; on PostgreSQL every taker of this record
+    // queues on its name first, so the second one sees the first one's row.
     Transaction tx(m_db);
-    if (IsBlocked(element, kind, id))
-        return false;
-    SetBlocking(element, kind, id, true);
+    m_db.lockName(lockRowName(element, kind, id));
+    Query q = m_db.query(QStringLiteral(
+        "INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) "
+        "SELECT :pElement, :pKind, :pID WHERE NOT EXISTS (SELECT ID FROM tBlockingSprDoc WHERE "
+        "(kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) and (id_sprdoc=:pID));"));
+    q.bindInt(QStringLiteral(":pElement"), element);
+    q.bindInt(QStringLiteral(":pKind"), kind);
+    q.bindInt(QStringLiteral(":pID"), id);
+    q.exec();
+    const bool taken = q.rowsAffected() > 0;
+    q.finish();
     tx.commit();
-    return true;
+    return taken;
 }
 
 void DataServices::LogUserAction(int action, qint64 intCode, const QString &text,
@@ -296,9 +319,9 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
 {
     DefaultElement result;
     Query q = m_db.query(QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE "
-                                        "((Id_user=%1) AND (Kod_Element=%2));")
-                             .arg(user)
-                             .arg(element));
+                                        "((Id_user=:pUser) AND (Kod_Element=:pElement));"));
+    q.bindInt(QStringLiteral(":pUser"), user);
+    q.bindInt(QStringLiteral(":pElement"), element);
     q.exec();
     if (!q.next())
         return result;
@@ -325,8 +348,9 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
     default:
         return result;
     }
-    Query n
-        = m_db.query(QStringLiteral("SELECT Name FROM %1 WHERE ID=%2;").arg(table).arg(result.ID));
+    // The table comes from the fixed list above; the ID is bound.
+    Query n = m_db.query(QStringLiteral("SELECT Name FROM %1 WHERE ID=:pID;").arg(table));
+    n.bindInt(QStringLiteral(":pID"), result.ID);
     n.exec();
     if (!n.next())
         result.ID = 0;

@@ -46,6 +46,7 @@ public:
     QVariant ReadParam(int code);
     qint64 ReadParamInt(int code); // ReadParam as an integer
     bool paramMissing() const { return m_paramMissing; }
+    // Reads and writes in one transaction: two desks never both insert the row of a code.
     void WriteParam(int code, const QVariant &value);
 
     qint64 NextProductCode();
@@ -56,9 +57,13 @@ public:
     double StockBalance(qint64 goods, qint64 warehouse, const QDateTime &when);
     double ReservedQty(qint64 goods, const QDateTime &when);
     double GetPrice(qint64 goods, qint64 priceType, const QDateTime &when);
+    // One price per goods, type and day: the look-up of the day's row and the write are one
+    // transaction.
     void SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when);
 
     bool IsBlocked(int element, int kind, qint64 id);
+    // lock true takes the lock as TryBlocking does (a held lock stays as it is); lock false
+    // removes every row of the record.
     void SetBlocking(int element, int kind, qint64 id, bool lock);
     // Takes the record lock unless somebody holds it: true when this call took it. The test
     // and the take are one step, so two desks can never both find the record free.

@@ -245,7 +245,9 @@ void createHostDemo(Connection &db)
         if (k.bank) {
             const qint64 rs = ins.row(QStringLiteral("tBankRS"), {"name", "id_ka", "bank", "bik"},
                                       {u(k.bank), id, u("ПАО \"Уральский банк\""), u("046577001")});
-            db.query(QStringLiteral("UPDATE tKontra SET id_rs=%1 WHERE ID=%2;").arg(rs).arg(id))
+            db.query(QStringLiteral("UPDATE tKontra SET id_rs=:pRS WHERE ID=:pID;"))
+                .bindInt(QStringLiteral(":pRS"), rs)
+                .bindInt(QStringLiteral(":pID"), id)
                 .exec();
         }
     }

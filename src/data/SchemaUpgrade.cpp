@@ -143,12 +143,14 @@ void SchemaUpgrade::stage1()
         ++c;
     }
 
-    // Amounts of material rows are kept with two decimals.
+    // Amounts of material rows are kept with two decimals. One transaction for the reading and
+    // every correction; a row whose update fails keeps its amount and is not counted.
     struct Row
     {
         qint64 id;
         double summa;
     };
+    Transaction tx(m_db);
     std::vector<Row> rows;
     {
         Query q = m_db.query(QStringLiteral("SELECT * FROM t_PIn1GzZakTmat;"));
@@ -163,20 +165,28 @@ void SchemaUpgrade::stage1()
             if (rounded == r.summa)
                 continue;
             try {
+                Transaction row(m_db); // a failed row undoes only itself
                 Query u = m_db.query(
-                    QStringLiteral("UPDATE t_PIn1GzZakTmat SET summa=:pSumma WHERE ID=%1;")
-                        .arg(r.id));
+                    QStringLiteral("UPDATE t_PIn1GzZakTmat SET summa=:pSumma WHERE ID=:pID;"));
                 u.bindDouble(QStringLiteral(":pSumma"), rounded);
+                u.bindInt(QStringLiteral(":pID"), r.id);
                 u.exec();
+                const bool changed = u.rowsAffected() > 0;
+                u.finish();
+                row.commit();
+                if (changed)
+                    ++corrected;
             } catch (const DbError &) {
                 // A row that cannot be corrected keeps its amount.
             }
-            ++corrected;
         }
+        tx.commit();
         if (corrected > 0)
             m_prompter.info(
                 QStringLiteral("Скорректированы суммы док. заказ на про-во: %1").arg(corrected));
         ++c;
+    } else {
+        tx.commit();
     }
     finishStage(1);
 }

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <list>
 #include <string_view>
 #include <unordered_map>
 
@@ -86,6 +87,8 @@ DbError::DbError(const QString &message, const QString &sql)
 
 // ---------------------------------------------------------------- statement cache
 
+// Statements by their text, the most recently used first. A slot that leaves the cache while
+// a Query uses it is detached: that Query deletes it when it finishes.
 struct Connection::Cache
 {
     // Statement texts are long and looked up on every call: a plain byte hash is enough.
@@ -97,7 +100,33 @@ struct Connection::Cache
                 reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
         }
     };
-    std::unordered_map<QString, std::unique_ptr<StatementSlot>, TextHash> entries;
+    struct Entry
+    {
+        QString sql;
+        std::unique_ptr<StatementSlot> slot;
+    };
+    using Order = std::list<Entry>;
+
+    Order order;
+    std::unordered_map<QString, Order::iterator, TextHash> bySql;
+    int limit = Connection::kDefaultStatementCacheLimit;
+
+    static void drop(Entry &entry)
+    {
+        if (entry.slot->inUse) {
+            entry.slot->detached = true;
+            (void)entry.slot.release();
+        }
+    }
+    void trimTo(int size)
+    {
+        while (int(order.size()) > size) {
+            drop(order.back());
+            bySql.erase(order.back().sql);
+            order.pop_back();
+        }
+    }
+    void clear() { trimTo(0); }
 };
 
 Query::Query(StatementSlot *slot, Statement *statement, QString sql, bool returningId)
@@ -262,13 +291,12 @@ qint64 Query::execInsert()
 {
     exec();
     if (m_returningId) {
-        if (!m_statement->next())
-            throw DbError(QStringLiteral("Вставка не вернула код новой записи"), m_sql);
-        const qint64 id = m_statement->value(0).toLongLong();
+        const qint64 id = m_statement->next() ? m_statement->value(0).toLongLong() : 0;
         m_statement->finish();
         return id;
     }
-    return m_statement->lastInsertId();
+    // The connection's last ID belongs to an earlier insert when this one added nothing.
+    return m_statement->rowsAffected() > 0 ? m_statement->lastInsertId() : 0;
 }
 
 bool Query::next()
@@ -400,8 +428,7 @@ void Transaction::commit()
 void Connection::beginLevel()
 {
     if (m_txDepth == 0)
-        execute(dialect().isSQLite() ? QStringLiteral("BEGIN IMMEDIATE;")
-                                     : QStringLiteral("BEGIN;"));
+        execute(m_dialect.beginTransaction());
     else
         execute(QStringLiteral("SAVEPOINT sp%1;").arg(m_txDepth));
     ++m_txDepth;
@@ -449,13 +476,28 @@ Connection::~Connection()
 
 void Connection::clearCache()
 {
-    for (auto &[sql, slot] : m_cache->entries) {
-        if (slot->inUse) {
-            slot->detached = true;
-            (void)slot.release(); // the live Query deletes it when it finishes
-        }
-    }
-    m_cache->entries.clear();
+    m_cache->clear();
+}
+
+int Connection::statementCacheSize() const
+{
+    return int(m_cache->order.size());
+}
+
+bool Connection::isStatementCached(const QString &sql) const
+{
+    return m_cache->bySql.contains(sql);
+}
+
+int Connection::statementCacheLimit() const
+{
+    return m_cache->limit;
+}
+
+void Connection::setStatementCacheLimit(int limit)
+{
+    m_cache->limit = std::max(1, limit);
+    m_cache->trimTo(m_cache->limit);
 }
 
 QString Connection::displayName() const
@@ -501,7 +543,6 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
                 throw DbError(QStringLiteral("Неверное имя схемы: %1").arg(schema));
             conn->execute(QStringLiteral("SET search_path TO %1;").arg(schema));
         }
-        conn->execute(QStringLiteral("SET client_min_messages TO warning;"));
     } else {
         const QString path = options.target;
         if (path.isEmpty())
@@ -528,50 +569,48 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         if (!conn->m_db.open())
             throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
                               .arg(path, qtErrorText(conn->m_db.lastError())));
-        // Connection settings only: opening writes nothing into the file.
-        conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+        // Statements run on the driver's own handle, with the host's LIKE installed on it.
         const QVariant handle = conn->m_db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             conn->m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-        if (conn->m_sqlite)
-            installJetLike(conn->m_sqlite);
+        if (!conn->m_sqlite)
+            throw DbError(QStringLiteral("Драйвер SQLite не предоставил соединение: %1").arg(path));
+        installJetLike(conn->m_sqlite);
     }
+    // Session settings only: opening writes nothing into the database.
+    for (const QString &statement : conn->m_dialect.sessionSetup())
+        conn->execute(statement);
     conn->acquireShareLock(options);
     return conn;
+}
+
+// A session lock from the dialect, or an advisory lock on the SQLite file.
+bool Connection::tryUseLock(bool exclusive)
+{
+    const QString sql = m_dialect.tryUseLock(exclusive);
+    if (!sql.isEmpty()) {
+        Query q = query(sql);
+        q.exec();
+        return q.next() && q.toBool(0);
+    }
+    if (m_lockFd < 0) {
+        m_lockFd = ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lockFd < 0)
+            throw DbError(QStringLiteral("Не удалось открыть файл базы данных: %1").arg(m_target));
+    }
+    return ::flock(m_lockFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
 }
 
 void Connection::acquireShareLock(const OpenOptions &options)
 {
     const bool wantExclusive = options.requested == ShareMode::Exclusive;
-    if (dialect().isSQLite()) {
-        m_lockFd = ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_lockFd < 0)
-            throw DbError(QStringLiteral("Не удалось открыть файл базы данных: %1").arg(m_target));
-        if (wantExclusive && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
-            m_shareMode = ShareMode::Exclusive;
-            return;
-        }
-        if ((!wantExclusive || options.fallBackToShared)
-            && ::flock(m_lockFd, LOCK_SH | LOCK_NB) == 0) {
-            m_shareMode = ShareMode::Shared;
-            return;
-        }
-    } else {
-        const QString keys = QStringLiteral("(hashtext('vorlan'), hashtext(current_schema()))");
-        auto tryLock = [&](const QString &fn) {
-            Query q = query(QStringLiteral("SELECT %1%2;").arg(fn, keys));
-            q.exec();
-            return q.next() && q.toBool(0);
-        };
-        if (wantExclusive && tryLock(QStringLiteral("pg_try_advisory_lock"))) {
-            m_shareMode = ShareMode::Exclusive;
-            return;
-        }
-        if ((!wantExclusive || options.fallBackToShared)
-            && tryLock(QStringLiteral("pg_try_advisory_lock_shared"))) {
-            m_shareMode = ShareMode::Shared;
-            return;
-        }
+    if (wantExclusive && tryUseLock(true)) {
+        m_shareMode = ShareMode::Exclusive;
+        return;
+    }
+    if ((!wantExclusive || options.fallBackToShared) && tryUseLock(false)) {
+        m_shareMode = ShareMode::Shared;
+        return;
     }
     if (wantExclusive && !options.fallBackToShared)
         throw DbError(QStringLiteral("База данных занята другой программой; "
@@ -601,35 +640,52 @@ std::unique_ptr<Statement> Connection::prepare(const QString &sql)
 
 Query Connection::query(const QString &sql)
 {
-    auto &entries = m_cache->entries;
-    const auto found = entries.find(sql);
-    if (found != entries.end() && !found->second->inUse) {
-        found->second->inUse = true;
-        return Query(found->second.get(), found->second->statement.get(), sql, false);
+    Cache &cache = *m_cache;
+    const auto found = cache.bySql.find(sql);
+    if (found != cache.bySql.end()) {
+        const auto entry = found->second;
+        if (!entry->slot->inUse) {
+            cache.order.splice(cache.order.begin(), cache.order, entry);
+            entry->slot->inUse = true;
+            return Query(entry->slot.get(), entry->slot->statement.get(), sql, false);
+        }
+        // The same text already running (a nested loop): a private statement for this one.
+        return Query(nullptr, prepare(sql).release(), sql, false);
     }
     std::unique_ptr<Statement> statement = prepare(sql); // throws before anything is cached
-    if (found == entries.end()) {
-        auto slot = std::make_unique<StatementSlot>();
-        slot->statement = std::move(statement);
-        slot->inUse = true;
-        StatementSlot *raw = slot.get();
-        entries.emplace(sql, std::move(slot));
-        return Query(raw, raw->statement.get(), sql, false);
-    }
-    return Query(nullptr, statement.release(), sql, false); // same text already running
+    auto slot = std::make_unique<StatementSlot>();
+    slot->statement = std::move(statement);
+    slot->inUse = true;
+    StatementSlot *raw = slot.get();
+    cache.order.push_front({sql, std::move(slot)});
+    cache.bySql.emplace(sql, cache.order.begin());
+    cache.trimTo(cache.limit);
+    return Query(raw, raw->statement.get(), sql, false);
 }
 
 Query Connection::insertQuery(const QString &sql)
 {
-    if (dialect().isSQLite())
-        return query(sql);
-    QString text = sql.trimmed();
-    if (text.endsWith(QLatin1Char(';')))
-        text.chop(1);
-    text += QStringLiteral(" RETURNING ID;");
-    Query q = query(text);
-    q.m_returningId = true;
+    Query q = query(m_dialect.insertReturningId(sql));
+    q.m_returningId = m_dialect.insertReturnsId();
     return q;
+}
+
+void Connection::lockName(const QString &name)
+{
+    if (m_txDepth == 0)
+        throw DbError(QStringLiteral("Блокировка %1 вне транзакции").arg(name));
+    const QString sql = m_dialect.keyLock();
+    if (sql.isEmpty())
+        return;
+    // A fixed 64-bit hash of the name (FNV-1a), the same in every process and version.
+    quint64 key = 14695981039346656037ULL;
+    for (const char c : name.toUtf8()) {
+        key ^= quint64(quint8(c));
+        key *= 1099511628211ULL;
+    }
+    Query q = query(sql);
+    q.bindInt(QStringLiteral(":pKey"), qint64(key));
+    q.exec();
 }
 
 void Connection::execute(const QString &sql)
@@ -642,8 +698,8 @@ void Connection::execute(const QString &sql)
 void Connection::useWriteAheadLog()
 {
     // Kept in the file: readers and one writer work side by side from then on.
-    if (dialect().isSQLite())
-        execute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    if (const QString sql = m_dialect.writeAheadLog(); !sql.isEmpty())
+        execute(sql);
 }
 
 void Connection::executeSchema(const QString &jetSql)
@@ -663,15 +719,8 @@ void Connection::executeSchema(const QString &jetSql)
 
 QStringList Connection::tableNames()
 {
-    const QString sql
-        = dialect().isSQLite()
-              ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                               "AND name NOT LIKE 'sqlite%' ORDER BY name;")
-              : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                               "WHERE table_schema=current_schema() AND table_type='BASE TABLE' "
-                               "ORDER BY table_name;");
     QStringList names;
-    Query q = query(sql);
+    Query q = query(m_dialect.tableListing());
     q.exec();
     while (q.next())
         names << SqlNames::canonical(q.toText(0));
@@ -683,20 +732,11 @@ QStringList Connection::columnNames(const QString &table)
     QStringList names;
     if (!SqlNames::isPlainIdentifier(table))
         return names;
-    if (dialect().isSQLite()) {
-        Query q = query(QStringLiteral("PRAGMA table_info(%1);").arg(table));
-        q.exec();
-        while (q.next())
-            names << q.toText(1);
-        return names;
-    }
-    Query q = query(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                   "WHERE table_schema=current_schema() AND table_name=:pTable "
-                                   "ORDER BY ordinal_position;"));
-    q.bindText(QStringLiteral(":pTable"), table.toLower());
+    Query q = query(m_dialect.columnListing());
+    q.bindText(QStringLiteral(":pTable"), m_dialect.columnListingTable(table));
     q.exec();
     while (q.next())
-        names << SqlNames::canonical(q.toText(0));
+        names << m_dialect.listedColumn(q.toText(0));
     return names;
 }
 

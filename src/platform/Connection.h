@@ -75,7 +75,8 @@ public:
 
     // Runs the statement; throws DbError on failure.
     Query &exec();
-    // Runs an INSERT and returns the new row's ID, taken from the insert itself.
+    // Runs an INSERT and returns the new row's ID, taken from the insert itself; 0 when the
+    // insert added no row (an INSERT ... SELECT that selected nothing).
     qint64 execInsert();
     bool next();
     int rowsAffected() const;
@@ -154,7 +155,8 @@ public:
     QString target() const { return m_target; }
     QString displayName() const; // the target without a password
 
-    // A statement from the cache (prepared once per SQL text).
+    // A statement from the cache (prepared once per SQL text). Bind row IDs as parameters in
+    // statements that repeat: the cache then holds one statement per shape.
     Query query(const QString &sql);
     // An INSERT whose execInsert() returns the new row's ID.
     Query insertQuery(const QString &sql);
@@ -170,8 +172,21 @@ public:
     // A table's columns as the module spells them; empty for a missing table.
     QStringList columnNames(const QString &table);
 
+    // Inside a transaction: waits until no other transaction holds the same name, and keeps
+    // it until this transaction ends, so that a check and the write that depends on it are
+    // one step against every other desk that locks the name (e.g. "tBlockingSprDoc:1:10:7").
+    void lockName(const QString &name);
+
     int transactionDepth() const { return m_txDepth; }
     QSqlDatabase &database() { return m_db; }
+
+    // Prepared statements kept at most, the least recently used going first. A statement in
+    // use when it goes keeps working for the Query that holds it.
+    static constexpr int kDefaultStatementCacheLimit = 256;
+    int statementCacheSize() const;
+    bool isStatementCached(const QString &sql) const;
+    int statementCacheLimit() const;
+    void setStatementCacheLimit(int limit); // at least 1
 
 private:
     friend class Transaction;
@@ -184,6 +199,7 @@ private:
     void rollbackLevel();
     void clearCache();
     std::unique_ptr<Statement> prepare(const QString &sql);
+    bool tryUseLock(bool exclusive);
 
     QSqlDatabase m_db;
     ::sqlite3 *m_sqlite = nullptr; // the driver's handle, for statements of our own

@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace vorlan {
 
 QString qtErrorText(const QSqlError &e)
@@ -47,6 +49,7 @@ QtStatement::QtStatement(const QSqlDatabase &db, const QString &sql, bool forwar
     if (!m_query.prepare(sql))
         throw DbError(qtErrorText(m_query.lastError()), sql);
     m_names = placeholderNames(sql);
+    m_isQuery = sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
 }
 
 void QtStatement::bind(const QString &name, const QVariant &value)
@@ -58,8 +61,12 @@ void QtStatement::bind(const QString &name, const QVariant &value)
 
 void QtStatement::exec()
 {
+    m_rowsAffected = 0;
     if (!m_query.exec())
         throw DbError(qtErrorText(m_query.lastError()), m_sql);
+    // The driver counts the rows a query returned as affected; rows changed is what is meant.
+    if (!m_isQuery)
+        m_rowsAffected = std::max(0, m_query.numRowsAffected());
 }
 
 int QtStatement::indexOf(const QString &column) const

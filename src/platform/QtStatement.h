@@ -30,14 +30,16 @@ public:
     bool isNull(int column) const override { return m_query.isNull(column); }
     int indexOf(const QString &column) const override;
     QStringList columnNames() const override;
-    int rowsAffected() const override { return m_query.numRowsAffected(); }
+    int rowsAffected() const override { return m_rowsAffected; }
     qint64 lastInsertId() const override { return m_query.lastInsertId().toLongLong(); }
     void finish() override { m_query.finish(); }
 
 private:
     QSqlQuery m_query;
     QString m_sql;
-    QStringList m_names; // the statement's placeholders
+    QStringList m_names;    // the statement's placeholders
+    int m_rowsAffected = 0; // kept at exec: the driver forgets it when the result is finished
+    bool m_isQuery = false; // a SELECT, which changes no row
 };
 
 } // namespace vorlan

@@ -91,11 +91,68 @@ QString SqlDialect::doubleType() const
     return isSQLite() ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
 }
 
-QString SqlDialect::datePart(const QString &expression) const
+QStringList SqlDialect::sessionSetup() const
 {
-    // SQLite keeps "YYYY-MM-DD HH:MM:SS" texts; the day of one is its midnight text.
-    return isSQLite() ? QStringLiteral("(substr(%1, 1, 10) || ' 00:00:00')").arg(expression)
-                      : QStringLiteral("date_trunc('day', %1)").arg(expression);
+    if (isSQLite())
+        return {QStringLiteral("PRAGMA synchronous=NORMAL;")};
+    return {QStringLiteral("SET client_min_messages TO warning;")};
+}
+
+QString SqlDialect::writeAheadLog() const
+{
+    return isSQLite() ? QStringLiteral("PRAGMA journal_mode=WAL;") : QString();
+}
+
+QString SqlDialect::beginTransaction() const
+{
+    return isSQLite() ? QStringLiteral("BEGIN IMMEDIATE;") : QStringLiteral("BEGIN;");
+}
+
+QString SqlDialect::insertReturningId(const QString &insertSql) const
+{
+    if (isSQLite())
+        return insertSql;
+    QString text = insertSql.trimmed();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    return text + QStringLiteral(" RETURNING ID;");
+}
+
+QString SqlDialect::tableListing() const
+{
+    return isSQLite() ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                       "AND name NOT LIKE 'sqlite%' ORDER BY name;")
+                      : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                       "WHERE table_schema=current_schema() "
+                                       "AND table_type='BASE TABLE' ORDER BY table_name;");
+}
+
+QString SqlDialect::columnListing() const
+{
+    return isSQLite() ? QStringLiteral("SELECT name FROM pragma_table_info(:pTable) ORDER BY cid;")
+                      : QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                       "WHERE table_schema=current_schema() AND table_name=:pTable "
+                                       "ORDER BY ordinal_position;");
+}
+
+QString SqlDialect::listedColumn(const QString &name) const
+{
+    return isSQLite() ? name : SqlNames::canonical(name);
+}
+
+QString SqlDialect::keyLock() const
+{
+    // The one-key form: its key space is apart from the two-key lock on the whole database.
+    return isSQLite() ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(:pKey);");
+}
+
+QString SqlDialect::tryUseLock(bool exclusive) const
+{
+    if (isSQLite())
+        return {};
+    return QStringLiteral("SELECT %1(hashtext('vorlan'), hashtext(current_schema()));")
+        .arg(exclusive ? QStringLiteral("pg_try_advisory_lock")
+                       : QStringLiteral("pg_try_advisory_lock_shared"));
 }
 
 namespace {

@@ -33,8 +33,37 @@ public:
     QString dateTimeType() const;
     QString doubleType() const;
 
-    // The date part of a date-time expression, as a comparable value of the same kind.
-    QString datePart(const QString &expression) const;
+    // Settings of a new session, run once after connecting; they write nothing to the database.
+    QStringList sessionSetup() const;
+    // Switches the database to write-ahead logging (kept in the SQLite file); empty elsewhere.
+    QString writeAheadLog() const;
+    // Starts a transaction. SQLite takes the write lock at BEGIN, so writers queue there and a
+    // transaction that reads before it writes never fails half-way on a busy database.
+    QString beginTransaction() const;
+
+    // An INSERT that hands back the new row's ID itself: PostgreSQL says RETURNING ID; SQLite
+    // keeps the statement and reads the ID from the connection (insertReturnsId() false).
+    QString insertReturningId(const QString &insertSql) const;
+    bool insertReturnsId() const { return !isSQLite(); }
+
+    // The user tables, one name a row, sorted.
+    QString tableListing() const;
+    // A table's columns in their order, one name a row; the table name is bound as :pTable
+    // (bind columnListingTable(name)).
+    QString columnListing() const;
+    QString columnListingTable(const QString &table) const { return table.toLower(); }
+    // A listed column name as the module spells it: SQLite lists names as they were declared,
+    // PostgreSQL folded them to lower case.
+    QString listedColumn(const QString &name) const;
+
+    // Serialises, until the transaction ends, every transaction that locks the same key (bound
+    // as :pKey, a 64-bit integer). Empty on SQLite, whose BEGIN IMMEDIATE already holds the
+    // database's write lock.
+    QString keyLock() const;
+    // Use of the whole database between processes on PostgreSQL: a statement answering true
+    // when the session lock was taken (exclusive or shared). Empty on SQLite, where the
+    // connection locks the database file instead.
+    QString tryUseLock(bool exclusive) const;
 
 private:
     Engine m_engine;

@@ -109,12 +109,15 @@ void SqliteStatement::exec()
     if (m_stepped)
         finish();
     m_stepped = true;
+    // sqlite3_changes() keeps the count of the last statement that changed rows: it answers
+    // for this one only when this one changed something.
+    const sqlite3_int64 before = sqlite3_total_changes64(m_db);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_pendingRow = true;
         m_changes = 0;
     } else if (rc == SQLITE_DONE) {
-        m_changes = sqlite3_changes(m_db);
+        m_changes = sqlite3_total_changes64(m_db) != before ? sqlite3_changes(m_db) : 0;
     } else {
         fail(rc);
     }

@@ -131,6 +131,67 @@ TEST_P(DataServicesTest, LocksCodesLogAndDefaults)
     EXPECT_EQ(services().GetDefaultElement(3, 7).ID, 0);
 }
 
+TEST_P(DataServicesTest, TryBlockingTakesOnlyAFreeLock)
+{
+    EXPECT_TRUE(services().TryBlocking(1, 20, 5));
+    EXPECT_FALSE(services().TryBlocking(1, 20, 5));
+    EXPECT_TRUE(services().TryBlocking(1, 23, 5)) << "another kind is another record";
+    EXPECT_TRUE(services().TryBlocking(0, 20, 5));
+    EXPECT_TRUE(services().TryBlocking(1, 20, 6));
+    services().SetBlocking(1, 20, 5, true);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")).toInt(), 4);
+    services().SetBlocking(1, 20, 5, false);
+    EXPECT_FALSE(services().IsBlocked(1, 20, 5));
+    EXPECT_TRUE(services().IsBlocked(1, 20, 6));
+    EXPECT_TRUE(services().TryBlocking(1, 20, 5));
+
+    // Taken inside a command that is undone, the lock is undone with it.
+    {
+        Transaction command(db());
+        EXPECT_TRUE(services().TryBlocking(0, 50, 9));
+        EXPECT_TRUE(services().IsBlocked(0, 50, 9));
+    }
+    EXPECT_FALSE(services().IsBlocked(0, 50, 9));
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(DataServicesTest, ServicesKeepOneStatementPerShapeWhateverTheIds)
+{
+    const QDateTime t(QDate(2026, 2, 1), QTime(12, 0));
+    for (qint64 user = 1; user <= 40; ++user) {
+        Query q = db().query(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, "
+                                            "Id_def_Element) VALUES (:pUser, 7, :pUser);"));
+        q.bindInt(QStringLiteral(":pUser"), user).exec();
+    }
+    auto round = [&](qint64 id) {
+        services().GetPrice(id, id % 3, t);
+        services().SetPrice(id, 1, double(id), t);
+        services().SetPrice(id, 1, double(id) + 1, t);
+        services().StockBalance(id, id, t);
+        services().StockBalance(id, 0, t);
+        services().ReservedQty(id, t);
+        services().IsBlocked(1, 10, id);
+        services().SetBlocking(1, 10, id, true);
+        services().TryBlocking(1, 10, id);
+        services().SetBlocking(1, 10, id, false);
+        services().WriteParam(int(1000 + id), QStringLiteral("x"));
+        services().WriteParam(int(1000 + id), QStringLiteral("y"));
+        services().ReadParam(int(1000 + id));
+        services().GetDefaultElement(id, 7);
+        services().GetDefaultElement(id, 8);
+        services().LogUserAction(610, id, QStringLiteral("a"), QStringLiteral("b"));
+    };
+    round(1);
+    round(2);
+    const int shapes = db().statementCacheSize();
+    for (qint64 id = 3; id <= 40; ++id)
+        round(id);
+    EXPECT_EQ(db().statementCacheSize(), shapes);
+    EXPECT_EQ(services().GetPrice(40, 1, t), 41);
+    EXPECT_EQ(services().ReadParam(1040).toString(), QStringLiteral("y"));
+    EXPECT_EQ(services().GetDefaultElement(40, 7).ID, 0) << "no counterparty 40";
+}
+
 VORLAN_DB_TEST_SUITE(DataServicesTest);
 
 TEST(DataServices, BarcodeTablesAndSigns)

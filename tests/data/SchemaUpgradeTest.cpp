@@ -15,11 +15,11 @@ protected:
         m_prompter.clear();
         return SchemaUpgrade(services(), m_prompter, exclusive).run();
     }
-    void addMaterial(double summa)
+    void addMaterial(double summa, qint64 doc = 1)
     {
         Query q = db().query(
-            QStringLiteral("INSERT INTO t_PIn1GzZakTmat (id_doc, summa) VALUES (1, :pS);"));
-        q.bindDouble(QStringLiteral(":pS"), summa);
+            QStringLiteral("INSERT INTO t_PIn1GzZakTmat (id_doc, summa) VALUES (:pDoc, :pS);"));
+        q.bindInt(QStringLiteral(":pDoc"), doc).bindDouble(QStringLiteral(":pS"), summa);
         q.exec();
     }
     QStringList columns(const char *table) { return db().columnNames(QString::fromLatin1(table)); }
@@ -82,6 +82,38 @@ TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
     const auto r = upgrade();
     EXPECT_EQ(r.changes, 24);
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(24)});
+}
+
+TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
+{
+    // The database refuses to change the amounts of order 99.
+    if (db().dialect().isSQLite()) {
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_fix BEFORE UPDATE OF summa ON "
+                                    "t_PIn1GzZakTmat WHEN OLD.id_doc=99 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    } else {
+        db().execute(QStringLiteral("CREATE FUNCTION refuse_fix() RETURNS trigger LANGUAGE plpgsql "
+                                    "AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse_fix BEFORE UPDATE OF summa ON "
+                                    "t_PIn1GzZakTmat FOR EACH ROW WHEN (OLD.id_doc=99) "
+                                    "EXECUTE FUNCTION refuse_fix();"));
+    }
+    addMaterial(3.333, 99); // first, so that the rows after it show the transaction went on
+    addMaterial(10.004);
+    addMaterial(2.126);
+    addMaterial(4.5);
+    const auto r = upgrade();
+    EXPECT_EQ(r.version, 5);
+    EXPECT_EQ(r.changes, 25);
+    EXPECT_EQ(m_prompter.infos(),
+              (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 2"),
+                           kSummary.arg(25)}));
+    Query q = db().query(QStringLiteral("SELECT summa FROM t_PIn1GzZakTmat ORDER BY ID;"));
+    q.exec();
+    for (const double expected : {3.333, 10.0, 2.13, 4.5}) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.toDouble(0), expected);
+    }
 }
 
 TEST_P(SchemaUpgradeTest, NotExclusiveAsksForExclusiveStart)

@@ -181,6 +181,163 @@ TEST_P(ConnectionTest, ExclusiveUseAgainstOtherConnections)
     EXPECT_TRUE(m_database->open(ShareMode::Exclusive)->isExclusive());
 }
 
+TEST_P(ConnectionTest, StatementCacheKeepsTheMostRecentlyUsedWithinItsBound)
+{
+    m_db->setStatementCacheLimit(3);
+    auto probe = [this](int kod) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM tProbe WHERE kod=%1;").arg(kod);
+        Query q = m_db->query(sql);
+        q.exec();
+        EXPECT_TRUE(q.next());
+        return sql;
+    };
+    const QString a = probe(1), b = probe(2), c = probe(3);
+    EXPECT_EQ(m_db->statementCacheSize(), 3);
+    probe(1); // used again: b is now the oldest
+    const QString d = probe(4);
+    EXPECT_EQ(m_db->statementCacheSize(), 3);
+    EXPECT_TRUE(m_db->isStatementCached(a));
+    EXPECT_FALSE(m_db->isStatementCached(b));
+    EXPECT_TRUE(m_db->isStatementCached(c));
+    EXPECT_TRUE(m_db->isStatementCached(d));
+
+    for (int kod = 10; kod < 200; ++kod)
+        probe(kod);
+    EXPECT_EQ(m_db->statementCacheSize(), 3) << "distinct texts never grow it past its bound";
+    m_db->setStatementCacheLimit(1);
+    EXPECT_EQ(m_db->statementCacheSize(), 1);
+}
+
+TEST_P(ConnectionTest, StatementEvictedWhileInUseKeepsWorking)
+{
+    for (int kod = 1; kod <= 3; ++kod)
+        insert(kod, QStringLiteral("n%1").arg(kod), kod, QDateTime::currentDateTime());
+    m_db->setStatementCacheLimit(2);
+    const QString sql = QStringLiteral("SELECT kod FROM tProbe WHERE kod>=:pKod ORDER BY kod;");
+    Query outer = m_db->query(sql);
+    outer.bindInt(QStringLiteral(":pKod"), 1).exec();
+    QList<qint64> seen;
+    while (outer.next()) {
+        seen << outer.toInt(0);
+        for (int i = 0; i < 3; ++i) // pushes the running statement out of the cache
+            EXPECT_EQ(count(), 3);
+        Query other = m_db->query(QStringLiteral("SELECT Name FROM tProbe WHERE kod=:pKod;"));
+        other.bindInt(QStringLiteral(":pKod"), seen.last()).exec();
+        ASSERT_TRUE(other.next());
+        EXPECT_EQ(other.toText(0), QStringLiteral("n%1").arg(seen.last()));
+    }
+    EXPECT_EQ(seen, (QList<qint64>{1, 2, 3}));
+    EXPECT_FALSE(m_db->isStatementCached(sql));
+    outer.bindInt(QStringLiteral(":pKod"), 3).exec(); // runs again after it left the cache
+    ASSERT_TRUE(outer.next());
+    EXPECT_EQ(outer.toInt(0), 3);
+    outer.finish();
+
+    // Cleared while in use (a schema statement clears the cache) works the same way.
+    Query live = m_db->query(sql);
+    live.bindInt(QStringLiteral(":pKod"), 2).exec();
+    ASSERT_TRUE(live.next());
+    m_db->executeSchema(QStringLiteral("CREATE TABLE tOther (ID AUTOINCREMENT, PRIMARY KEY(ID));"));
+    EXPECT_EQ(m_db->statementCacheSize(), 0);
+    ASSERT_TRUE(live.next());
+    EXPECT_EQ(live.toInt(0), 3);
+}
+
+TEST_P(ConnectionTest, InsertThatAddsNothingGivesNoId)
+{
+    const qint64 first = insert(1, QStringLiteral("a"), 1, QDateTime::currentDateTime());
+    ASSERT_GT(first, 0);
+    const QString copy = QStringLiteral("INSERT INTO tProbe (kod, Name) SELECT kod + 100, Name "
+                                        "FROM tProbe WHERE kod=:pKod;");
+    Query none = m_db->insertQuery(copy);
+    none.bindInt(QStringLiteral(":pKod"), 99);
+    EXPECT_EQ(none.execInsert(), 0) << "not the previous insert's ID";
+    EXPECT_EQ(none.rowsAffected(), 0);
+    none.bindInt(QStringLiteral(":pKod"), 1);
+    const qint64 copied = none.execInsert();
+    EXPECT_GT(copied, first);
+    EXPECT_EQ(none.rowsAffected(), 1);
+    none.finish();
+
+    // A statement that changes nothing does not report the changes of the one before it.
+    Query read = m_db->query(QStringLiteral("SELECT kod FROM tProbe WHERE kod<0;"));
+    read.exec();
+    EXPECT_EQ(read.rowsAffected(), 0);
+    Query update = m_db->query(QStringLiteral("UPDATE tProbe SET Cena=2 WHERE kod<0;"));
+    update.exec();
+    EXPECT_EQ(update.rowsAffected(), 0);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(ConnectionTest, BindAllBindsByTheValueType)
+{
+    const QDateTime when(QDate(2026, 3, 5), QTime(9, 30, 15));
+    const QString sql = QStringLiteral("INSERT INTO tProbe (kod, Name, Cena, dt, fl) "
+                                       "VALUES (:pKod, :pName, :pCena, :pDt, :pFl);");
+    m_db->query(sql)
+        .bindAll({{QStringLiteral(":pKod"), int(7)},
+                  {QStringLiteral(":pName"), QStringLiteral("Ламель «А»")},
+                  {QStringLiteral(":pCena"), 2.5},
+                  {QStringLiteral(":pDt"), when},
+                  {QStringLiteral(":pFl"), true}})
+        .exec();
+    m_db->query(sql)
+        .bindAll({{QStringLiteral(":pKod"), qint64(-2000000000)},
+                  {QStringLiteral(":pName"), QVariant(QMetaType(QMetaType::QString))},
+                  {QStringLiteral(":pCena"), float(0.5)},
+                  {QStringLiteral(":pDt"), QDate(2026, 3, 6)},
+                  {QStringLiteral(":pFl"), false}})
+        .exec();
+    m_db->query(sql)
+        .bindAll({{QStringLiteral(":pKod"), QVariant(QMetaType(QMetaType::Int))},
+                  {QStringLiteral(":pName"), QStringLiteral("n")},
+                  {QStringLiteral(":pCena"), QVariant(QMetaType(QMetaType::Double))},
+                  {QStringLiteral(":pDt"), QVariant(QMetaType(QMetaType::QDateTime))},
+                  {QStringLiteral(":pFl"), QVariant(QMetaType(QMetaType::Bool))}})
+        .exec();
+
+    Query q
+        = m_db->query(QStringLiteral("SELECT kod, Name, Cena, dt, fl FROM tProbe ORDER BY ID;"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), 7);
+    EXPECT_EQ(q.toText(1), QStringLiteral("Ламель «А»"));
+    EXPECT_EQ(q.toDouble(2), 2.5);
+    EXPECT_EQ(q.toDateTime(3), when);
+    EXPECT_TRUE(q.toBool(4));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), -2000000000);
+    EXPECT_TRUE(q.isNull(1));
+    EXPECT_EQ(q.toDouble(2), 0.5);
+    EXPECT_EQ(q.toDateTime(3), QDateTime(QDate(2026, 3, 6), QTime(0, 0)));
+    EXPECT_FALSE(q.toBool(4));
+    EXPECT_FALSE(q.isNull(4));
+    ASSERT_TRUE(q.next());
+    for (int column : {0, 2, 3, 4})
+        EXPECT_TRUE(q.isNull(column)) << column;
+    q.finish();
+
+    // Selected by a bound value of each type, so the stored forms compare as they should.
+    Query find = m_db->query(QStringLiteral("SELECT COUNT(*) FROM tProbe WHERE kod=:pKod AND "
+                                            "Cena=:pCena AND dt=:pDt AND fl=:pFl;"));
+    find.bindAll({{QStringLiteral(":pKod"), qint64(7)},
+                  {QStringLiteral(":pCena"), 2.5},
+                  {QStringLiteral(":pDt"), when},
+                  {QStringLiteral(":pFl"), true}})
+        .exec();
+    ASSERT_TRUE(find.next());
+    EXPECT_EQ(find.toInt(0), 1);
+    find.finish();
+
+    for (const QVariant &unsupported :
+         {QVariant(QByteArray("raw")), QVariant(QStringList{QStringLiteral("a")}),
+          QVariant(QTime(10, 0)), QVariant()}) {
+        Query bad = m_db->query(sql);
+        EXPECT_THROW(bad.bindAll({{QStringLiteral(":pName"), unsupported}}), DbError)
+            << unsupported.typeName();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionTest, ::testing::ValuesIn(testEngines()), engineName);
 
 TEST(ConnectionOpen, BadTargetsAreRefusedWithoutWriting)

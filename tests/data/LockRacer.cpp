@@ -1,0 +1,37 @@
+// A second desk for the lock race: opens the database shared and says "ready"; then, for each
+// record ID read from standard input, tries to take the record's lock at once and answers
+// "1" when it took it, "0" when it did not. Ends at the end of its input.
+
+#include "data/DataServices.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace vorlan;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s TARGET\n", argv[0]);
+        return 2;
+    }
+    try {
+        auto db = Connection::open({QString::fromLocal8Bit(argv[1]), ShareMode::Shared});
+        DataServices services(*db);
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const bool taken
+                = services.TryBlocking(LockCatalogueElement, KindGoods, std::stoll(line));
+            std::cout << (taken ? "1" : "0") << std::endl;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
