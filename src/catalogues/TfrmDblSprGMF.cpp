@@ -349,18 +349,14 @@ void TfrmDblSprGMF::btnDelClick()
     const int row = currentRow(GridDoblTab);
     if (tree ? m_browser.curGroupId() <= 0 : row < 0)
         return;
-    if (!m_prompter.confirm(QStringLiteral("Хотите действительно удалить элемент?")))
-        return;
+    // The catalogue asks, checks and deletes; the window shows what is left.
     if (tree || m_browser.isGroupRow(row)) {
-        const qint64 id = tree ? m_browser.curGroupId() : m_browser.rowId(row);
-        if (m_browser.deleteGroup(id)) {
+        if (m_browser.deleteGroup(tree ? m_browser.curGroupId() : m_browser.rowId(row)))
             buildTree();
-            setCurrentRow(GridDoblTab, std::min(row, m_browser.rows().rowCount() - 1));
-        }
-        return;
+    } else {
+        m_browser.delElement(m_browser.rowId(row));
     }
-    if (m_browser.delElement(m_browser.rowId(row)))
-        setCurrentRow(GridDoblTab, std::min(row, m_browser.rows().rowCount() - 1));
+    setCurrentRow(GridDoblTab, std::min(std::max(row, 0), m_browser.rows().rowCount() - 1));
 }
 
 void TfrmDblSprGMF::searchEnter()

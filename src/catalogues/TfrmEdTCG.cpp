@@ -14,7 +14,7 @@ using namespace catalogue_ui;
 
 TfrmEdTCG::TfrmEdTCG(Connection &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent)
-    , m_editor(db)
+    , m_editor(db, prompter)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TfrmEdTCG"));
