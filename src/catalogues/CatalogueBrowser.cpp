@@ -8,6 +8,9 @@ namespace {
 using Column = QueryRowsModel::Column;
 const QString kPStrSearch = QStringLiteral(":pStrSearch");
 const QString kPIDParent = QStringLiteral(":pIDParent");
+const QString kPParentID = QStringLiteral(":pParentID");
+const QString kPID = QStringLiteral(":pID");
+const QString kDeleteQuestion = QStringLiteral("Хотите действительно удалить элемент?");
 
 QString fixed2(double v)
 {
@@ -49,9 +52,10 @@ void CatalogueBrowser::setTypeSpr(int kind, qint64 startGroup)
                                        : m_settings.gSelGroupID_KA;
     m_curGroupId = 0;
     if (remembered > 0) {
-        Query q = m_services.connection().query(QStringLiteral("SELECT ID FROM %1 WHERE ID=%2;")
-                                                    .arg(m_tables.groupTable)
-                                                    .arg(remembered));
+        Query q
+            = m_services.connection().query(QStringLiteral("SELECT ID FROM ") + m_tables.groupTable
+                                            + QStringLiteral(" WHERE ID=:pID;"));
+        q.bindInt(kPID, remembered);
         q.exec();
         if (q.next())
             m_curGroupId = remembered;
@@ -106,9 +110,8 @@ void CatalogueBrowser::refresh()
               + QStringLiteral(" ") + subgroupCondition(m_curGroupLevel)
               + QStringLiteral("UNION ALL SELECT typefields, kod, name, koment, ID FROM ")
               + m_tables.elemTable
-              + QStringLiteral(" WHERE ((ParentID=%1) AND (name LIKE :pStrSearch || '%')) "
-                               "ORDER BY typefields, name;")
-                    .arg(m_curGroupId);
+              + QStringLiteral(" WHERE ((ParentID=:pParentID) AND (name LIKE :pStrSearch || '%')) "
+                               "ORDER BY typefields, name;");
     } else {
         sql = QStringLiteral("SELECT typefields, Kod, Name, koment, ID FROM ") + m_tables.elemTable
               + QStringLiteral(" WHERE (name LIKE :pStrSearch || '%') ORDER BY name;");
@@ -119,6 +122,8 @@ void CatalogueBrowser::refresh()
     q.bindText(kPStrSearch, search.isNull() ? QStringLiteral("") : search);
     if (byParent)
         q.bindInt(kPIDParent, m_curGroupId);
+    if (m_groupsOn)
+        q.bindInt(kPParentID, m_curGroupId);
     q.exec();
     m_rows.open(std::move(q));
 }
@@ -163,6 +168,8 @@ void CatalogueBrowser::setSearchMode(int mode)
         return;
     m_searchMode = (mode >= SearchByName && mode <= SearchByArticle) ? mode : SearchByName;
     m_settings.gSelSearchMode = m_searchMode;
+    // Every switch starts from the whole list: a text typed for another mode filters nothing.
+    m_searchText.clear();
     refresh();
 }
 
@@ -230,22 +237,21 @@ bool CatalogueBrowser::moveElement(int row)
         return false;
     const qint64 id = rowId(row);
     Connection &db = m_services.connection();
-    qint64 parent = 0;
+    Transaction tx(db);
     {
-        Query q = db.query(
-            QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.elemTable).arg(id));
+        Query q = db.query(QStringLiteral("SELECT ParentID FROM ") + m_tables.elemTable
+                           + QStringLiteral(" WHERE ID=:pID;"));
+        q.bindInt(kPID, id);
         q.exec();
-        if (!q.next())
+        if (!q.next() || q.toInt(0) == m_curGroupId)
             return false;
-        parent = q.toInt(QStringLiteral("ParentID"));
     }
-    if (parent == m_curGroupId)
-        return false;
-    db.query(QStringLiteral("UPDATE %1 SET ParentID=%2 WHERE ID=%3;")
-                 .arg(m_tables.elemTable)
-                 .arg(m_curGroupId)
-                 .arg(id))
-        .exec();
+    Query q = db.query(QStringLiteral("UPDATE ") + m_tables.elemTable
+                       + QStringLiteral(" SET ParentID=:pParentID WHERE ID=:pID;"));
+    q.bindInt(kPParentID, m_curGroupId);
+    q.bindInt(kPID, id);
+    q.exec();
+    tx.commit();
     return true;
 }
 
@@ -258,121 +264,135 @@ int CatalogueBrowser::countReferences(qint64 id)
             const QString table = DocTabTableName(kind);
             if (table.isEmpty())
                 continue;
-            Query q = db.query(
-                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_tovar=%2;").arg(table).arg(id));
+            Query q = db.query(QStringLiteral("SELECT COUNT(*) FROM ") + table
+                               + QStringLiteral(" WHERE id_tovar=:pID;"));
+            q.bindInt(kPID, id);
             q.exec();
             if (q.next())
                 count += int(q.toInt(0));
         }
         return count;
     }
-    Query q = db.query(
-        QStringLiteral(
-            "SELECT COUNT(*) FROM (SELECT ID, kod_vid_doc, id_kontra FROM tDocPrichod WHERE "
-            "id_kontra=%1 "
-            "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocRaschod WHERE id_kontra=%1 "
-            "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocReserv WHERE id_kontra=%1) T;")
-            .arg(id));
+    Query q = db.query(QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT ID, kod_vid_doc, id_kontra FROM tDocPrichod WHERE "
+        "id_kontra=:pID "
+        "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocRaschod WHERE id_kontra=:pID "
+        "UNION SELECT ID, kod_vid_doc, id_kontra FROM tDocReserv WHERE id_kontra=:pID) T;"));
+    q.bindInt(kPID, id);
     q.exec();
     return q.next() ? int(q.toInt(0)) : 0;
 }
 
 bool CatalogueBrowser::delElement(qint64 id)
 {
+    if (id <= 0 || !m_prompter.confirm(kDeleteQuestion))
+        return false;
     const int kind = m_tables.kind;
-    if (m_services.IsBlocked(LockCatalogueElement, kind, id)) {
-        m_prompter.info(QStringLiteral("Элемент справочника используется!\rУдаление запрещено!"));
-        return false;
-    }
-    const int refs = countReferences(id);
-    if (refs > 0) {
-        m_prompter.info(
-            QStringLiteral("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(refs));
-        return false;
-    }
     Connection &db = m_services.connection();
-    qint64 kod = 0;
-    QString name;
-    {
-        Query q = db.query(QStringLiteral("SELECT kod, name FROM %1 WHERE ID=%2;")
-                               .arg(m_tables.elemTable)
-                               .arg(id));
-        q.exec();
-        if (q.next()) {
-            kod = q.toInt(0);
-            name = q.toText(1);
-        }
-    }
-    m_rows.close();
+    // The lock and reference checks, the rows that go with the element, the element and the
+    // log entry: one step, so nobody can lock or use the element between the check and the
+    // delete. A refusal is shown once the transaction has ended.
+    QString refusal;
     try {
-        // The element's prices or bank accounts go with it, all or nothing.
         Transaction tx(db);
-        if (isGoods())
-            db.query(QStringLiteral("DELETE FROM tCena WHERE Id_Tovar=%1;").arg(id)).exec();
-        else
-            db.query(QStringLiteral("DELETE FROM tBankRS WHERE id_ka=%1;").arg(id)).exec();
-        db.query(QStringLiteral("DELETE FROM %1 WHERE ID=%2;").arg(m_tables.elemTable).arg(id))
-            .exec();
-        tx.commit();
+        int refs = 0;
+        if (m_services.IsBlocked(LockCatalogueElement, kind, id)) {
+            refusal = QStringLiteral("Элемент справочника используется!\rУдаление запрещено!");
+        } else if ((refs = countReferences(id)) > 0) {
+            refusal
+                = QStringLiteral("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(refs);
+        } else {
+            qint64 kod = 0;
+            QString name;
+            {
+                Query q = db.query(QStringLiteral("SELECT kod, name FROM ") + m_tables.elemTable
+                                   + QStringLiteral(" WHERE ID=:pID;"));
+                q.bindInt(kPID, id);
+                q.exec();
+                if (q.next()) {
+                    kod = q.toInt(0);
+                    name = q.toText(1);
+                }
+            }
+            m_rows.close();
+            const QString dependent = isGoods()
+                                          ? QStringLiteral("DELETE FROM tCena WHERE Id_Tovar=:pID;")
+                                          : QStringLiteral("DELETE FROM tBankRS WHERE id_ka=:pID;");
+            db.query(dependent).bindInt(kPID, id).exec();
+            db.query(QStringLiteral("DELETE FROM ") + m_tables.elemTable
+                     + QStringLiteral(" WHERE ID=:pID;"))
+                .bindInt(kPID, id)
+                .exec();
+            m_services.LogUserAction(kind + 500, kod, QStringLiteral("Элемент справочника УДАЛЕН"),
+                                     name);
+            tx.commit();
+        }
     } catch (const DbError &) {
         m_prompter.info(QStringLiteral("Ошибка при удалении элемента!"));
         refresh();
         return false;
     }
-    m_services.LogUserAction(kind + 500, kod, QStringLiteral("Элемент справочника УДАЛЕН"), name);
+    if (!refusal.isEmpty()) {
+        m_prompter.info(refusal);
+        return false;
+    }
     refresh();
     return true;
 }
 
 bool CatalogueBrowser::deleteGroup(qint64 id)
 {
-    if (id <= 0)
+    if (id <= 0 || !m_prompter.confirm(kDeleteQuestion))
         return false;
     Connection &db = m_services.connection();
-    int k = 0;
-    {
-        Query q = db.query(
-            QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.groupTable).arg(id));
-        q.exec();
-        if (!q.next())
-            return false;
-        for (int c = 1; c <= 4 && k == 0; ++c)
-            if (q.toInt(QStringLiteral("Parent%1").arg(c)) == 0)
-                k = c;
-    }
-    const QString condition
-        = k > 0
-              ? QStringLiteral(" IN (SELECT ID FROM %1 WHERE ((Parent%2=:pIDParent) OR (ID=%3))));")
-                    .arg(m_tables.groupTable)
-                    .arg(k)
-                    .arg(id)
-              : QStringLiteral("=:pIDParent);");
-    {
-        Query q = db.query(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (ParentID").arg(m_tables.elemTable)
-            + condition);
-        q.bindInt(kPIDParent, id);
-        q.exec();
-        const qint64 count = q.next() ? q.toInt(0) : 0;
-        if (count > 0) {
-            q.finish();
-            m_prompter.info(
-                QStringLiteral("Группа не пустая! (%1)\rУдаление запрещено!").arg(count));
-            return false;
-        }
-    }
-    m_rows.close();
+    // The emptiness check and the delete are one step: no element can arrive in between.
+    QString refusal;
     try {
         Transaction tx(db);
-        Query q = db.query(QStringLiteral("DELETE FROM %1 WHERE (ID").arg(m_tables.groupTable)
-                           + condition);
-        q.bindInt(kPIDParent, id);
-        q.exec();
-        q.finish();
-        tx.commit();
+        int k = 0;
+        {
+            Query q = db.query(QStringLiteral("SELECT * FROM ") + m_tables.groupTable
+                               + QStringLiteral(" WHERE ID=:pID;"));
+            q.bindInt(kPID, id);
+            q.exec();
+            if (!q.next())
+                return false;
+            for (int c = 1; c <= 4 && k == 0; ++c)
+                if (q.toInt(QStringLiteral("Parent%1").arg(c)) == 0)
+                    k = c;
+        }
+        // The group and every group below it; a group of depth 5 has none below it.
+        const QString condition
+            = k > 0 ? QStringLiteral(" IN (SELECT ID FROM %1 WHERE ((Parent%2=:pIDParent) OR "
+                                     "(ID=:pIDParent))));")
+                          .arg(m_tables.groupTable)
+                          .arg(k)
+                    : QStringLiteral("=:pIDParent);");
+        qint64 count = 0;
+        {
+            Query q = db.query(QStringLiteral("SELECT COUNT(*) FROM ") + m_tables.elemTable
+                               + QStringLiteral(" WHERE (ParentID") + condition);
+            q.bindInt(kPIDParent, id);
+            q.exec();
+            count = q.next() ? q.toInt(0) : 0;
+        }
+        if (count > 0) {
+            refusal = QStringLiteral("Группа не пустая! (%1)\rУдаление запрещено!").arg(count);
+        } else {
+            m_rows.close();
+            db.query(QStringLiteral("DELETE FROM ") + m_tables.groupTable
+                     + QStringLiteral(" WHERE (ID") + condition)
+                .bindInt(kPIDParent, id)
+                .exec();
+            tx.commit();
+        }
     } catch (const DbError &) {
         m_prompter.info(QStringLiteral("Ошибка при удалении группы"));
         refresh();
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        m_prompter.info(refusal);
         return false;
     }
     loadTree(); // the current group may be among the deleted ones

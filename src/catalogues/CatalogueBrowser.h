@@ -55,6 +55,7 @@ public:
 
     // Search.
     int searchMode() const { return m_searchMode; }
+    // Switches the mode and shows the whole list again (the name filter is cleared).
     void setSearchMode(int mode);
     bool searchesAsYouType() const { return !isGoods() || m_searchMode == SearchByName; }
     void setSearchText(const QString &text); // name filter: requeries when it changed
@@ -69,7 +70,8 @@ public:
 
     // Moves the row's element into the current group; true when it was moved.
     bool moveElement(int row);
-    // Deletions; they ask and report themselves and return true when something was deleted.
+    // Deletions: each asks "Хотите действительно удалить элемент?", checks and deletes in one
+    // transaction, reports a refusal itself and returns true when something was deleted.
     bool deleteGroup(qint64 id);
     bool delElement(qint64 id);
 

@@ -28,6 +28,8 @@ QString CounterpartyEditor::caption() const
 
 bool CounterpartyEditor::load(qint64 value)
 {
+    release();
+    m_readOnly = false;
     m_fields = {};
     m_accountIds.clear();
     m_accountNames.clear();
@@ -42,7 +44,8 @@ bool CounterpartyEditor::load(qint64 value)
     m_id = value;
     Connection &db = m_services.connection();
     {
-        Query q = db.query(QStringLiteral("SELECT * FROM tKontra WHERE ID=%1;").arg(value));
+        Query q = db.query(QStringLiteral("SELECT * FROM tKontra WHERE ID=:pID;"));
+        q.bindInt(QStringLiteral(":pID"), value);
         q.exec();
         if (!q.next()) {
             q.finish();
@@ -61,18 +64,17 @@ bool CounterpartyEditor::load(qint64 value)
         m_accountId = q.isNull(QStringLiteral("id_rs")) ? 0 : q.toInt(QStringLiteral("id_rs"));
     }
     {
-        Query q = db.query(QStringLiteral("SELECT * FROM tBankRS WHERE id_ka=%1;").arg(value));
+        Query q = db.query(QStringLiteral("SELECT * FROM tBankRS WHERE id_ka=:pID;"));
+        q.bindInt(QStringLiteral(":pID"), value);
         q.exec();
         while (q.next()) {
             m_accountIds << q.toInt(QStringLiteral("ID"));
             m_accountNames << q.toText(QStringLiteral("name"));
         }
     }
-    m_readOnly = m_services.IsBlocked(LockCatalogueElement, KindCounterparties, value);
-    if (!m_readOnly) {
-        m_services.SetBlocking(LockCatalogueElement, KindCounterparties, value, true);
-        m_locked = true;
-    }
+    // Another window holding the lock makes this one read-only.
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindCounterparties, value);
+    m_readOnly = !m_locked;
     return true;
 }
 
@@ -120,11 +122,11 @@ bool CounterpartyEditor::save()
         q.bindText(QStringLiteral(":pPhone"), f.phone);
     };
     if (!isNew()) {
-        Query q = db.query(
-            QStringLiteral(
-                "UPDATE tKontra SET kod=:pKod, name=:pName, fulName=:pfulName, id_rs=:pID_RS, "
-                "INN=:pINN, KPP=:pKPP, adres=:pAdres, koment=:pKoment, phone=:pPhone WHERE ID=%1;")
-                .arg(m_id));
+        Query q = db.query(QStringLiteral(
+            "UPDATE tKontra SET kod=:pKod, name=:pName, fulName=:pfulName, id_rs=:pID_RS, "
+            "INN=:pINN, KPP=:pKPP, adres=:pAdres, koment=:pKoment, phone=:pPhone "
+            "WHERE ID=:pID;"));
+        q.bindInt(QStringLiteral(":pID"), m_id);
         bindFields(q);
         q.exec();
     } else {

@@ -8,6 +8,7 @@ namespace {
 const QString kRequired = QStringLiteral("Не заполнены обязательные поля!");
 const QString kRange = QStringLiteral("Ошибка заполнения полей!");
 const QString kNumbers = QStringLiteral("Ошибка при заполнении числовых полей!");
+const QString kNoCode = QStringLiteral("Не заполнен код номенклатуры!");
 } // namespace
 
 GoodsEditor::GoodsEditor(DataServices &services, Prompter &prompter,
@@ -30,6 +31,7 @@ GoodsEditor::~GoodsEditor()
 
 bool GoodsEditor::load(qint64 value)
 {
+    release();
     m_fields = {};
     m_readOnly = false;
     if (value <= 0) {
@@ -42,12 +44,11 @@ bool GoodsEditor::load(qint64 value)
     m_id = value;
     {
         // Units are joined loosely, so an item without a main unit can still be opened.
-        Query q = m_services.connection().query(
-            QStringLiteral(
-                "SELECT tTovar.*, tBasEi.name as BasEiT, tOsnEi.name as OsnEiT FROM tTovar "
-                "LEFT JOIN tOKEI tBasEi ON (tTovar.id_bas_ei=tBasEi.ID) "
-                "LEFT JOIN tOKEI tOsnEi ON (tTovar.id_osn_ei=tOsnEi.ID) WHERE (tTovar.ID=%1);")
-                .arg(value));
+        Query q = m_services.connection().query(QStringLiteral(
+            "SELECT tTovar.*, tBasEi.name as BasEiT, tOsnEi.name as OsnEiT FROM tTovar "
+            "LEFT JOIN tOKEI tBasEi ON (tTovar.id_bas_ei=tBasEi.ID) "
+            "LEFT JOIN tOKEI tOsnEi ON (tTovar.id_osn_ei=tOsnEi.ID) WHERE (tTovar.ID=:pID);"));
+        q.bindInt(QStringLiteral(":pID"), value);
         q.exec();
         if (!q.next()) {
             q.finish();
@@ -76,11 +77,9 @@ bool GoodsEditor::load(qint64 value)
         }
         f.onlyBase = f.basEi == f.osnEi;
     }
-    m_readOnly = m_services.IsBlocked(LockCatalogueElement, KindGoods, m_id);
-    if (!m_readOnly) {
-        m_services.SetBlocking(LockCatalogueElement, KindGoods, m_id, true);
-        m_locked = true;
-    }
+    // Another window holding the lock makes this one read-only.
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindGoods, m_id);
+    m_readOnly = !m_locked;
     return true;
 }
 
@@ -190,6 +189,11 @@ bool GoodsEditor::save()
         m_prompter.info(kRequired);
         return false;
     }
+    // Only a new item gets the next code for an empty field; an item that has one keeps it.
+    if (!isNew() && f.kod.trimmed().isEmpty()) {
+        m_prompter.info(kNoCode);
+        return false;
+    }
     double koef = 0, nds = 0;
     bool okOtdel = false, okKod = true;
     const bool okKoef = NumberFormat::parseNumber(f.koef, &koef);
@@ -206,27 +210,19 @@ bool GoodsEditor::save()
         m_prompter.info(kRange);
         return false;
     }
-    Connection &db = m_services.connection();
-    if (!f.shtrich.isEmpty()) {
-        Query q = db.query(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih;"));
-        q.bindText(QStringLiteral(":pShtrih"), f.shtrich);
-        q.exec();
-        while (q.next()) {
-            if (q.toInt(0) != m_id) {
-                q.finish();
-                m_prompter.info(QStringLiteral("Штрих код не уникальный!"));
-                return false;
-            }
-        }
-    }
     if (f.onlyBase) {
         f.osnEi = f.basEi;
         f.osnEiName = f.basEiName;
     }
+    Connection &db = m_services.connection();
     const auto bindFields = [&](Query &q) {
+        q.bindInt(QStringLiteral(":pKod"), kod);
         q.bindText(QStringLiteral(":pArtic"), f.artikul);
         q.bindText(QStringLiteral(":pShtrich"), f.shtrich);
         q.bindText(QStringLiteral(":pName"), f.name);
+        q.bindInt(QStringLiteral(":pVidNom"), f.vidNom);
+        q.bindInt(QStringLiteral(":pBasEi"), f.basEi);
+        q.bindInt(QStringLiteral(":pOsnEi"), f.osnEi);
         q.bindDouble(QStringLiteral(":pKoef"), koef);
         q.bindDouble(QStringLiteral(":pNDS"), nds);
         q.bindText(QStringLiteral(":pKoment"), f.koment);
@@ -238,65 +234,65 @@ bool GoodsEditor::save()
             q.bindText(QStringLiteral(":pSvName%1").arg(i + 1), f.svName[size_t(i)]);
         }
     };
+    // The barcode check, the new code, the write and the log entry are one step: no other
+    // item can take the barcode between the check and the write.
+    bool duplicate = false;
+    qint64 newId = m_id;
     try {
         Transaction tx(db);
-        if (!isNew()) {
-            QString set
-                = QStringLiteral(
-                      "kod=%1, artikul=:pArtic, shtrich=:pShtrich, name=:pName, vid_nom=%2, "
-                      "id_bas_ei=%3, id_osn_ei=%4, koef_ei=:pKoef, ndsStavka=:pNDS, "
-                      "koment=:pKoment, "
-                      "prorisv=:pProisv, kasOtdel=:pKasOtd, sklMesto=:pSklMesto, id_sv1=:pSvID1, "
-                      "id_sv2=:pSvID2, id_sv3=:pSvID3, name_sv1=:pSvName1, name_sv2=:pSvName2, "
-                      "name_sv3=:pSvName3, ")
-                      .arg(kod)
-                      .arg(f.vidNom)
-                      .arg(f.basEi)
-                      .arg(f.osnEi);
-            set.chop(2);
+        if (!f.shtrich.isEmpty()) {
             Query q
-                = db.query(QStringLiteral("UPDATE tTovar SET %1 WHERE ID=%2;").arg(set).arg(m_id));
+                = db.query(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih;"));
+            q.bindText(QStringLiteral(":pShtrih"), f.shtrich);
+            q.exec();
+            while (q.next() && !duplicate)
+                duplicate = q.toInt(0) != m_id;
+        }
+        if (!duplicate && !isNew()) {
+            Query q = db.query(QStringLiteral(
+                "UPDATE tTovar SET kod=:pKod, artikul=:pArtic, shtrich=:pShtrich, name=:pName, "
+                "vid_nom=:pVidNom, id_bas_ei=:pBasEi, id_osn_ei=:pOsnEi, koef_ei=:pKoef, "
+                "ndsStavka=:pNDS, koment=:pKoment, prorisv=:pProisv, kasOtdel=:pKasOtd, "
+                "sklMesto=:pSklMesto, id_sv1=:pSvID1, id_sv2=:pSvID2, id_sv3=:pSvID3, "
+                "name_sv1=:pSvName1, name_sv2=:pSvName2, name_sv3=:pSvName3 WHERE ID=:pID;"));
             bindFields(q);
+            q.bindInt(QStringLiteral(":pID"), m_id);
             q.exec();
             q.finish();
             m_services.LogUserAction(610, kod,
                                      QStringLiteral("СОХРАНЕН элемент справочника номенклатуры"),
                                      f.name.left(255));
-        } else {
-            if (f.kod.trimmed().isEmpty()) {
+            tx.commit();
+        } else if (!duplicate) {
+            if (f.kod.trimmed().isEmpty())
                 kod = m_services.NextCode(KindGoods);
-                f.kod = QString::number(kod);
-            }
-            Query q = db.insertQuery(
-                QStringLiteral(
-                    "INSERT INTO tTovar (typefields, ParentID, kod, artikul, shtrich, name, "
-                    "vid_nom, "
-                    "id_bas_ei, id_osn_ei, koef_ei, ndsStavka, koment, prorisv, kasOtdel, "
-                    "sklMesto, "
-                    "id_sv1, id_sv2, id_sv3, name_sv1, name_sv2, name_sv3) VALUES (1, %1, %2, "
-                    ":pArtic, "
-                    ":pShtrich, :pName, %3, %4, %5, :pKoef, :pNDS, :pKoment, :pProisv, :pKasOtd, "
-                    ":pSklMesto, :pSvID1, :pSvID2, :pSvID3, :pSvName1, :pSvName2, :pSvName3);")
-                    .arg(m_group)
-                    .arg(kod)
-                    .arg(f.vidNom)
-                    .arg(f.basEi)
-                    .arg(f.osnEi));
+            Query q = db.insertQuery(QStringLiteral(
+                "INSERT INTO tTovar (typefields, ParentID, kod, artikul, shtrich, name, vid_nom, "
+                "id_bas_ei, id_osn_ei, koef_ei, ndsStavka, koment, prorisv, kasOtdel, sklMesto, "
+                "id_sv1, id_sv2, id_sv3, name_sv1, name_sv2, name_sv3) VALUES (1, :pParentID, "
+                ":pKod, :pArtic, :pShtrich, :pName, :pVidNom, :pBasEi, :pOsnEi, :pKoef, :pNDS, "
+                ":pKoment, :pProisv, :pKasOtd, :pSklMesto, :pSvID1, :pSvID2, :pSvID3, "
+                ":pSvName1, :pSvName2, :pSvName3);"));
             bindFields(q);
-            const qint64 id = q.execInsert();
+            q.bindInt(QStringLiteral(":pParentID"), m_group);
+            newId = q.execInsert();
             m_services.LogUserAction(610, kod,
                                      QStringLiteral("СОЗДАН элемент справочника номенклатуры"),
                                      f.name.left(255));
             tx.commit();
-            m_id = id;
-            return true;
         }
-        tx.commit();
     } catch (const DbError &e) {
         m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!\r")
                         + e.message());
         return false;
     }
+    if (duplicate) {
+        m_prompter.info(QStringLiteral("Штрих код не уникальный!"));
+        return false;
+    }
+    if (isNew())
+        f.kod = QString::number(kod);
+    m_id = newId;
     return true;
 }
 

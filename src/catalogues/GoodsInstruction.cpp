@@ -20,8 +20,8 @@ QStringList splitLines(const QString &text)
 bool GoodsInstruction::load(qint64 goodsId)
 {
     m_goods = goodsId;
-    Query q = m_db.query(
-        QStringLiteral("SELECT note_work, psNum FROM tTovar WHERE ID=%1;").arg(goodsId));
+    Query q = m_db.query(QStringLiteral("SELECT note_work, psNum FROM tTovar WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), goodsId);
     q.exec();
     if (!q.next())
         return false;
@@ -43,8 +43,8 @@ QStringList GoodsInstruction::labelLines() const
 void GoodsInstruction::save()
 {
     Query q = m_db.query(
-        QStringLiteral("UPDATE tTovar SET note_work=:pInstruct, psNum=:pRS WHERE ID=%1;")
-            .arg(m_goods));
+        QStringLiteral("UPDATE tTovar SET note_work=:pInstruct, psNum=:pRS WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), m_goods);
     q.bindMemo(QStringLiteral(":pInstruct"), text);
     q.bindText(QStringLiteral(":pRS"), standard);
     q.exec();

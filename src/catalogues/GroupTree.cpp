@@ -20,13 +20,15 @@ std::array<qint64, kMaxGroupDepth> readAncestors(const Query &q)
     return a;
 }
 
-// Depth of a group from its ancestor columns: the number of the first column that is 0.
+// Depth of a group from its ancestor columns: the number of the first of Parent1 ... Parent4
+// that is 0. With all four set the group is at the deepest level under its Parent4, whatever
+// Parent5 holds.
 int depthOf(const std::array<qint64, kMaxGroupDepth> &a)
 {
-    for (int k = 0; k < kMaxGroupDepth; ++k)
+    for (int k = 0; k < kMaxGroupDepth - 1; ++k)
         if (a[size_t(k)] == 0)
             return k + 1;
-    return 0; // all five set: not a group the tree can show
+    return kMaxGroupDepth;
 }
 } // namespace
 
@@ -45,8 +47,7 @@ std::vector<GroupNode> loadGroupTree(Connection &db, const QString &groupTable)
             n.name = q.toText(2);
             n.ancestors = readAncestors(q);
             n.depth = depthOf(n.ancestors);
-            if (n.depth > 0)
-                rows.push_back(std::move(n));
+            rows.push_back(std::move(n));
         }
     }
     // Level by level, so every parent is placed before its children and children keep the
@@ -101,7 +102,9 @@ std::array<qint64, kMaxGroupDepth> ancestorsForNewGroup(Connection &db, const QS
     std::array<qint64, kMaxGroupDepth> result{};
     if (parent <= 0)
         return result;
-    Query q = db.query(QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(groupTable).arg(parent));
+    Query q = db.query(QStringLiteral("SELECT * FROM ") + groupTable
+                       + QStringLiteral(" WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), parent);
     q.exec();
     if (!q.next())
         return result;
@@ -135,8 +138,9 @@ bool GroupEditor::load(qint64 id)
         return true;
     }
     m_id = id;
-    Query q = m_services.connection().query(
-        QStringLiteral("SELECT * FROM %1 WHERE ID=%2;").arg(m_tables.groupTable).arg(id));
+    Query q = m_services.connection().query(QStringLiteral("SELECT * FROM ") + m_tables.groupTable
+                                            + QStringLiteral(" WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     if (!q.next()) {
         q.finish();
@@ -164,34 +168,33 @@ bool GroupEditor::save()
     }
     Connection &db = m_services.connection();
     if (!isNew()) {
-        Query q = db.query(QStringLiteral("UPDATE %1 SET kod=%2, name=:pNameGroup, "
-                                          "koment=:pKoment WHERE ID=%3;")
-                               .arg(m_tables.groupTable)
-                               .arg(kod)
-                               .arg(m_id));
+        Query q = db.query(QStringLiteral("UPDATE ") + m_tables.groupTable
+                           + QStringLiteral(" SET kod=:pKod, name=:pNameGroup, koment=:pKoment "
+                                            "WHERE ID=:pID;"));
+        q.bindInt(QStringLiteral(":pKod"), kod);
         q.bindText(QStringLiteral(":pNameGroup"), m_fields.name);
         q.bindText(QStringLiteral(":pKoment"), m_fields.koment);
+        q.bindInt(QStringLiteral(":pID"), m_id);
         q.exec();
         return true;
     }
+    // The parent's ancestors are read and the group inserted in one step. Every ancestor
+    // column is written; those the group does not use hold 0, as their default does.
+    Transaction tx(db);
     const auto ancestors = ancestorsForNewGroup(db, m_tables.groupTable, m_parent);
-    QString columns = QStringLiteral("typefields, ");
-    QString values = QStringLiteral("0, ");
-    for (int k = 0; k < kMaxGroupDepth; ++k) {
-        if (ancestors[size_t(k)] > 0) {
-            columns += QStringLiteral("Parent%1, ").arg(k + 1);
-            values += QStringLiteral("%1, ").arg(ancestors[size_t(k)]);
-        }
-    }
-    columns += QStringLiteral("kod, name, koment, ");
-    values += QStringLiteral("%1, :pNameGroup, :pKoment, ").arg(kod);
-    columns.chop(2);
-    values.chop(2);
-    Query q = db.insertQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
-                                 .arg(m_tables.groupTable, columns, values));
+    Query q = db.insertQuery(
+        QStringLiteral("INSERT INTO ") + m_tables.groupTable
+        + QStringLiteral(" (typefields, Parent1, Parent2, Parent3, Parent4, Parent5, kod, name, "
+                         "koment) VALUES (0, :pParent1, :pParent2, :pParent3, :pParent4, "
+                         ":pParent5, :pKod, :pNameGroup, :pKoment);"));
+    for (int k = 0; k < kMaxGroupDepth; ++k)
+        q.bindInt(QStringLiteral(":pParent%1").arg(k + 1), ancestors[size_t(k)]);
+    q.bindInt(QStringLiteral(":pKod"), kod);
     q.bindText(QStringLiteral(":pNameGroup"), m_fields.name);
     q.bindText(QStringLiteral(":pKoment"), m_fields.koment);
-    m_id = q.execInsert();
+    const qint64 id = q.execInsert();
+    tx.commit();
+    m_id = id;
     return true;
 }
 

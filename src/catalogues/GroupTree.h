@@ -31,8 +31,9 @@ struct GroupNode
 };
 
 // The groups of a table as the tree shows them: five levels under the root, each level's
-// children in code order, parents before their children. A group whose ancestor columns do
-// not lead to a listed group is left out.
+// children in code order, parents before their children. A group with Parent1 ... Parent4 all
+// set sits at depth 5 under its Parent4 (Parent5 does not matter). A group whose ancestor
+// columns do not lead to a listed group is left out.
 std::vector<GroupNode> loadGroupTree(Connection &db, const QString &groupTable);
 
 // The condition on the group table that lists the subgroups of a group of the given depth

@@ -55,10 +55,10 @@ void PriceList::setTypeIndex(int index)
 void PriceList::loadPrices()
 {
     Query q = m_services.connection().query(
-        QStringLiteral(
-            "SELECT * FROM tCena WHERE ((Id_Tovar=%1) AND (Id_TypeCen=%2)) ORDER BY DateSet;")
-            .arg(m_goods)
-            .arg(typeId()));
+        QStringLiteral("SELECT * FROM tCena WHERE ((Id_Tovar=:pGoods) AND (Id_TypeCen=:pType)) "
+                       "ORDER BY DateSet;"));
+    q.bindInt(QStringLiteral(":pGoods"), m_goods);
+    q.bindInt(QStringLiteral(":pType"), typeId());
     q.exec();
     m_rows.open(std::move(q));
     m_rows.fetchAll();
@@ -93,7 +93,10 @@ bool PriceList::deletePrice(int row)
     if (typeId() <= 0 || row < 0 || row >= m_rows.rowCount())
         return false;
     const qint64 id = m_rows.id(row);
-    m_services.connection().query(QStringLiteral("DELETE FROM tCena WHERE ID=%1;").arg(id)).exec();
+    m_services.connection()
+        .query(QStringLiteral("DELETE FROM tCena WHERE ID=:pID;"))
+        .bindInt(QStringLiteral(":pID"), id)
+        .exec();
     loadPrices();
     return true;
 }
@@ -106,7 +109,8 @@ void PriceTypeEditor::load(qint64 id)
     m_changed = false;
     if (id <= 0)
         return;
-    Query q = m_db.query(QStringLiteral("SELECT * FROM tTypeCena WHERE ID=%1;").arg(id));
+    Query q = m_db.query(QStringLiteral("SELECT * FROM tTypeCena WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     if (q.next()) {
         name = q.toText(QStringLiteral("name"));
@@ -125,6 +129,11 @@ bool PriceTypeEditor::save()
 {
     if (!isChanged())
         return false;
+    // A price type is picked by its name everywhere; one without a name could not be told apart.
+    if (name.trimmed().isEmpty()) {
+        m_prompter.info(QStringLiteral("Не заполнено наименование типа цены!"));
+        return false;
+    }
     if (m_id <= 0) {
         Query q = m_db.insertQuery(QStringLiteral(
             "INSERT INTO tTypeCena (name, ndsVSumme) VALUES (:pName, :pNdsVSumme);"));
@@ -132,9 +141,9 @@ bool PriceTypeEditor::save()
         q.bindInt(QStringLiteral(":pNdsVSumme"), ndsInPrice ? 1 : 0);
         m_id = q.execInsert();
     } else {
-        Query q = m_db.query(
-            QStringLiteral("UPDATE tTypeCena SET name=:pName, ndsVSumme=:pNdsVSumme WHERE ID=%1;")
-                .arg(m_id));
+        Query q = m_db.query(QStringLiteral(
+            "UPDATE tTypeCena SET name=:pName, ndsVSumme=:pNdsVSumme WHERE ID=:pID;"));
+        q.bindInt(QStringLiteral(":pID"), m_id);
         q.bindText(QStringLiteral(":pName"), name);
         q.bindInt(QStringLiteral(":pNdsVSumme"), ndsInPrice ? 1 : 0);
         q.exec();

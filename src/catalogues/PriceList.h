@@ -52,8 +52,9 @@ private:
 class PriceTypeEditor
 {
 public:
-    explicit PriceTypeEditor(Connection &db)
+    PriceTypeEditor(Connection &db, Prompter &prompter)
         : m_db(db)
+        , m_prompter(prompter)
     {
     }
 
@@ -66,10 +67,12 @@ public:
     bool isChanged() const { return m_changed || m_id <= 0; }
     QString caption() const;
     bool canSave() const { return isChanged(); }
+    // True when written; a type without a name is refused with a message.
     bool save();
 
 private:
     Connection &m_db;
+    Prompter &m_prompter;
     qint64 m_id = -1;
     bool m_changed = false;
 };

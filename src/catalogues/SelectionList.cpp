@@ -19,7 +19,6 @@ bool SelectionList::setMode(int mode)
 {
     QList<Column> columns;
     QString sql, caption;
-    const QString number = QString::number(m_propertyNumber);
     switch (mode) {
     case Units:
         sql = QStringLiteral("SELECT ID, name, fulname FROM tOKEI;");
@@ -36,7 +35,7 @@ bool SelectionList::setMode(int mode)
         columns = {{"name", "Наименование"}};
         break;
     case GoodsProperty:
-        sql = QStringLiteral("SELECT * FROM tSVTovar WHERE num_sv=") + number + QStringLiteral(";");
+        sql = QStringLiteral("SELECT * FROM tSVTovar WHERE num_sv=:pNumSV;");
         columns = {{"Name", "Наименование"}};
         break;
     case CashDesks:
@@ -51,8 +50,7 @@ bool SelectionList::setMode(int mode)
         caption = QStringLiteral("Выбор продукции");
         break;
     case ProductProperty:
-        sql = QStringLiteral("SELECT * FROM t_PIn1GaluziSv WHERE num_sv=") + number
-              + QStringLiteral(";");
+        sql = QStringLiteral("SELECT * FROM t_PIn1GaluziSv WHERE num_sv=:pNumSV;");
         columns = {{"Name", "Наименование"}};
         break;
     case Schemes:
@@ -67,6 +65,8 @@ bool SelectionList::setMode(int mode)
     m_mode = mode;
     m_sql = sql;
     m_caption = caption;
+    m_filtered = false;
+    m_filterText.clear();
     m_rows.setColumns(columns);
     refresh();
     return true;
@@ -77,13 +77,17 @@ void SelectionList::refresh()
     if (m_sql.isEmpty())
         return;
     Query q = m_db.query(m_sql);
+    if (isPropertyMode())
+        q.bindInt(QStringLiteral(":pNumSV"), m_propertyNumber);
     q.exec();
     m_rows.open(std::move(q));
+    if (m_filtered)
+        m_rows.fetchAll();
 }
 
 std::optional<PickedRow> SelectionList::select(int row) const
 {
-    if (row < 0 || row >= m_rows.rowCount())
+    if (row < 0 || row >= m_rows.rowCount() || !isShown(row))
         return std::nullopt;
     return PickedRow{m_rows.id(row),
                      m_rows.field(row, QStringLiteral("name")).toString().left(250)};
@@ -103,6 +107,27 @@ int SelectionList::findRow(const QString &text, int from)
 {
     for (int r = std::max(from, 0); m_rows.ensureRow(r); ++r)
         if (rowMatches(r, text))
+            return r;
+    return -1;
+}
+
+void SelectionList::setFilter(bool on, const QString &text)
+{
+    m_filtered = on;
+    m_filterText = on ? text : QString();
+    if (on)
+        m_rows.fetchAll();
+}
+
+bool SelectionList::isShown(int row) const
+{
+    return !m_filtered || rowMatches(row, m_filterText);
+}
+
+int SelectionList::firstShown() const
+{
+    for (int r = 0; r < m_rows.rowCount(); ++r)
+        if (isShown(r))
             return r;
     return -1;
 }
@@ -143,8 +168,9 @@ bool SelectionList::renameValue(int row)
         return false;
     m_rows.close();
     Query q = m_db.query(QStringLiteral("UPDATE ") + valueTable()
-                         + QStringLiteral(" SET name=:pName WHERE ID=%1;").arg(id));
+                         + QStringLiteral(" SET name=:pName WHERE ID=:pID;"));
     q.bindText(QStringLiteral(":pName"), *text);
+    q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     q.finish();
     refresh();
@@ -161,21 +187,32 @@ bool SelectionList::deleteValue(int row)
     const QString refs
         = m_mode == GoodsProperty
               ? QStringLiteral(
-                  "SELECT ID FROM tTovar WHERE ((id_sv1=%1) OR (id_sv2=%1) OR (id_sv3=%1));")
-              : QStringLiteral("SELECT ID FROM t_PIn1Product WHERE ((id_sv1=%1) OR (id_sv2=%1));");
+                  "SELECT ID FROM tTovar WHERE ((id_sv1=:pID) OR (id_sv2=:pID) OR (id_sv3=:pID));")
+              : QStringLiteral(
+                  "SELECT ID FROM t_PIn1Product WHERE ((id_sv1=:pID) OR (id_sv2=:pID));");
+    // The reference check and the delete are one step: no item can take the value between them.
+    bool referenced = false;
     {
-        Query q = m_db.query(refs.arg(id));
-        q.exec();
-        if (q.next()) {
-            q.finish();
-            m_prompter.info(QStringLiteral("Имеются ссылки на элемент!\rУдаление запрещено!"));
-            return false;
+        Transaction tx(m_db);
+        {
+            Query q = m_db.query(refs);
+            q.bindInt(QStringLiteral(":pID"), id);
+            q.exec();
+            referenced = q.next();
+        }
+        if (!referenced) {
+            m_rows.close();
+            m_db.query(QStringLiteral("DELETE FROM ") + valueTable()
+                       + QStringLiteral(" WHERE ID=:pID;"))
+                .bindInt(QStringLiteral(":pID"), id)
+                .exec();
+            tx.commit();
         }
     }
-    m_rows.close();
-    m_db.query(QStringLiteral("DELETE FROM ") + valueTable()
-               + QStringLiteral(" WHERE ID=%1;").arg(id))
-        .exec();
+    if (referenced) {
+        m_prompter.info(QStringLiteral("Имеются ссылки на элемент!\rУдаление запрещено!"));
+        return false;
+    }
     refresh();
     return true;
 }

@@ -42,7 +42,8 @@ public:
     void refresh();
     bool isEmpty() const { return m_rows.rowCount() == 0; }
 
-    // The row's ID and name (at most 250 characters); nothing for a missing row.
+    // The row's ID and name (at most 250 characters); nothing for a missing row or for a row
+    // the filter hides.
     std::optional<PickedRow> select(int row) const;
 
     // The searched column: "Kod" or "Name".
@@ -51,6 +52,14 @@ public:
     bool rowMatches(int row, const QString &text) const;
     // The first row from `from` on whose searched column begins with the text; -1 when none.
     int findRow(const QString &text, int from = 0);
+
+    // "Filtr": only the rows whose searched column begins with the text are shown (and can be
+    // chosen); off ("Nav"), every row is. Reads the whole list when it filters.
+    void setFilter(bool on, const QString &text = QString());
+    bool isFiltered() const { return m_filtered; }
+    bool isShown(int row) const;
+    int firstShown() const; // -1 when no row is shown
+    bool hasShownRows() const { return firstShown() >= 0; }
 
     // "Новый", the edit button and the delete button of the property modes.
     bool addValue();
@@ -68,6 +77,8 @@ private:
     QString m_sql;
     QString m_caption;
     bool m_searchByCode = false;
+    bool m_filtered = false;
+    QString m_filterText;
 };
 
 } // namespace vorlan

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -119,6 +120,9 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
     TW_Groups = named(new QTreeWidget, "TW_Groups");
     TW_Groups->setHeaderHidden(true);
     TW_Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A name longer than the pane scrolls instead of being cut.
+    TW_Groups->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TW_Groups->header()->setStretchLastSection(false);
     split->addWidget(TW_Groups);
     GridDoblTab = named(new QTableView, "GridDoblTab");
     setUpGrid(GridDoblTab);
@@ -128,11 +132,13 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
     GridDoblTab->setColumnWidth(0, std::max(2 * ch + 12, 24));
     GridDoblTab->setColumnWidth(1, 7 * ch + 12);
     GridDoblTab->setColumnWidth(2, 50 * ch);
-    GridDoblTab->setColumnWidth(3, 100 * ch);
+    GridDoblTab->horizontalHeader()->setStretchLastSection(true); // comments take what is left
     GridDoblTab->installEventFilter(this);
     split->addWidget(GridDoblTab);
-    split->setStretchFactor(1, 1);
-    split->setSizes({240, 720});
+    // The tree takes a good third; on a small screen both panes give way in proportion.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({360, 640});
     layout->addWidget(split, 1);
 
     PanInfo = named(new QWidget, "PanInfo");
@@ -192,6 +198,9 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
     connect(btnDelRec, &QToolButton::clicked, this, [this] { run([this] { btnDelClick(); }); });
     connect(cbModeSearch, &QComboBox::currentIndexChanged, this, [this](int index) {
         run([&] {
+            // The list starts again unfiltered, and the edit shows no text that would claim
+            // otherwise.
+            strSEARCH->clear();
             m_browser.setSearchMode(index);
             setCurrentRow(GridDoblTab, 0);
         });
@@ -205,7 +214,7 @@ TfrmDblSprGMF::TfrmDblSprGMF(ModuleContext &context, Prompter &prompter, QWidget
         });
     });
     connect(strSEARCH, &QLineEdit::returnPressed, this, [this] { run([this] { searchEnter(); }); });
-    resize(1000, 620);
+    btnSelect->setAutoDefault(false); // Enter in the search box only searches
 }
 
 TfrmDblSprGMF::~TfrmDblSprGMF() = default;
@@ -225,8 +234,26 @@ void TfrmDblSprGMF::SetTypeSpr(int kind, qint64 startGroup)
         cbModeSearch->setEnabled(m_browser.isGoods());
         buildTree();
         setCurrentRow(GridDoblTab, 0);
-        placeDialog(this, m_browser.caption());
+        placeWindow();
     });
+}
+
+QSize TfrmDblSprGMF::sizeHint() const
+{
+    // The tree, and the grid with its icon, code and name columns whole and room for comments.
+    const QSize want(1000, 620);
+    return screen() ? want.boundedTo(screen()->availableGeometry().size() * 0.9) : want;
+}
+
+void TfrmDblSprGMF::placeWindow()
+{
+    setWindowTitle(m_browser.caption());
+    resize(sizeHint());
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = owner ? owner->frameGeometry() : screen()->availableGeometry();
+    QRect r = frameGeometry();
+    r.moveCenter(area.center());
+    move(r.topLeft());
 }
 
 void TfrmDblSprGMF::SetModeSpr(int mode)
@@ -349,18 +376,14 @@ void TfrmDblSprGMF::btnDelClick()
     const int row = currentRow(GridDoblTab);
     if (tree ? m_browser.curGroupId() <= 0 : row < 0)
         return;
-    if (!m_prompter.confirm(QStringLiteral("Хотите действительно удалить элемент?")))
-        return;
+    // The catalogue asks, checks and deletes; the window shows what is left.
     if (tree || m_browser.isGroupRow(row)) {
-        const qint64 id = tree ? m_browser.curGroupId() : m_browser.rowId(row);
-        if (m_browser.deleteGroup(id)) {
+        if (m_browser.deleteGroup(tree ? m_browser.curGroupId() : m_browser.rowId(row)))
             buildTree();
-            setCurrentRow(GridDoblTab, std::min(row, m_browser.rows().rowCount() - 1));
-        }
-        return;
+    } else {
+        m_browser.delElement(m_browser.rowId(row));
     }
-    if (m_browser.delElement(m_browser.rowId(row)))
-        setCurrentRow(GridDoblTab, std::min(row, m_browser.rows().rowCount() - 1));
+    setCurrentRow(GridDoblTab, std::min(std::max(row, 0), m_browser.rows().rowCount() - 1));
 }
 
 void TfrmDblSprGMF::searchEnter()

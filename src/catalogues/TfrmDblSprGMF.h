@@ -34,6 +34,7 @@ public:
     CatalogueBrowser &browser() { return m_browser; }
 
     void done(int result) override;
+    QSize sizeHint() const override;
 
     QTreeWidget *TW_Groups = nullptr;
     QToolButton *btnNewRec = nullptr;
@@ -56,6 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeWindow();
     void buildTree();
     void selectTreeNode(qint64 groupId);
     void refreshGrid(bool keepRow = true);

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vorlan {
@@ -57,7 +58,9 @@ TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent)
         });
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(420, 420);
+    // Enter in a field presses no button: each command is a click of its own.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     placeDialog(this, QStringLiteral("Инструкция"));
 }
 
@@ -79,6 +82,12 @@ void TfrmDopInfoG::MemoTXTChange()
     QPalette p = MemoTXT->palette();
     p.setColor(QPalette::Text, m_red ? QColor(Qt::red) : palette().color(QPalette::Text));
     MemoTXT->setPalette(p);
+}
+
+QSize TfrmDopInfoG::sizeHint() const
+{
+    const QSize want(420, 420);
+    return screen() ? want.boundedTo(screen()->availableGeometry().size() * 0.9) : want;
 }
 
 } // namespace vorlan

@@ -22,6 +22,7 @@ public:
     void LoadGoods(qint64 goodsId);
     GoodsInstruction &instruction() { return m_instruction; }
     bool isMemoRed() const { return m_red; }
+    QSize sizeHint() const override;
 
     QPlainTextEdit *MemoTXT = nullptr;
     QLineEdit *leNumRS = nullptr;

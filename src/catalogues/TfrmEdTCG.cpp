@@ -14,7 +14,7 @@ using namespace catalogue_ui;
 
 TfrmEdTCG::TfrmEdTCG(Connection &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent)
-    , m_editor(db)
+    , m_editor(db, prompter)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TfrmEdTCG"));
@@ -49,6 +49,9 @@ TfrmEdTCG::TfrmEdTCG(Connection &db, Prompter &prompter, QWidget *parent)
         });
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a field presses no button: each command is a click of its own.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     placeDialog(this, QStringLiteral("Тип цены"));
 }
 

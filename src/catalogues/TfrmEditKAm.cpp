@@ -70,6 +70,9 @@ TfrmEditKAm::TfrmEditKAm(ModuleContext &context, Prompter &prompter, QWidget *pa
         }
         reject();
     });
+    // Enter in a field presses no button: each command is a click of its own.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     placeDialog(this, m_editor.caption());
 }
 

@@ -190,6 +190,9 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
     });
     connect(btnSave, &QPushButton::clicked, this, [this] { run([this] { btnSaveClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a field presses no button: each command is a click of its own.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     placeDialog(this, QStringLiteral("Элемент справочника"));
 }
 

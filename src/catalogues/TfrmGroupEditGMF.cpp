@@ -46,6 +46,9 @@ TfrmGroupEditGMF::TfrmGroupEditGMF(DataServices &services, Prompter &prompter, i
                 accept();
         });
     });
+    // Enter in a field presses no button: each command is a click of its own.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     placeDialog(this, QStringLiteral("Элемент группы"));
 }
 

@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorlan {
 
@@ -112,8 +115,11 @@ TfrmSelSprG::TfrmSelSprG(Connection &db, Prompter &prompter, QWidget *parent)
         });
     });
     connect(&m_list.rows(), &QAbstractItemModel::modelReset, this,
-            [this] { btnSelect->setEnabled(!m_list.isEmpty()); });
-    resize(520, 420);
+            [this] { btnSelect->setEnabled(m_list.hasShownRows()); });
+    // Enter chooses the current row, as a double click does; no other button is a default.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    btnSelect->setDefault(true);
     placeDialog(this, SelectionList::kDefaultCaption);
 }
 
@@ -131,11 +137,11 @@ void TfrmSelSprG::setMode(int mode, qint64 currentId)
         PanSearch->setVisible(m_list.hasSearch());
         rgTypeSearch->setVisible(m_list.hasSearch());
         PanProperties->setVisible(m_list.isPropertyMode());
-        if (mode == SelectionList::Products)
-            DBGridSpr->setColumnWidth(0, 40);
-        btnSelect->setEnabled(!m_list.isEmpty());
+        fitColumns();
+        btnSelect->setEnabled(m_list.hasShownRows());
         const int row = currentId > 0 ? m_list.rows().findId(currentId) : 0;
         setCurrentRow(DBGridSpr, std::max(row, 0));
+        placeDialog(this, windowTitle()); // the size follows the mode's columns
     });
 }
 
@@ -152,30 +158,50 @@ void TfrmSelSprG::applySearch()
     if (!m_list.hasSearch())
         return;
     const QString text = FindStr->text();
-    const bool filter = rbFiltr->isChecked();
+    m_list.setFilter(rbFiltr->isChecked(), text);
     QueryRowsModel &rows = m_list.rows();
-    if (filter) {
-        rows.fetchAll();
-        int first = -1;
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            const bool match = m_list.rowMatches(r, text);
-            DBGridSpr->setRowHidden(r, !match);
-            if (match && first < 0)
-                first = r;
-        }
-        setCurrentRow(DBGridSpr, first);
-        return;
-    }
     for (int r = 0; r < rows.rowCount(); ++r)
-        DBGridSpr->setRowHidden(r, false);
-    const int row = m_list.findRow(text);
-    if (row >= 0)
-        setCurrentRow(DBGridSpr, row);
+        DBGridSpr->setRowHidden(r, !m_list.isShown(r));
+    if (m_list.isFiltered()) {
+        // With no row left there is nothing to choose, not even the row that was current.
+        const int first = m_list.firstShown();
+        if (first < 0)
+            DBGridSpr->setCurrentIndex(QModelIndex());
+        else
+            setCurrentRow(DBGridSpr, first);
+    } else {
+        const int row = m_list.findRow(text);
+        if (row >= 0)
+            setCurrentRow(DBGridSpr, row);
+    }
+    btnSelect->setEnabled(m_list.hasShownRows());
+}
+
+void TfrmSelSprG::fitColumns()
+{
+    // Each column as wide as its title and the names of the first rows, up to a limit; the
+    // last one takes the rest of the grid.
+    const int ch = DBGridSpr->fontMetrics().averageCharWidth();
+    DBGridSpr->resizeColumnsToContents();
+    for (int c = 0; c < DBGridSpr->model()->columnCount(); ++c)
+        DBGridSpr->setColumnWidth(c, std::clamp(DBGridSpr->columnWidth(c) + ch, 4 * ch, 60 * ch));
+    DBGridSpr->horizontalHeader()->setStretchLastSection(true);
+}
+
+QSize TfrmSelSprG::sizeHint() const
+{
+    if (!DBGridSpr || !DBGridSpr->model())
+        return QDialog::sizeHint();
+    int width = 2 * DBGridSpr->frameWidth() + 40;
+    for (int c = 0; c < DBGridSpr->model()->columnCount(); ++c)
+        width += DBGridSpr->columnWidth(c);
+    const QSize want(std::max(width, 520), 440);
+    return screen() ? want.boundedTo(screen()->availableGeometry().size() * 0.9) : want;
 }
 
 void TfrmSelSprG::afterChange()
 {
-    btnSelect->setEnabled(!m_list.isEmpty());
+    btnSelect->setEnabled(m_list.hasShownRows());
     setCurrentRow(DBGridSpr, 0);
 }
 

@@ -41,9 +41,12 @@ public:
     QPushButton *btnEdit = nullptr;
     QPushButton *btnDelSV = nullptr;
 
+    QSize sizeHint() const override;
+
 private:
     void btnSelectClick();
     void applySearch();
+    void fitColumns();
     void afterChange();
     void run(const std::function<void()> &handler);
 

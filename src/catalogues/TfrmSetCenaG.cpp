@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -92,7 +93,9 @@ TfrmSetCenaG::TfrmSetCenaG(DataServices &services, Prompter &prompter, QWidget *
     connect(btnEditTC, &QPushButton::clicked, this,
             [this] { run([this] { openTypeDialog(true); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    resize(640, 420);
+    // Enter in a field presses no button: each command is a click of its own.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     placeDialog(this, QStringLiteral("Установка цены"));
 }
 
@@ -138,6 +141,12 @@ void TfrmSetCenaG::openTypeDialog(bool existing)
         return;
     m_prices.loadTypes(existing ? m_prices.typeIndex() : 0);
     fillTypes();
+}
+
+QSize TfrmSetCenaG::sizeHint() const
+{
+    const QSize want(640, 420);
+    return screen() ? want.boundedTo(screen()->availableGeometry().size() * 0.9) : want;
 }
 
 } // namespace vorlan

@@ -20,6 +20,7 @@ public:
     TfrmSetCenaG(DataServices &services, Prompter &prompter, QWidget *parent = nullptr);
     void SetGoods(qint64 goodsId);
     PriceList &prices() { return m_prices; }
+    QSize sizeHint() const override;
 
     QComboBox *cbTypeCen = nullptr;
     QPushButton *btnNewTC = nullptr, *btnEditTC = nullptr, *btnDelTC = nullptr;

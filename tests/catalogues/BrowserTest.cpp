@@ -44,13 +44,24 @@ protected:
 
 TEST_P(BrowserTest, TreeHasFiveLevelsInCodeOrder)
 {
+    // Parent5 set as well: still a group of the deepest level, under its Parent4.
+    const qint64 full
+        = addGroup(kGoodsGroups, 7, QStringLiteral("A1112"), {a, a1, a11, a111, a1111});
     const auto nodes = loadGroupTree(db(), kGoodsGroups);
-    ASSERT_EQ(nodes.size(), 7u);
+    ASSERT_EQ(nodes.size(), 8u);
     QStringList order;
     for (const auto &n : nodes)
         order << QStringLiteral("%1:%2").arg(n.name).arg(n.depth);
-    EXPECT_EQ(order, (QStringList{"B:1", "A:1", "A1:2", "A2:2", "A11:3", "A111:4", "A1111:5"}));
+    EXPECT_EQ(order,
+              (QStringList{"B:1", "A:1", "A1:2", "A2:2", "A11:3", "A111:4", "A1111:5", "A1112:5"}));
     EXPECT_EQ(nodes[4].parent, 2);
+    EXPECT_EQ(nodes[7].parent, 5);
+    CatalogueBrowser browser(services(), prompter, settings);
+    browser.setTypeSpr(KindGoods, full);
+    EXPECT_EQ(browser.curGroupId(), full);
+    EXPECT_EQ(browser.curGroupLevel(), 5);
+    browser.openGroup(a111);
+    EXPECT_EQ(gridNames(browser), (QStringList{"A1111", "A1112"}));
 
     // New groups: under a depth-2 group its ancestors plus itself; under depth 5 a sibling.
     const auto under2 = ancestorsForNewGroup(db(), kGoodsGroups, a1);
@@ -112,6 +123,15 @@ TEST_P(BrowserTest, GridListsSubgroupsThenElementsAndFiltersByName)
               (QStringList{"A1", "A2", "Карниз", "Ламель бежевая", "Ламель белая"}));
     browser.setSearchText(QString());
 
+    // A switch of the search mode, there and back, shows the whole list again.
+    browser.setSearchText(QStringLiteral("Ламель"));
+    browser.setSearchMode(CatalogueBrowser::SearchByCode);
+    browser.setSearchText(QStringLiteral("3"));
+    browser.setSearchMode(CatalogueBrowser::SearchByName);
+    EXPECT_EQ(browser.searchText(), QString());
+    EXPECT_EQ(gridNames(browser),
+              (QStringList{"A1", "A2", "Карниз", "Ламель бежевая", "Ламель белая"}));
+
     // A group row opens the group and does not select; an element row selects.
     EXPECT_EQ(browser.activate(0), CatalogueBrowser::Activation::OpenedGroup);
     EXPECT_EQ(browser.curGroupId(), a1);
@@ -171,6 +191,7 @@ TEST_P(BrowserTest, DeletingGroupsAndGoods)
     CatalogueBrowser browser(services(), prompter, settings);
     browser.setTypeSpr(KindGoods);
     const qint64 goods = addGoods(QStringLiteral("Ламель"), a11, 1);
+    prompter.answerConfirm(true);
     EXPECT_FALSE(browser.deleteGroup(a));
     EXPECT_EQ(prompter.infos().value(0),
               QStringLiteral("Группа не пустая! (1)\rУдаление запрещено!"));
@@ -181,6 +202,7 @@ TEST_P(BrowserTest, DeletingGroupsAndGoods)
     exec(QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar) VALUES (2, %1);").arg(goods));
     exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);")
              .arg(goods));
+    prompter.answerConfirm(true);
     EXPECT_FALSE(browser.delElement(goods));
     EXPECT_EQ(prompter.infos().value(1),
               QStringLiteral("Имеются ссылки на элемент! (3)\rУдаление запрещено!"));
@@ -188,37 +210,66 @@ TEST_P(BrowserTest, DeletingGroupsAndGoods)
     exec(QStringLiteral("DELETE FROM tTabRaschod;"));
 
     services().SetBlocking(LockCatalogueElement, KindGoods, goods, true);
+    prompter.answerConfirm(true);
     EXPECT_FALSE(browser.delElement(goods));
     EXPECT_EQ(prompter.infos().value(2),
               QStringLiteral("Элемент справочника используется!\rУдаление запрещено!"));
     services().SetBlocking(LockCatalogueElement, KindGoods, goods, false);
 
+    // The question comes first; "No" leaves everything as it is.
+    prompter.answerConfirm(false);
+    EXPECT_FALSE(browser.delElement(goods));
+    prompter.answerConfirm(false);
+    EXPECT_FALSE(browser.deleteGroup(a));
+    EXPECT_EQ(prompter.shown().back(), QStringLiteral("Хотите действительно удалить элемент?"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tTovar;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tGroupTovar;"), 7);
+
+    prompter.answerConfirm(true);
     EXPECT_TRUE(browser.delElement(goods));
     EXPECT_EQ(count("SELECT COUNT(*) FROM tCena;"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=510 AND kod_INT=1;"),
               1);
 
     // A depth-1 group with empty subgroups goes in one statement with all of them.
+    prompter.answerConfirm(true);
     EXPECT_TRUE(browser.deleteGroup(a));
+    EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tGroupTovar;"), 1);
     EXPECT_EQ(browser.groups().size(), 1u);
 }
 
-TEST_P(BrowserTest, FailedDeleteKeepsThePrices)
+TEST_P(BrowserTest, FailedDeleteKeepsThePricesAndWritesNoLog)
 {
     if (!db().dialect().isSQLite())
-        GTEST_SKIP() << "the failing delete is made with an SQLite trigger";
-    const qint64 goods = addGoods(QStringLiteral("Ламель"), b, 1);
-    exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);")
-             .arg(goods));
-    db().execute(QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON tTovar "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    CatalogueBrowser browser(services(), prompter, settings);
-    browser.setTypeSpr(KindGoods, b);
-    EXPECT_FALSE(browser.delElement(goods));
-    EXPECT_EQ(prompter.infos().value(0), QStringLiteral("Ошибка при удалении элемента!"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tCena;"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0);
+        GTEST_SKIP() << "the failing statement is made with an SQLite trigger";
+    // The element's delete fails, or the log entry after it: either way nothing is deleted.
+    const char *const triggers[] = {
+        "CREATE TRIGGER no_delete BEFORE DELETE ON tTovar "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+        "CREATE TRIGGER no_log BEFORE INSERT ON tListActionUsers "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+    };
+    for (const char *trigger : triggers) {
+        exec(QStringLiteral("DELETE FROM tTovar;"));
+        exec(QStringLiteral("DELETE FROM tCena;"));
+        const qint64 goods = addGoods(QStringLiteral("Ламель"), b, 1);
+        exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, Cena) VALUES (%1, 1, 5);")
+                 .arg(goods));
+        db().execute(QString::fromUtf8(trigger));
+        CatalogueBrowser browser(services(), prompter, settings);
+        browser.setTypeSpr(KindGoods, b);
+        prompter.clear();
+        prompter.answerConfirm(true);
+        EXPECT_FALSE(browser.delElement(goods)) << trigger;
+        EXPECT_EQ(prompter.infos(), QStringList{"Ошибка при удалении элемента!"}) << trigger;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tTovar;"), 1) << trigger;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tCena;"), 1) << trigger;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0) << trigger;
+        EXPECT_EQ(gridNames(browser), QStringList{"Ламель"}) << trigger;
+        db().execute(QStringLiteral("DROP TRIGGER %1;")
+                         .arg(QString::fromUtf8(trigger).section(QLatin1Char(' '), 2, 2)));
+    }
 }
 
 TEST_P(BrowserTest, CounterpartyWithoutDocumentsGoesWithItsAccounts)
@@ -242,6 +293,7 @@ TEST_P(BrowserTest, CounterpartyWithoutDocumentsGoesWithItsAccounts)
     EXPECT_EQ(browser.findByKod(8, 0), -1); // no code search for counterparties
     EXPECT_EQ(browser.activate(0), CatalogueBrowser::Activation::EditElement);
 
+    prompter.answerConfirm(true).answerConfirm(true);
     EXPECT_FALSE(browser.delElement(other));
     EXPECT_EQ(prompter.infos().value(0),
               QStringLiteral("Имеются ссылки на элемент! (2)\rУдаление запрещено!"));

@@ -95,6 +95,8 @@ TEST_P(EditorsTest, GoodsFieldChecks)
         {"koef", "0", "Ошибка заполнения полей!"},
         {"nds", "-5", "Ошибка заполнения полей!"},
         {"kod", "1 OR 1=1", "Ошибка при заполнении числовых полей!"},
+        {"kod", "", "Не заполнен код номенклатуры!"}, // an item that has a code keeps one
+        {"kod", " ", "Не заполнен код номенклатуры!"},
         {"shtrich", "201", "Штрих код не уникальный!"},
     };
     for (const auto &c : cases) {
@@ -115,8 +117,10 @@ TEST_P(EditorsTest, GoodsFieldChecks)
         if (field == "shtrich")
             f.shtrich = v;
         prompter.clear();
-        EXPECT_FALSE(editor->save()) << c.field;
+        EXPECT_FALSE(editor->save()) << c.field << c.value;
         EXPECT_EQ(prompter.infos(), QStringList{QString::fromUtf8(c.message)}) << c.field;
+        EXPECT_EQ(goodsColumn(mine, "kod").toInt(), 1) << c.field << c.value;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0) << c.field << c.value;
     }
     editor->fields() = loaded; // its own barcode is fine
     editor->fields().name = QString(101, QLatin1Char('x'));
@@ -228,13 +232,30 @@ TEST_P(EditorsTest, PricesByTypeAndDate)
     EXPECT_FALSE(prices.setPrice()); // no price type at all: nothing happens
     EXPECT_EQ(count("SELECT COUNT(*) FROM tCena;"), 0);
 
-    PriceTypeEditor type(db());
+    // A price type without a name could not be told from another one: refused.
+    PriceTypeEditor type(db(), prompter);
     type.load(-1);
     EXPECT_EQ(type.caption(), QStringLiteral("Тип цены: НОВЫЙ"));
     EXPECT_TRUE(type.canSave());
-    type.name = QString(); // an empty name is stored as given
+    for (const QString &name : {QString(), QStringLiteral("  ")}) {
+        type.name = name;
+        EXPECT_FALSE(type.save());
+    }
+    EXPECT_EQ(prompter.infos(), (QStringList{"Не заполнено наименование типа цены!",
+                                             "Не заполнено наименование типа цены!"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tTypeCena;"), 0);
+    type.name = QStringLiteral("Оптовая");
     ASSERT_TRUE(type.save());
-    PriceTypeEditor retail(db());
+    PriceTypeEditor renamed(db(), prompter);
+    renamed.load(type.id());
+    renamed.setModified(true);
+    renamed.name.clear();
+    EXPECT_FALSE(renamed.save());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1;").arg(type.id())).toString(),
+        QStringLiteral("Оптовая"));
+    prompter.clear();
+    PriceTypeEditor retail(db(), prompter);
     retail.load(-1);
     retail.name = QStringLiteral("Розничная");
     retail.ndsInPrice = true;

@@ -47,6 +47,19 @@ TEST_P(SelectionListTest, ModesListTheirRowsWithCaptions)
     list.setSearchByCode(true);
     EXPECT_EQ(list.findRow(QStringLiteral("1")), 2);
 
+    // "Filtr": only the rows shown can be chosen; with none shown nothing can.
+    list.setSearchByCode(false);
+    list.setFilter(true, QStringLiteral("ял"));
+    EXPECT_EQ(list.firstShown(), 1);
+    EXPECT_FALSE(list.select(0).has_value());
+    EXPECT_EQ(list.select(1)->name, QStringLiteral("Ялта"));
+    list.setFilter(true, QStringLiteral("нет такой"));
+    EXPECT_FALSE(list.hasShownRows());
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(list.select(r).has_value()) << r;
+    list.setFilter(false);
+    EXPECT_EQ(list.select(0)->name, QStringLiteral("Аура"));
+
     ASSERT_TRUE(list.setMode(SelectionList::Schemes)); // only catalogue schemes, newest first
     EXPECT_EQ(names(list), (QStringList{"Новая", "Каталог"}));
 

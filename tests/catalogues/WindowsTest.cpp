@@ -3,17 +3,25 @@
 #include "HostWindow.h"
 #include "catalogues/TfrmDblSprGMF.h"
 #include "catalogues/TfrmDopInfoG.h"
+#include "catalogues/TfrmEdTCG.h"
+#include "catalogues/TfrmEditKAm.h"
 #include "catalogues/TfrmEditTovG.h"
 #include "catalogues/TfrmSelSprG.h"
+#include "catalogues/TfrmSetCenaG.h"
 #include "data/DemoData.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace vorlan;
@@ -50,6 +58,41 @@ protected:
     }
     ModuleContext context;
 };
+
+// Runs the action and closes every modal dialog it opens; their captions, in order.
+QStringList modalDialogsOpenedBy(const std::function<void()> &action)
+{
+    QStringList captions;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            captions << modal->windowTitle();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    closer.start(20);
+    action();
+    return captions;
+}
+
+// Types the text key by key (any alphabet: each key event carries its character).
+void typeText(QWidget *field, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Enter in each of the fields, as a user would press it there.
+void pressEnterIn(std::initializer_list<QWidget *> fields)
+{
+    for (QWidget *field : fields) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+}
 } // namespace
 
 TEST_P(WindowsTest, SelectionDialogByMode)
@@ -145,6 +188,153 @@ TEST_P(WindowsTest, HostMenuOpensCataloguesForBrowsing)
     EXPECT_TRUE(window->PanSelect->isHidden());
     EXPECT_FALSE(window->cbModeSearch->isEnabled());
     EXPECT_FALSE(window->browser().isSelection());
+}
+
+TEST_P(WindowsTest, EnterInAFieldPressesNoButton)
+{
+    const qint64 goods = firstGoods();
+    const qint64 types = count("SELECT COUNT(*) FROM tTypeCena;");
+    const qint64 logged = count("SELECT COUNT(*) FROM tListActionUsers;");
+
+    TfrmSetCenaG prices(*context.services, prompter);
+    prices.SetGoods(goods);
+    prices.show();
+    QStringList opened = modalDialogsOpenedBy([&] {
+        pressEnterIn({prices.leCena, prices.dtpDateCena, prices.cbTypeCen});
+    });
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(prices.isVisible());
+    prices.close();
+
+    // A new price type: Enter saves nothing, and "Сохранить" refuses a type without a name.
+    TfrmEdTCG type(db(), prompter);
+    type.LoadTC(-1);
+    type.show();
+    EXPECT_EQ(type.windowTitle(), QStringLiteral("Тип цены: НОВЫЙ"));
+    pressEnterIn({type.leName, type.leName});
+    EXPECT_TRUE(type.isVisible());
+    type.btnSave->click();
+    EXPECT_TRUE(type.isVisible());
+    EXPECT_EQ(prompter.infos(), QStringList{"Не заполнено наименование типа цены!"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tTypeCena;"), types);
+    type.close();
+
+    TfrmEditTovG editor(context, prompter);
+    ASSERT_TRUE(editor.LoadGoods(goods));
+    editor.show();
+    ASSERT_TRUE(editor.btnCena->isEnabled());
+    opened = modalDialogsOpenedBy([&] {
+        pressEnterIn({editor.leName, editor.leKod, editor.leNDS, editor.cbVidNom});
+    });
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(editor.isVisible());
+
+    const qint64 kontra = scalar(QStringLiteral("SELECT MIN(ID) FROM tKontra;")).toLongLong();
+    const QString name
+        = scalar(QStringLiteral("SELECT name FROM tKontra WHERE ID=%1;").arg(kontra)).toString();
+    TfrmEditKAm counterparty(context, prompter);
+    ASSERT_TRUE(counterparty.LoadKA(kontra));
+    counterparty.show();
+    typeText(counterparty.leName, QStringLiteral(" новый"));
+    pressEnterIn({counterparty.leName, counterparty.leINN});
+    EXPECT_TRUE(counterparty.isVisible());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT name FROM tKontra WHERE ID=%1;").arg(kontra)).toString(),
+        name);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), logged);
+}
+
+TEST_P(WindowsTest, FilterWithNoRowLeftChoosesNothing)
+{
+    exec(QStringLiteral("INSERT INTO t_PIn1Product (Kod, Name, typeG) VALUES (1, 'Аура', 0);"));
+    exec(QStringLiteral("INSERT INTO t_PIn1Product (Kod, Name, typeG) VALUES (2, 'Ялта', 0);"));
+    TfrmSelSprG dialog(db(), prompter);
+    dialog.setMode(20);
+    dialog.show();
+    dialog.rbFiltr->setChecked(true);
+    typeText(dialog.FindStr, QStringLiteral("Зима"));
+    EXPECT_FALSE(dialog.btnSelect->isEnabled());
+    EXPECT_FALSE(dialog.DBGridSpr->currentIndex().isValid());
+    QTest::keyClick(dialog.FindStr, Qt::Key_Return);
+    // Even a hidden row made current cannot be chosen.
+    dialog.DBGridSpr->setCurrentIndex(dialog.DBGridSpr->model()->index(0, 1));
+    emit dialog.DBGridSpr->doubleClicked(dialog.DBGridSpr->currentIndex());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.selected().id, 0);
+
+    dialog.FindStr->clear();
+    typeText(dialog.FindStr, QStringLiteral("Я"));
+    ASSERT_TRUE(dialog.btnSelect->isEnabled());
+    QTest::keyClick(dialog.FindStr, Qt::Key_Return); // "Выбрать" is this dialog's default
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.selected().name, QStringLiteral("Ялта"));
+}
+
+TEST_P(WindowsTest, SwitchingTheSearchModeShowsTheWholeList)
+{
+    const qint64 group
+        = scalar(QStringLiteral("SELECT ParentID FROM tTovar WHERE ID=%1;").arg(firstGoods()))
+              .toLongLong();
+    TfrmDblSprGMF dialog(context, prompter);
+    dialog.SetModeSpr(1);
+    dialog.SetTypeSpr(KindGoods, group);
+    dialog.show();
+    QueryRowsModel &rows = dialog.browser().rows();
+    rows.fetchAll();
+    const int all = rows.rowCount();
+    const QString name = rows.field(all - 1, QStringLiteral("name")).toString();
+    dialog.strSEARCH->clear();
+    typeText(dialog.strSEARCH, name);
+    rows.fetchAll();
+    ASSERT_LT(rows.rowCount(), all);
+
+    dialog.cbModeSearch->setCurrentIndex(1);
+    typeText(dialog.strSEARCH, QStringLiteral("12"));
+    dialog.cbModeSearch->setCurrentIndex(0);
+    rows.fetchAll();
+    EXPECT_EQ(dialog.strSEARCH->text(), QString());
+    EXPECT_EQ(rows.rowCount(), all);
+    EXPECT_EQ(context.settings.gSelSearchMode, 0);
+}
+
+TEST_P(WindowsTest, CataloguesOpenWithTheirNamesWhole)
+{
+    const qint64 group
+        = scalar(QStringLiteral("SELECT ParentID FROM tTovar WHERE ID=%1;").arg(firstGoods()))
+              .toLongLong();
+    // The columns up to the name lie inside the grid, and every name fits its column.
+    const auto namesWhole = [](QTableView *grid, int nameColumn) {
+        QApplication::processEvents();
+        const int end = grid->columnViewportPosition(nameColumn) + grid->columnWidth(nameColumn);
+        EXPECT_LE(end, grid->viewport()->width()) << grid->objectName().toStdString();
+        const QFontMetrics metrics = grid->fontMetrics();
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString text = grid->model()->index(r, nameColumn).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text), grid->columnWidth(nameColumn))
+                << text.toStdString();
+        }
+    };
+
+    TfrmDblSprGMF catalogue(context, prompter);
+    catalogue.SetModeSpr(1);
+    catalogue.SetTypeSpr(KindGoods, group);
+    catalogue.show();
+    EXPECT_GE(catalogue.width(), 700);
+    EXPECT_GE(catalogue.height(), 450);
+    namesWhole(catalogue.GridDoblTab, 2);
+
+    exec(QStringLiteral("INSERT INTO t_PIn1Product (Kod, Name, typeG) VALUES (1, "
+                        "'Вертикальные жалюзи Лайн с нижней цепью и утяжелителями', 0);"));
+    TfrmSelSprG products(db(), prompter);
+    products.setMode(20);
+    products.show();
+    namesWhole(products.DBGridSpr, 2);
+
+    TfrmSelSprG units(db(), prompter);
+    units.setMode(2);
+    units.show();
+    namesWhole(units.DBGridSpr, 1);
 }
 
 VORLAN_DB_TEST_SUITE(WindowsTest);
