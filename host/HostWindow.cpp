@@ -1,11 +1,11 @@
 #include "HostWindow.h"
 
 #include "catalogues/CataloguePickers.h"
+#include "context/ModuleContext.h"
+#include "context/ModuleWindows.h"
 #include "data/DataServices.h"
 #include "platform/Cp1251.h"
 #include "platform/widgets/QtPrompter.h"
-#include "shell/ModuleContext.h"
-#include "shell/ModuleWindows.h"
 
 #include <QApplication>
 #include <QCloseEvent>

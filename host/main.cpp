@@ -3,10 +3,10 @@
 
 #include "HostWindow.h"
 
+#include "context/ModuleContext.h"
 #include "data/HostSchema.h"
-#include "platform/HostPaths.h"
 #include "demo/DemoDatabase.h"
-#include "shell/ModuleContext.h"
+#include "platform/HostPaths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,9 @@
 #include "TfrmSprG.h"
 
-#include "RowListModel.h"
+#include "platform/QueryRowsModel.h"
+#include "platform/widgets/WindowKit.h"
 #include "TfrmEditIzd.h"
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace vorlan {
+
+using namespace ui;
 
 TfrmSprG::TfrmSprG(ModuleContext &context, QWidget *parent)
     : ModuleWindow(parent)
@@ -76,8 +79,8 @@ void TfrmSprG::OpenSpr(int kind)
     setProperty("catalogueKind", kind);
     setWindowTitle(m_catalogue.caption());
     delete m_model;
-    m_model = new RowListModel(m_catalogue.columns(), this);
-    setupListGrid(m_grid, m_model);
+    m_model = new QueryRowsModel(m_catalogue.columns(), this);
+    setUpGrid(m_grid, m_model);
     m_btnCopyWork->setVisible(m_catalogue.canCopy());
     // Schemes are created and edited in the scheme editor, which is not part of this build.
     const bool editable = kind == KindProducts;
@@ -85,22 +88,22 @@ void TfrmSprG::OpenSpr(int kind)
     m_btnEditRec->setEnabled(editable);
     m_popup->actions().at(0)->setEnabled(editable);
     m_popup->actions().at(1)->setEnabled(editable);
-    runHandler(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
-    selectGridRow(m_grid, 0);
+    guarded(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
+    setCurrentRow(m_grid, 0);
 }
 
 void TfrmSprG::RefreshSpr()
 {
-    const int row = gridRow(m_grid);
-    runHandler(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
-    selectGridRow(m_grid, rowAfterRefresh(row, m_model->rowCount()));
+    const int row = currentRow(m_grid);
+    guarded(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
+    setCurrentRow(m_grid, rowAfterRefresh(row, m_model->rowCount()));
 }
 
 bool TfrmSprG::editProduct(qint64 id)
 {
     TfrmEditIzd editor(m_context, this);
     bool ok = false;
-    runHandler(*m_context.prompter, [&] {
+    guarded(*m_context.prompter, [&] {
         editor.LoadProduct(id);
         ok = editor.exec() == QDialog::Accepted;
     });
@@ -117,7 +120,7 @@ void TfrmSprG::btnNewRecClick()
 
 void TfrmSprG::btnEditRecClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (SprKind() != KindProducts || row < 0)
         return;
     if (editProduct(m_model->rows().id(row)))
@@ -126,27 +129,26 @@ void TfrmSprG::btnEditRecClick()
 
 void TfrmSprG::btnDelRecClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (row < 0)
         return;
     const RowList &rows = m_model->rows();
     const QString nameField
         = SprKind() == KindProducts ? QStringLiteral("Name") : QStringLiteral("name");
     bool deleted = false;
-    runHandler(*m_context.prompter, [&] {
-        deleted = m_catalogue.DeleteElement(rows.id(row), rows.text(row, nameField));
-    });
+    guarded(*m_context.prompter,
+            [&] { deleted = m_catalogue.DeleteElement(rows.id(row), rows.text(row, nameField)); });
     if (deleted)
         RefreshSpr();
 }
 
 void TfrmSprG::btnCopyWorkClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (row < 0 || !m_catalogue.canCopy())
         return;
     const qint64 id = m_model->rows().id(row);
-    runHandler(*m_context.prompter, [&] { m_catalogue.CopyElement(id); });
+    guarded(*m_context.prompter, [&] { m_catalogue.CopyElement(id); });
     RefreshSpr();
 }
 

@@ -1,6 +1,6 @@
 #include "TfrmListDocGMF.h"
 
-#include "shell/ShellParams.h"
+#include "context/ModuleParams.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

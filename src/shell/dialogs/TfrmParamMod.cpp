@@ -1,6 +1,6 @@
 #include "TfrmParamMod.h"
 
-#include "shell/ShellParams.h"
+#include "context/ModuleParams.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

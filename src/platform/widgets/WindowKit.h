@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Connection.h"
 #include "platform/Prompter.h"
 
 #include <QLabel>
@@ -13,10 +12,16 @@ class QAbstractItemView;
 class QGridLayout;
 class QTableView;
 
-namespace vorlan::catalogue_ui {
+namespace vorlan {
+class QueryRowsModel;
+}
 
-// Runs one handler of a window; a database error that ends it is shown as an error box and
-// the window goes on.
+// What every window of the module is built from: guarded handlers, labelled edits, grids and
+// their current row, dialog placement and control names.
+namespace vorlan::ui {
+
+// Runs one handler of a window. A database error or any other error that ends it is shown as
+// an error box, and the window goes on.
 void guarded(Prompter &prompter, const std::function<void()> &handler);
 
 // A line edit with its label above it, as the module's labelled edits look.
@@ -28,11 +33,16 @@ struct LabeledEdit
 LabeledEdit addLabeledEdit(QGridLayout *grid, int row, int column, const QString &name,
                            const QString &caption, int columnSpan = 1);
 
-// A read-only grid with whole-row selection, as every list of the module shows.
+// A grid with whole-row selection and no editing, as every list of the module shows; cells the
+// model marks (QueryRowsModel::MarkRole) are tinted.
 void setUpGrid(QTableView *grid);
+// The same over a list model, with the model's column widths (in characters) and hidden
+// columns; the last column takes the rest of the width.
+void setUpGrid(QTableView *grid, QueryRowsModel *model);
 // The current row of a grid, -1 without one.
-int currentRow(QAbstractItemView *view);
-// Makes the row current when it exists (reading on in a lazy model as needed).
+int currentRow(const QAbstractItemView *view);
+// Makes the row current when it exists (reading on in a lazy model as needed), keeping the
+// current column when it is shown.
 void setCurrentRow(QTableView *grid, int row);
 
 // A click in the edit selects all of its text.
@@ -49,4 +59,4 @@ W *named(W *widget, const char *name)
     return widget;
 }
 
-} // namespace vorlan::catalogue_ui
+} // namespace vorlan::ui
