@@ -7,6 +7,8 @@
 #include "data/HostSchema.h"
 #include "demo/DemoDatabase.h"
 #include "platform/HostPaths.h"
+#include "platform/WorkstationLocale.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +32,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlan"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlan"));
+    QApplication::setWindowIcon(ui::moduleIcon());
+    useWorkstationLocale();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

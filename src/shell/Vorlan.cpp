@@ -5,6 +5,7 @@
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "platform/Cp1251.h"
+#include "platform/WorkstationLocale.h"
 #include "platform/widgets/QtPrompter.h"
 #include "products/ProductWindows.h"
 #include "shell/ModuleInfo.h"
@@ -64,6 +65,7 @@ char nameBuffer[256];
 bool initModule(HostApplication *application, HintWindowClass *hintWindowClass,
                 Connection *connection, const HostRecord &record)
 {
+    useWorkstationLocale();
     ModuleContext &context = gContext();
     context.gSavedApplication = context.gApplication ? context.gApplication : &ownApplication;
     context.gSavedHintWindowClass

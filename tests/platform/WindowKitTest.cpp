@@ -2,8 +2,10 @@
 #include "support/TestDatabase.h"
 
 #include "platform/QueryRowsModel.h"
+#include "platform/widgets/ModuleWindow.h"
 #include "platform/widgets/WindowKit.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -23,6 +25,23 @@ TEST(WindowKit, GuardedShowsEveryErrorTheSameWayAndGoesOn)
     EXPECT_EQ(prompter.errors(), (QStringList{QStringLiteral("Нет связи с базой"),
                                               QStringLiteral("Неверное значение")}));
     EXPECT_TRUE(prompter.infos().isEmpty());
+}
+
+TEST(WindowKit, ModuleWindowsAndDialogsCarryTheModuleIcon)
+{
+    testApplication();
+    const QIcon icon = ui::moduleIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+
+    const QImage image = icon.pixmap(16, 16).toImage();
+    ModuleWindow window;
+    EXPECT_EQ(window.windowIcon().pixmap(16, 16).toImage(), image);
+    QDialog dialog(&window);
+    ui::placeDialog(&dialog, QStringLiteral("Тип цены"));
+    EXPECT_EQ(dialog.windowTitle(), "Тип цены");
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    EXPECT_EQ(dialog.windowIcon().pixmap(16, 16).toImage(), image);
 }
 
 namespace {

@@ -130,12 +130,18 @@ void selectAllOnClick(QLineEdit *edit)
 void placeDialog(QWidget *dialog, const QString &caption)
 {
     dialog->setWindowTitle(caption);
+    dialog->setWindowIcon(moduleIcon());
     dialog->adjustSize();
     const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QRect area = owner ? owner->frameGeometry() : dialog->screen()->availableGeometry();
     QRect r = dialog->frameGeometry();
     r.moveCenter(area.center());
     dialog->move(r.topLeft());
+}
+
+QIcon moduleIcon()
+{
+    return QIcon(QStringLiteral(":/vorlan/icons/blinds.png"));
 }
 
 } // namespace vorlan::ui

@@ -2,6 +2,7 @@
 
 #include "platform/Prompter.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
@@ -17,7 +18,7 @@ class QueryRowsModel;
 }
 
 // What every window of the module is built from: guarded handlers, labelled edits, grids and
-// their current row, dialog placement and control names.
+// their current row, dialog placement, control names and the module's icon.
 namespace vorlan::ui {
 
 // Runs one handler of a window. A database error or any other error that ends it is shown as
@@ -48,8 +49,12 @@ void setCurrentRow(QTableView *grid, int row);
 // A click in the edit selects all of its text.
 void selectAllOnClick(QLineEdit *edit);
 
-// Sets a window's caption and centres it over its owner (or the screen).
+// Sets a dialog's caption and the module's icon, and centres it over its owner (or the
+// screen).
 void placeDialog(QWidget *dialog, const QString &caption);
+
+// The module's own icon: a window with lowered blinds.
+QIcon moduleIcon();
 
 // The name of a control, as the module names it ("btnSave"), for tests and style sheets.
 template<typename W>
