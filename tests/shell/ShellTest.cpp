@@ -113,8 +113,11 @@ TEST_P(ContextTest, HostUsers)
 {
     db().execute(QStringLiteral("INSERT INTO tUser (name, UserLevel) VALUES ('Анна', 2);"));
     const HostRecord r = loadHostUser(db(), 0);
-    EXPECT_EQ(r.UserLevel, 2);
-    EXPECT_GT(r.UserID, 0);
+    // The record is packed: its fields are copied out before a reference can bind to them.
+    const qint32 level = r.UserLevel;
+    const qint32 id = r.UserID;
+    EXPECT_EQ(level, 2);
+    EXPECT_GT(id, 0);
     EXPECT_EQ(readShortString(r.UserName, 250), QStringLiteral("Анна"));
     const qint64 boris
         = db().insertQuery(
@@ -122,7 +125,7 @@ TEST_P(ContextTest, HostUsers)
               .execInsert();
     const HostRecord b = loadHostUser(db(), boris);
     EXPECT_EQ(readShortString(b.UserName, 250), QStringLiteral("Борис"));
-    EXPECT_EQ(readShortString(loadHostUser(db(), r.UserID).UserName, 250), QStringLiteral("Анна"));
+    EXPECT_EQ(readShortString(loadHostUser(db(), id).UserName, 250), QStringLiteral("Анна"));
     EXPECT_THROW(loadHostUser(db(), 999), DbError);
 }
 
