@@ -11,9 +11,7 @@
 
 #include <cstdio>
 
-#ifdef VORLAN_HAVE_CALC
 #include "CalcCommand.h"
-#endif
 
 namespace vorlan {
 
@@ -271,10 +269,8 @@ int runCli(const QStringList &argsIn)
         return cmdUpgrade(g, rest);
     if (command == QLatin1String("param"))
         return cmdParam(g, rest);
-#ifdef VORLAN_HAVE_CALC
     if (command == QLatin1String("calc"))
         return runCalcCommand(dbSet ? QStringList{QStringLiteral("--db"), g.db} + rest : rest);
-#endif
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 

@@ -1,11 +1,12 @@
 #include "HostWindow.h"
 
 #include "catalogues/CataloguePickers.h"
+#include "context/ModuleContext.h"
+#include "context/ModuleWindows.h"
 #include "data/DataServices.h"
 #include "platform/Cp1251.h"
 #include "platform/widgets/QtPrompter.h"
-#include "shell/ModuleContext.h"
-#include "shell/ModuleWindows.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@ HostWindow::HostWindow(Connection &connection, const QString &hostDir)
     , m_hostDir(hostDir)
 {
     setWindowTitle(QStringLiteral("Vorlan — %1").arg(connection.displayName()));
+    setWindowIcon(ui::moduleIcon());
     m_mdi = new QMdiArea(this);
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

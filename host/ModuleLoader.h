@@ -1,8 +1,8 @@
 #pragma once
 
+#include "context/PluginAbi.h"
 #include "platform/Connection.h"
 #include "platform/HostApplication.h"
-#include "shell/PluginAbi.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,10 +3,12 @@
 
 #include "HostWindow.h"
 
+#include "context/ModuleContext.h"
 #include "data/HostSchema.h"
-#include "platform/HostPaths.h"
 #include "demo/DemoDatabase.h"
-#include "shell/ModuleContext.h"
+#include "platform/HostPaths.h"
+#include "platform/WorkstationLocale.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +32,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlan"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlan"));
+    QApplication::setWindowIcon(ui::moduleIcon());
+    useWorkstationLocale();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

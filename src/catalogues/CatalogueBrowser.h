@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GroupTree.h"
-#include "QueryRowsModel.h"
+#include "platform/QueryRowsModel.h"
 
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 namespace vorlan {
 

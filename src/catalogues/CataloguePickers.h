@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/widgets/QtPrompter.h"
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QueryRowsModel.h"
+#include "platform/QueryRowsModel.h"
 
 #include "platform/Prompter.h"
 

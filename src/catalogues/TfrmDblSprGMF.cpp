@@ -3,7 +3,7 @@
 #include "TfrmEditKAm.h"
 #include "TfrmEditTovG.h"
 #include "TfrmGroupEditGMF.h"
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 namespace {
 // The "::::" column: a cream cell with a folder for a group and a page for an element.

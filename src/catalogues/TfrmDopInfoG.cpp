@@ -1,6 +1,6 @@
 #include "TfrmDopInfoG.h"
 
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,7 +12,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent)

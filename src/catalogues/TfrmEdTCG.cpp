@@ -1,6 +1,6 @@
 #include "TfrmEdTCG.h"
 
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 TfrmEdTCG::TfrmEdTCG(Connection &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent)

@@ -1,6 +1,6 @@
 #include "TfrmEditKAm.h"
 
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 TfrmEditKAm::TfrmEditKAm(ModuleContext &context, Prompter &prompter, QWidget *parent)
     : QDialog(parent)

@@ -2,7 +2,7 @@
 
 #include "CounterpartyEditor.h"
 
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "TfrmDopInfoG.h"
 #include "TfrmSetCenaG.h"
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 namespace {
 std::array<QString, 3> goodsPropertyNames(const ModuleContext &c)

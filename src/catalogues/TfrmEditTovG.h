@@ -2,7 +2,7 @@
 
 #include "GoodsEditor.h"
 
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "TfrmGroupEditGMF.h"
 
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 TfrmGroupEditGMF::TfrmGroupEditGMF(DataServices &services, Prompter &prompter, int kind,
                                    qint64 parentGroup, QWidget *parent)

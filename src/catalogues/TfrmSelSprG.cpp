@@ -1,6 +1,6 @@
 #include "TfrmSelSprG.h"
 
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -20,7 +20,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 TfrmSelSprG::TfrmSelSprG(Connection &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent)

@@ -1,7 +1,7 @@
 #include "TfrmSetCenaG.h"
 
 #include "TfrmEdTCG.h"
-#include "WindowSupport.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,7 +16,7 @@
 
 namespace vorlan {
 
-using namespace catalogue_ui;
+using namespace ui;
 
 TfrmSetCenaG::TfrmSetCenaG(DataServices &services, Prompter &prompter, QWidget *parent)
     : QDialog(parent)

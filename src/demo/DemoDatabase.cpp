@@ -3,10 +3,7 @@
 #include "data/DemoData.h"
 #include "data/HostSchema.h"
 #include "data/SchemaUpgrade.h"
-
-#ifdef VORLAN_HAVE_PRODUCTS
 #include "products/ProductDemo.h"
-#endif
 
 namespace vorlan {
 
@@ -37,9 +34,7 @@ void createDemoDatabase(Connection &db)
     const SchemaUpgrade::Result r = SchemaUpgrade(services, quiet, true).run();
     if (r.failed || r.version != SchemaUpgrade::kCurrentVersion)
         throw DbError(quiet.m_texts.join(QLatin1Char('\n')));
-#ifdef VORLAN_HAVE_PRODUCTS
     createProductDemo(db);
-#endif
 }
 
 } // namespace vorlan

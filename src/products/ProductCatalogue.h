@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowList.h"
+#include "platform/RowList.h"
 
 #include <QString>
 

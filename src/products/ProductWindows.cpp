@@ -1,8 +1,8 @@
 #include "ProductWindows.h"
 
 #include "TfrmSprG.h"
-#include "shell/ModuleContext.h"
-#include "shell/ModuleWindows.h"
+#include "context/ModuleContext.h"
+#include "context/ModuleWindows.h"
 
 #include <QHeaderView>
 #include <QScreen>

@@ -1,7 +1,8 @@
 #include "TfrmDU.h"
 
 #include "ProductWindows.h"
-#include "RowListModel.h"
+#include "platform/QueryRowsModel.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -17,14 +18,16 @@
 
 namespace vorlan {
 
+using namespace ui;
+
 TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     : QDialog(parent)
     , m_du(db, prompter)
     , m_prompter(prompter)
-    , m_conditions(new RowListModel(ExtraConditions::conditionColumns(), this))
-    , m_values(new RowListModel(ExtraConditions::valueColumns(), this))
-    , m_variables(new RowListModel(ExtraConditions::variableColumns(), this))
-    , m_rows(new RowListModel(ExtraConditions::tableRowColumns(), this))
+    , m_conditions(new QueryRowsModel(ExtraConditions::conditionColumns(), this))
+    , m_values(new QueryRowsModel(ExtraConditions::valueColumns(), this))
+    , m_variables(new QueryRowsModel(ExtraConditions::variableColumns(), this))
+    , m_rows(new QueryRowsModel(ExtraConditions::tableRowColumns(), this))
 {
     setObjectName(QStringLiteral("frmDU"));
     setWindowTitle(QStringLiteral("Дополнительные условия расчета переменных"));
@@ -172,13 +175,13 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     resize(980, 520);
 }
 
-QTableView *TfrmDU::grid(const char *name, RowListModel *model, double screenShare,
+QTableView *TfrmDU::grid(const char *name, QueryRowsModel *model, double screenShare,
                          const QString &hint)
 {
     auto *view = new QTableView(this);
     view->setObjectName(QString::fromLatin1(name));
     view->setToolTip(hint);
-    setupListGrid(view, model);
+    setUpGrid(view, model);
     view->installEventFilter(this);
     // The names show whole: the grid asks for its columns' width, up to its share of the screen.
     connect(model, &QAbstractItemModel::modelReset, view,
@@ -198,7 +201,7 @@ QPushButton *TfrmDU::button(const char *name, const QString &text, const QString
 
 void TfrmDU::loadTableList()
 {
-    runHandler(m_prompter, [this] {
+    guarded(m_prompter, [this] {
         const RowList tables = m_du.tables();
         m_tableIds.clear();
         m_cbTablName->clear();
@@ -212,49 +215,49 @@ void TfrmDU::loadTableList()
 
 void TfrmDU::RefreshDU()
 {
-    const int row = gridRow(m_grid1);
-    runHandler(m_prompter, [this] { m_conditions->setRows(m_du.conditions()); });
-    selectGridRow(m_grid1, rowAfterRefresh(row, m_conditions->rowCount()));
+    const int row = currentRow(m_grid1);
+    guarded(m_prompter, [this] { m_conditions->setRows(m_du.conditions()); });
+    setCurrentRow(m_grid1, rowAfterRefresh(row, m_conditions->rowCount()));
     conditionChanged();
 }
 
 void TfrmDU::conditionChanged()
 {
-    const int row = gridRow(m_grid1);
+    const int row = currentRow(m_grid1);
     m_conditionId = row < 0 ? 0 : m_conditions->rows().id(row);
-    runHandler(m_prompter, [this] { m_values->setRows(m_du.values(m_conditionId)); });
-    selectGridRow(m_grid2, 0);
+    guarded(m_prompter, [this] { m_values->setRows(m_du.values(m_conditionId)); });
+    setCurrentRow(m_grid2, 0);
     valueChanged();
 }
 
 void TfrmDU::RefreshZnachDU()
 {
-    const int row = gridRow(m_grid2);
-    runHandler(m_prompter, [this] { m_values->setRows(m_du.values(m_conditionId)); });
-    selectGridRow(m_grid2, rowAfterRefresh(row, m_values->rowCount()));
+    const int row = currentRow(m_grid2);
+    guarded(m_prompter, [this] { m_values->setRows(m_du.values(m_conditionId)); });
+    setCurrentRow(m_grid2, rowAfterRefresh(row, m_values->rowCount()));
     valueChanged();
 }
 
 void TfrmDU::valueChanged()
 {
-    const int row = gridRow(m_grid2);
+    const int row = currentRow(m_grid2);
     m_valueId = row < 0 ? 0 : m_values->rows().id(row);
-    runHandler(m_prompter, [this] { m_variables->setRows(m_du.variables(m_valueId)); });
-    selectGridRow(m_grid3, 0);
+    guarded(m_prompter, [this] { m_variables->setRows(m_du.variables(m_valueId)); });
+    setCurrentRow(m_grid3, 0);
     variableChanged();
 }
 
 void TfrmDU::RefreshVars(bool toLast)
 {
-    const int row = gridRow(m_grid3);
-    runHandler(m_prompter, [this] { m_variables->setRows(m_du.variables(m_valueId)); });
-    selectGridRow(m_grid3, rowAfterRefresh(toLast ? -1 : row, m_variables->rowCount(), true));
+    const int row = currentRow(m_grid3);
+    guarded(m_prompter, [this] { m_variables->setRows(m_du.variables(m_valueId)); });
+    setCurrentRow(m_grid3, rowAfterRefresh(toLast ? -1 : row, m_variables->rowCount(), true));
     variableChanged();
 }
 
 void TfrmDU::variableChanged()
 {
-    const int row = gridRow(m_grid3);
+    const int row = currentRow(m_grid3);
     const RowList &vars = m_variables->rows();
     m_variableId = row < 0 ? 0 : vars.id(row);
     if (m_variableId <= 0) {
@@ -280,10 +283,10 @@ void TfrmDU::variableChanged()
 
 void TfrmDU::RefreshTabZnach()
 {
-    const int row = gridRow(m_gridTab);
-    runHandler(m_prompter,
-               [this] { m_rows->setRows(m_tableId > 0 ? m_du.tableRows(m_tableId) : RowList()); });
-    selectGridRow(m_gridTab, rowAfterRefresh(row, m_rows->rowCount()));
+    const int row = currentRow(m_gridTab);
+    guarded(m_prompter,
+            [this] { m_rows->setRows(m_tableId > 0 ? m_du.tableRows(m_tableId) : RowList()); });
+    setCurrentRow(m_gridTab, rowAfterRefresh(row, m_rows->rowCount()));
 }
 
 void TfrmDU::markChanged()
@@ -303,18 +306,18 @@ void TfrmDU::chooseTable(int entry)
 void TfrmDU::btnNewUSLClick()
 {
     bool added = false;
-    runHandler(m_prompter, [&] { added = m_du.AddCondition(); });
+    guarded(m_prompter, [&] { added = m_du.AddCondition(); });
     if (added)
         RefreshDU();
 }
 
 void TfrmDU::btnEditUSLClick()
 {
-    const int row = gridRow(m_grid1);
+    const int row = currentRow(m_grid1);
     if (row < 0)
         return;
     bool changed = false;
-    runHandler(m_prompter, [&] {
+    guarded(m_prompter, [&] {
         changed = m_du.RenameCondition(m_conditionId,
                                        m_conditions->rows().text(row, QStringLiteral("NameDu")));
     });
@@ -324,10 +327,10 @@ void TfrmDU::btnEditUSLClick()
 
 void TfrmDU::btnDelUSLClick()
 {
-    if (gridRow(m_grid1) < 0)
+    if (currentRow(m_grid1) < 0)
         return;
     bool deleted = false;
-    runHandler(m_prompter, [&] { deleted = m_du.DeleteCondition(m_conditionId); });
+    guarded(m_prompter, [&] { deleted = m_du.DeleteCondition(m_conditionId); });
     if (deleted)
         RefreshDU();
 }
@@ -335,18 +338,18 @@ void TfrmDU::btnDelUSLClick()
 void TfrmDU::btnNewZnachDUClick()
 {
     bool added = false;
-    runHandler(m_prompter, [&] { added = m_du.AddValue(m_conditionId); });
+    guarded(m_prompter, [&] { added = m_du.AddValue(m_conditionId); });
     if (added)
         RefreshZnachDU();
 }
 
 void TfrmDU::btnEditZnachDUClick()
 {
-    const int row = gridRow(m_grid2);
+    const int row = currentRow(m_grid2);
     if (row < 0)
         return;
     bool changed = false;
-    runHandler(m_prompter, [&] {
+    guarded(m_prompter, [&] {
         changed = m_du.RenameValue(m_valueId,
                                    m_values->rows().text(row, QStringLiteral("NameZnachDU")));
     });
@@ -356,10 +359,10 @@ void TfrmDU::btnEditZnachDUClick()
 
 void TfrmDU::btnDelZnachDUClick()
 {
-    if (gridRow(m_grid2) < 0)
+    if (currentRow(m_grid2) < 0)
         return;
     bool deleted = false;
-    runHandler(m_prompter, [&] { deleted = m_du.DeleteValue(m_valueId); });
+    guarded(m_prompter, [&] { deleted = m_du.DeleteValue(m_valueId); });
     if (deleted)
         RefreshZnachDU();
 }
@@ -367,7 +370,7 @@ void TfrmDU::btnDelZnachDUClick()
 void TfrmDU::btnAddVARClick()
 {
     bool added = false;
-    runHandler(m_prompter, [&] { added = m_du.AddVariable(m_conditionId, m_valueId); });
+    guarded(m_prompter, [&] { added = m_du.AddVariable(m_conditionId, m_valueId); });
     if (added)
         RefreshVars(true);
 }
@@ -377,7 +380,7 @@ void TfrmDU::btnDelVARClick()
     if (m_variableId <= 0)
         return;
     bool deleted = false;
-    runHandler(m_prompter, [&] { deleted = m_du.DeleteVariable(m_variableId); });
+    guarded(m_prompter, [&] { deleted = m_du.DeleteVariable(m_variableId); });
     if (deleted)
         RefreshVars();
 }
@@ -386,7 +389,7 @@ void TfrmDU::btnSaveClick()
 {
     if (m_variableId <= 0)
         return;
-    runHandler(m_prompter, [this] {
+    guarded(m_prompter, [this] {
         m_du.SaveVariable(m_variableId, m_leFormula->text(), m_tableId, m_cbUSL->currentIndex());
     });
     m_btnSave->hide();
@@ -396,7 +399,7 @@ void TfrmDU::btnSaveClick()
 void TfrmDU::btnAddTabClick()
 {
     bool added = false;
-    runHandler(m_prompter, [&] { added = m_du.AddTable(); });
+    guarded(m_prompter, [&] { added = m_du.AddTable(); });
     if (!added)
         return;
     loadTableList();
@@ -422,8 +425,8 @@ void TfrmDU::btnSaveTZClick()
     bool added = false;
     m_edtONE->setText(ExtraConditions::ControlFloat(m_edtONE->text()));
     m_edtTWO->setText(ExtraConditions::ControlFloat(m_edtTWO->text()));
-    runHandler(m_prompter,
-               [&] { added = m_du.AddTableRow(m_tableId, m_edtONE->text(), m_edtTWO->text()); });
+    guarded(m_prompter,
+            [&] { added = m_du.AddTableRow(m_tableId, m_edtONE->text(), m_edtTWO->text()); });
     if (!added)
         return;
     RefreshTabZnach();
@@ -434,10 +437,10 @@ void TfrmDU::btnSaveTZClick()
 
 void TfrmDU::btnDelTabZnachClick()
 {
-    const int row = gridRow(m_gridTab);
+    const int row = currentRow(m_gridTab);
     if (m_tableId <= 0 || row < 0)
         return;
-    runHandler(m_prompter, [&] { m_du.DeleteTableRow(m_rows->rows().id(row)); });
+    guarded(m_prompter, [&] { m_du.DeleteTableRow(m_rows->rows().id(row)); });
     RefreshTabZnach();
 }
 

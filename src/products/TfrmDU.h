@@ -14,7 +14,7 @@ namespace vorlan {
 
 class Connection;
 class Prompter;
-class RowListModel;
+class QueryRowsModel;
 
 // The editor of extra conditions: conditions, their values, the variables of a value and the
 // lookup tables. Every change is written at once through ExtraConditions.
@@ -65,7 +65,7 @@ private:
     void variableChanged();
     void loadTableList();
     void markChanged();
-    QTableView *grid(const char *name, RowListModel *model, double screenShare,
+    QTableView *grid(const char *name, QueryRowsModel *model, double screenShare,
                      const QString &hint = {});
     QPushButton *button(const char *name, const QString &text, const QString &hint = {});
 
@@ -77,7 +77,7 @@ private:
     qint64 m_tableId = 0;
     QList<qint64> m_tableIds; // entry i+1 of the table list belongs to m_tableIds[i]
 
-    RowListModel *m_conditions, *m_values, *m_variables, *m_rows;
+    QueryRowsModel *m_conditions, *m_values, *m_variables, *m_rows;
     QTableView *m_grid1 = nullptr, *m_grid2 = nullptr, *m_grid3 = nullptr, *m_gridTab = nullptr;
     QLineEdit *m_leFormula = nullptr;
     QComboBox *m_cbTablName = nullptr, *m_cbUSL = nullptr;

@@ -1,9 +1,10 @@
 #include "TfrmEditIzd.h"
 
 #include "ProductWindows.h"
-#include "RowListModel.h"
+#include "platform/QueryRowsModel.h"
+#include "platform/widgets/WindowKit.h"
 #include "TfrmDU.h"
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 namespace vorlan {
+
+using namespace ui;
 
 namespace {
 const char *const kHintProperty = "plainHint";
@@ -173,8 +176,8 @@ void TfrmEditIzd::buildPages()
     m_pages->setObjectName(QStringLiteral("pcTabl"));
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dbGridTabl"));
-    m_tabl = new RowListModel(ProductEditor::compositionColumns(), this);
-    setupListGrid(m_grid, m_tabl);
+    m_tabl = new QueryRowsModel(ProductEditor::compositionColumns(), this);
+    setUpGrid(m_grid, m_tabl);
     m_tabl->setEditable(
         {QStringLiteral("bukva"), QStringLiteral("kolvoSTR"), QStringLiteral("tochnost")},
         [this](int row, const QString &field, const QString &text) {
@@ -190,8 +193,8 @@ void TfrmEditIzd::buildPages()
     auto *cl = new QVBoxLayout(conditions);
     m_gridDU = new QTableView(conditions);
     m_gridDU->setObjectName(QStringLiteral("dbGridDU"));
-    m_du = new RowListModel(ProductEditor::conditionColumns(), this);
-    setupListGrid(m_gridDU, m_du);
+    m_du = new QueryRowsModel(ProductEditor::conditionColumns(), this);
+    setUpGrid(m_gridDU, m_du);
     cl->addWidget(m_gridDU);
     auto *duButtons = new QHBoxLayout;
     m_btnAddDU = button("btnAddDU", QStringLiteral("Добавить условие"));
@@ -223,8 +226,8 @@ void TfrmEditIzd::buildPages()
     pl->addLayout(head);
     m_gridAllDU = new QTableView(m_panDU);
     m_gridAllDU->setObjectName(QStringLiteral("dbGridAllDU"));
-    m_allDU = new RowListModel(ProductEditor::conditionColumns(), this);
-    setupListGrid(m_gridAllDU, m_allDU);
+    m_allDU = new QueryRowsModel(ProductEditor::conditionColumns(), this);
+    setUpGrid(m_gridAllDU, m_allDU);
     pl->addWidget(m_gridAllDU);
     auto *select = button("btnSelectDU", QStringLiteral("<< Выбрать значение >>"));
     pl->addWidget(select);
@@ -332,7 +335,7 @@ void TfrmEditIzd::btnSaveClick()
 {
     readHeader();
     ProductEditor::SaveResult result = ProductEditor::SaveResult::Refused;
-    runHandler(m_prompter, [&] { result = m_editor.Save(); });
+    guarded(m_prompter, [&] { result = m_editor.Save(); });
     if (result == ProductEditor::SaveResult::Refused)
         return;
     showHeader();
@@ -362,21 +365,21 @@ void TfrmEditIzd::btnBasEdClick()
 
 void TfrmEditIzd::RefReshTabl()
 {
-    const int row = gridRow(m_grid);
-    runHandler(m_prompter, [this] {
+    const int row = currentRow(m_grid);
+    guarded(m_prompter, [this] {
         m_tabl->setRows(m_editor.LoadListTabl());
         const QStringList hints = m_editor.checkComposition(m_tabl->rows());
         for (int r = 0; r < hints.size(); ++r)
             m_tabl->setMark(r, QStringLiteral("kolvoSTR"), hints.at(r));
     });
-    selectGridRow(m_grid, rowAfterRefresh(row < 0 ? 0 : row, m_tabl->rowCount(), true));
+    setCurrentRow(m_grid, rowAfterRefresh(row < 0 ? 0 : row, m_tabl->rowCount(), true));
 }
 
 void TfrmEditIzd::RefReshDU()
 {
-    const int row = gridRow(m_gridDU);
-    runHandler(m_prompter, [this] { m_du->setRows(m_editor.LoadListDU()); });
-    selectGridRow(m_gridDU, rowAfterRefresh(row, m_du->rowCount()));
+    const int row = currentRow(m_gridDU);
+    guarded(m_prompter, [this] { m_du->setRows(m_editor.LoadListDU()); });
+    setCurrentRow(m_gridDU, rowAfterRefresh(row, m_du->rowCount()));
 }
 
 void TfrmEditIzd::btnAddTovarClick()
@@ -384,35 +387,35 @@ void TfrmEditIzd::btnAddTovarClick()
     if (m_editor.isNew())
         return;
     qint64 id = 0;
-    runHandler(m_prompter, [&] { id = m_editor.AddTovar(); });
+    guarded(m_prompter, [&] { id = m_editor.AddTovar(); });
     if (id <= 0)
         return;
     RefReshTabl();
-    selectGridRow(m_grid, m_tabl->rows().rowOfId(id));
+    setCurrentRow(m_grid, m_tabl->rows().rowOfId(id));
 }
 
 void TfrmEditIzd::btnDelTovarClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (row < 0)
         return;
-    runHandler(m_prompter, [&] { m_editor.DelTovar(m_tabl->rows().id(row)); });
+    guarded(m_prompter, [&] { m_editor.DelTovar(m_tabl->rows().id(row)); });
     RefReshTabl();
 }
 
 void TfrmEditIzd::moveRow(int delta)
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     int moved = row;
-    runHandler(m_prompter, [&] { moved = m_editor.MoveRow(m_tabl->rows(), row, delta); });
+    guarded(m_prompter, [&] { moved = m_editor.MoveRow(m_tabl->rows(), row, delta); });
     RefReshTabl();
-    selectGridRow(m_grid, moved);
+    setCurrentRow(m_grid, moved);
 }
 
 void TfrmEditIzd::EditTXTComit(int row, const QString &field, const QString &text)
 {
     const qint64 id = m_tabl->rows().id(row);
-    runHandler(m_prompter, [&] {
+    guarded(m_prompter, [&] {
         if (field == QLatin1String("bukva"))
             m_editor.SetLetter(id, text);
         else if (field == QLatin1String("kolvoSTR"))
@@ -434,15 +437,15 @@ void TfrmEditIzd::checkPriceEdit(QLineEdit *edit)
     else if (edit == m_leCenaU1)
         field = PriceField::ConditionPrice;
     QString hint;
-    runHandler(m_prompter, [&] { hint = m_editor.checkPriceField(field, edit->text()); });
+    guarded(m_prompter, [&] { hint = m_editor.checkPriceField(field, edit->text()); });
     edit->setStyleSheet(hint.isEmpty() ? QString() : kMarked);
     edit->setToolTip(hint.isEmpty() ? edit->property(kHintProperty).toString() : hint);
 }
 
 void TfrmEditIzd::btnAddDUClick()
 {
-    runHandler(m_prompter, [this] { m_allDU->setRows(m_editor.allConditions()); });
-    selectGridRow(m_gridAllDU, 0);
+    guarded(m_prompter, [this] { m_allDU->setRows(m_editor.allConditions()); });
+    setCurrentRow(m_gridAllDU, 0);
     m_panDU->show();
     m_btnDelDU->setEnabled(false);
     m_btnEditDU->setEnabled(false);
@@ -453,19 +456,19 @@ void TfrmEditIzd::btnSelectDUClick()
     m_panDU->hide();
     m_btnDelDU->setEnabled(true);
     m_btnEditDU->setEnabled(true);
-    const int row = gridRow(m_gridAllDU);
+    const int row = currentRow(m_gridAllDU);
     if (row < 0)
         return;
-    runHandler(m_prompter, [&] { m_editor.AddCondition(m_allDU->rows().id(row)); });
+    guarded(m_prompter, [&] { m_editor.AddCondition(m_allDU->rows().id(row)); });
     RefReshDU();
 }
 
 void TfrmEditIzd::btnDelDUClick()
 {
-    const int row = gridRow(m_gridDU);
+    const int row = currentRow(m_gridDU);
     if (row < 0)
         return;
-    runHandler(m_prompter, [&] { m_editor.DelCondition(m_du->rows().id(row)); });
+    guarded(m_prompter, [&] { m_editor.DelCondition(m_du->rows().id(row)); });
     RefReshDU();
 }
 
@@ -517,7 +520,7 @@ bool TfrmEditIzd::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmEditIzd::done(int result)
 {
-    runHandler(m_prompter, [this] { m_editor.close(); });
+    guarded(m_prompter, [this] { m_editor.close(); });
     QDialog::done(result);
 }
 

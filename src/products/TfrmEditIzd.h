@@ -14,7 +14,7 @@ class QTabWidget;
 
 namespace vorlan {
 
-class RowListModel;
+class QueryRowsModel;
 struct ModuleContext;
 
 // The product editor: header fields written on save, the composition and the condition links
@@ -45,7 +45,7 @@ public:
     void RefReshDU();
 
     QTableView *compositionGrid() const { return m_grid; }
-    RowListModel *compositionModel() const { return m_tabl; }
+    QueryRowsModel *compositionModel() const { return m_tabl; }
     QLineEdit *priceEdit() const { return m_leCena; }
     // Writes a composition cell as the in-place editor does when it is left.
     void EditTXTComit(int row, const QString &field, const QString &text);
@@ -83,12 +83,12 @@ private:
     QPushButton *m_btnAddDU = nullptr, *m_btnDelDU = nullptr, *m_btnEditDU = nullptr;
     QTabWidget *m_pages = nullptr;
     QTableView *m_grid = nullptr;
-    RowListModel *m_tabl = nullptr;
+    QueryRowsModel *m_tabl = nullptr;
     QTableView *m_gridDU = nullptr;
-    RowListModel *m_du = nullptr;
+    QueryRowsModel *m_du = nullptr;
     QFrame *m_panDU = nullptr;
     QTableView *m_gridAllDU = nullptr;
-    RowListModel *m_allDU = nullptr;
+    QueryRowsModel *m_allDU = nullptr;
 };
 
 } // namespace vorlan

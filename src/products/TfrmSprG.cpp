@@ -1,9 +1,10 @@
 #include "TfrmSprG.h"
 
 #include "ProductWindows.h"
-#include "RowListModel.h"
+#include "platform/QueryRowsModel.h"
+#include "platform/widgets/WindowKit.h"
 #include "TfrmEditIzd.h"
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace vorlan {
+
+using namespace ui;
 
 TfrmSprG::TfrmSprG(ModuleContext &context, QWidget *parent)
     : ModuleWindow(parent)
@@ -91,8 +94,8 @@ void TfrmSprG::OpenSpr(int kind)
     setProperty("catalogueKind", kind);
     setWindowTitle(m_catalogue.caption());
     delete m_model;
-    m_model = new RowListModel(m_catalogue.columns(), this);
-    setupListGrid(m_grid, m_model);
+    m_model = new QueryRowsModel(m_catalogue.columns(), this);
+    setUpGrid(m_grid, m_model);
     connect(m_model, &QAbstractItemModel::modelReset, m_grid,
             [this] { fitColumnsToContents(m_grid); });
     m_btnCopyWork->setVisible(m_catalogue.canCopy());
@@ -102,22 +105,22 @@ void TfrmSprG::OpenSpr(int kind)
     m_btnEditRec->setEnabled(editable);
     m_popup->actions().at(0)->setEnabled(editable);
     m_popup->actions().at(1)->setEnabled(editable);
-    runHandler(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
-    selectGridRow(m_grid, 0);
+    guarded(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
+    setCurrentRow(m_grid, 0);
 }
 
 void TfrmSprG::RefreshSpr()
 {
-    const int row = gridRow(m_grid);
-    runHandler(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
-    selectGridRow(m_grid, rowAfterRefresh(row, m_model->rowCount()));
+    const int row = currentRow(m_grid);
+    guarded(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
+    setCurrentRow(m_grid, rowAfterRefresh(row, m_model->rowCount()));
 }
 
 bool TfrmSprG::editProduct(qint64 id)
 {
     TfrmEditIzd editor(m_context, this);
     bool ok = false;
-    runHandler(*m_context.prompter, [&] {
+    guarded(*m_context.prompter, [&] {
         editor.LoadProduct(id);
         ok = editor.exec() == QDialog::Accepted;
     });
@@ -134,7 +137,7 @@ void TfrmSprG::btnNewRecClick()
 
 void TfrmSprG::btnEditRecClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (SprKind() != KindProducts || row < 0)
         return;
     if (editProduct(m_model->rows().id(row)))
@@ -143,27 +146,26 @@ void TfrmSprG::btnEditRecClick()
 
 void TfrmSprG::btnDelRecClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (row < 0)
         return;
     const RowList &rows = m_model->rows();
     const QString nameField
         = SprKind() == KindProducts ? QStringLiteral("Name") : QStringLiteral("name");
     bool deleted = false;
-    runHandler(*m_context.prompter, [&] {
-        deleted = m_catalogue.DeleteElement(rows.id(row), rows.text(row, nameField));
-    });
+    guarded(*m_context.prompter,
+            [&] { deleted = m_catalogue.DeleteElement(rows.id(row), rows.text(row, nameField)); });
     if (deleted)
         RefreshSpr();
 }
 
 void TfrmSprG::btnCopyWorkClick()
 {
-    const int row = gridRow(m_grid);
+    const int row = currentRow(m_grid);
     if (row < 0 || !m_catalogue.canCopy())
         return;
     const qint64 id = m_model->rows().id(row);
-    runHandler(*m_context.prompter, [&] { m_catalogue.CopyElement(id); });
+    guarded(*m_context.prompter, [&] { m_catalogue.CopyElement(id); });
     RefreshSpr();
 }
 

@@ -9,7 +9,7 @@ class QToolButton;
 
 namespace vorlan {
 
-class RowListModel;
+class QueryRowsModel;
 struct ModuleContext;
 
 // The catalogue window of products (kind 20) or catalogue schemes (kind 23): an MDI child of
@@ -25,7 +25,7 @@ public:
     int SprKind() const { return m_catalogue.SprKind(); }
 
     QTableView *grid() const { return m_grid; }
-    RowListModel *model() const { return m_model; }
+    QueryRowsModel *model() const { return m_model; }
 
     void btnNewRecClick();
     void btnEditRecClick();
@@ -45,7 +45,7 @@ private:
 
     ModuleContext &m_context;
     ProductCatalogue m_catalogue;
-    RowListModel *m_model = nullptr;
+    QueryRowsModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QMenu *m_popup = nullptr;
     QToolButton *m_btnNewRec = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/PluginAbi.h"
+#include "context/PluginAbi.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/SchemaUpgrade.h"
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 namespace vorlan {
 

@@ -1,27 +1,24 @@
 // The module's exports: the handshake, the menu, the two texts and the window procedures.
-// Each export only hands over to the module's own functions.
+// Each export only hands over to one function of the module.
 
+#include "catalogues/CataloguePickers.h"
+#include "context/ModuleContext.h"
+#include "context/ModuleWindows.h"
 #include "platform/Cp1251.h"
+#include "platform/WorkstationLocale.h"
 #include "platform/widgets/QtPrompter.h"
+#include "products/ProductWindows.h"
 #include "shell/ModuleInfo.h"
 #include "shell/ModuleStartup.h"
-#include "shell/ModuleWindows.h"
 #include "shell/dialogs/TfrmAboutDll.h"
 #include "shell/dialogs/TfrmParamMod.h"
-
-#ifdef VORLAN_HAVE_CATALOGUES
-#include "catalogues/CataloguePickers.h"
-#endif
-#ifdef VORLAN_HAVE_PRODUCTS
-#include "products/ProductWindows.h"
-#endif
 
 #include <QApplication>
 #include <QProgressDialog>
 #include <QStringList>
 
 #include <cstring>
-#include <limits>
+#include <memory>
 
 using namespace vorlan;
 
@@ -63,13 +60,12 @@ QtPrompter &prompter()
 
 char nameBuffer[256];
 
-} // namespace
-
-#define VORLAN_EXPORT extern "C" __attribute__((visibility("default")))
-
-VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWindowClass,
-                           Connection *connection, HostRecord record)
+// The handshake: the host's objects become the module's, the context is filled, the tables
+// are upgraded (with progress while the upgrade changes something) and the pickers plugged in.
+bool initModule(HostApplication *application, HintWindowClass *hintWindowClass,
+                Connection *connection, const HostRecord &record)
 {
+    useWorkstationLocale();
     ModuleContext &context = gContext();
     context.gSavedApplication = context.gApplication ? context.gApplication : &ownApplication;
     context.gSavedHintWindowClass
@@ -93,13 +89,12 @@ VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWi
     }
     const QString hostDir = application ? application->hostDirectory() : QString();
     startModule(context, *connection, application, record, prompter(), hostDir, options);
-#ifdef VORLAN_HAVE_CATALOGUES
     installCataloguePickers(prompter(), context);
-#endif
     return true;
 }
 
-VORLAN_EXPORT void CloseDLL()
+// The teardown: the module's windows go, its own objects come back, the settings are written.
+void closeModule()
 {
     ModuleContext &context = gContext();
     if (context.gApplication)
@@ -109,12 +104,7 @@ VORLAN_EXPORT void CloseDLL()
     stopModule(context);
 }
 
-VORLAN_EXPORT void LoadMenu(quint32 index, MenuItemRecord *item)
-{
-    fillMenuItem(index, item);
-}
-
-VORLAN_EXPORT const char *NameModul()
+const char *moduleName()
 {
     const QByteArray name = toCp1251(moduleDisplayName()).left(int(sizeof nameBuffer) - 1);
     std::memcpy(nameBuffer, name.constData(), size_t(name.size()));
@@ -122,41 +112,74 @@ VORLAN_EXPORT const char *NameModul()
     return nameBuffer;
 }
 
-VORLAN_EXPORT QStringList *NoteDll()
-{
-    return new QStringList(moduleNote());
-}
-
-// Windows of the order desk that come with their own subsystems.
-VORLAN_EXPORT void CreateNewSakaz() {}
-VORLAN_EXPORT void OpenGurnalSakaz() {}
-VORLAN_EXPORT void OpenSprIzd()
-{
-#ifdef VORLAN_HAVE_PRODUCTS
-    openProductCatalogue(gContext(), KindProducts);
-#endif
-}
-
-VORLAN_EXPORT void OpenSprMF()
-{
-#ifdef VORLAN_HAVE_PRODUCTS
-    openProductCatalogue(gContext(), KindSchemes);
-#endif
-}
-VORLAN_EXPORT void OpenRepProizvodstvo() {}
-VORLAN_EXPORT void OpenRepOPLATA() {}
-
-VORLAN_EXPORT void AboutBox()
+void showAbout()
 {
     TfrmAboutDll dialog(ownerWindow());
     dialog.exec();
 }
 
-VORLAN_EXPORT void ParamProc()
+void showParameters()
 {
     ModuleContext &context = gContext();
     if (!context.services)
         return;
     TfrmParamMod dialog(*context.services, ownerWindow());
     dialog.exec();
+}
+
+} // namespace
+
+#define VORLAN_EXPORT extern "C" __attribute__((visibility("default")))
+
+VORLAN_EXPORT bool InitDLL(HostApplication *application, HintWindowClass *hintWindowClass,
+                           Connection *connection, HostRecord record)
+{
+    return initModule(application, hintWindowClass, connection, record);
+}
+
+VORLAN_EXPORT void CloseDLL()
+{
+    closeModule();
+}
+
+VORLAN_EXPORT void LoadMenu(quint32 index, MenuItemRecord *item)
+{
+    fillMenuItem(index, item);
+}
+
+VORLAN_EXPORT const char *NameModul()
+{
+    return moduleName();
+}
+
+VORLAN_EXPORT QStringList *NoteDll()
+{
+    return new QStringList(moduleNote());
+}
+
+// The order window, the journal and the reports come with their own subsystems.
+VORLAN_EXPORT void CreateNewSakaz() {}
+VORLAN_EXPORT void OpenGurnalSakaz() {}
+
+VORLAN_EXPORT void OpenSprIzd()
+{
+    openProductCatalogue(gContext(), KindProducts);
+}
+
+VORLAN_EXPORT void OpenSprMF()
+{
+    openProductCatalogue(gContext(), KindSchemes);
+}
+
+VORLAN_EXPORT void OpenRepProizvodstvo() {}
+VORLAN_EXPORT void OpenRepOPLATA() {}
+
+VORLAN_EXPORT void AboutBox()
+{
+    showAbout();
+}
+
+VORLAN_EXPORT void ParamProc()
+{
+    showParameters();
 }

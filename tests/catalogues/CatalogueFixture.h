@@ -3,7 +3,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/Prompter.h"
-#include "shell/ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include <initializer_list>
 

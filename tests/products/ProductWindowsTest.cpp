@@ -1,13 +1,14 @@
 #include "ProductFixture.h"
 
 #include "HostWindow.h"
+#include "platform/QueryRowsModel.h"
+#include "platform/widgets/WindowKit.h"
 #include "products/ProductWindows.h"
-#include "products/RowListModel.h"
 #include "products/TfrmDU.h"
 #include "products/TfrmEditIzd.h"
 #include "products/TfrmSprG.h"
-#include "shell/ModuleContext.h"
-#include "shell/ModuleWindows.h"
+#include "context/ModuleContext.h"
+#include "context/ModuleWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -105,14 +106,14 @@ TEST_P(ProductWindowsTest, CatalogueKeepsItsRowAcrossARefresh)
         product(QStringLiteral("Изделие %1").arg(i), m_unit, i);
     TfrmSprG window(m_context);
     window.OpenSpr(20);
-    selectGridRow(window.grid(), 2);
+    ui::setCurrentRow(window.grid(), 2);
     window.RefreshSpr();
-    EXPECT_EQ(gridRow(window.grid()), 2);
+    EXPECT_EQ(ui::currentRow(window.grid()), 2);
 
     prompter.answerConfirm(true);
     window.btnDelRecClick();
     EXPECT_EQ(window.model()->rowCount(), 2);
-    EXPECT_EQ(gridRow(window.grid()), 0); // that row number is gone
+    EXPECT_EQ(ui::currentRow(window.grid()), 0); // that row number is gone
 
     prompter.answerConfirm(true);
     window.btnCopyWorkClick();
@@ -148,18 +149,18 @@ TEST_P(ProductWindowsTest, NewProductOpensItsCompositionAfterTheFirstSave)
 
     prompter.answerPick(PickedRow{fabric, "Ткань"});
     editor.btnAddTovarClick();
-    RowListModel *rows = editor.compositionModel();
+    QueryRowsModel *rows = editor.compositionModel();
     ASSERT_EQ(rows->rowCount(), 1);
     const QModelIndex formula = rows->index(0, rows->columnOf("kolvoSTR"));
     EXPECT_TRUE(rows->flags(formula) & Qt::ItemIsEditable);
     EXPECT_FALSE(rows->flags(rows->index(0, rows->columnOf("name"))) & Qt::ItemIsEditable);
     editor.EditTXTComit(0, "kolvoSTR", "a*q");
     editor.RefReshTabl();
-    EXPECT_TRUE(rows->data(formula, Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(rows->data(formula, QueryRowsModel::MarkRole).toBool());
     EXPECT_TRUE(rows->data(formula, Qt::ToolTipRole).toString().endsWith("Ошибка!"));
     editor.EditTXTComit(0, "kolvoSTR", "a*b/1000000");
     editor.RefReshTabl();
-    EXPECT_FALSE(rows->data(formula, Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(rows->data(formula, QueryRowsModel::MarkRole).toBool());
     EXPECT_EQ(rows->data(formula, Qt::DisplayRole).toString(), "a*b/1000000");
 
     editor.btnSaveClick();
@@ -182,8 +183,8 @@ TEST_P(ProductWindowsTest, ATableChosenForAVariableIsStoredOnlyBySave)
     du.chooseTable(1);
     EXPECT_TRUE(du.lookupPanel()->isVisibleTo(&du));
     EXPECT_TRUE(du.saveButton()->isVisibleTo(&du));
-    selectGridRow(du.variablesGrid(), 1); // another variable: the choice is lost
-    selectGridRow(du.variablesGrid(), 0);
+    ui::setCurrentRow(du.variablesGrid(), 1); // another variable: the choice is lost
+    ui::setCurrentRow(du.variablesGrid(), 0);
     EXPECT_EQ(du.tableList()->currentIndex(), 0);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT id_tab_search FROM t_PIn1DUVar WHERE ID=%1;").arg(k)).toInt(),

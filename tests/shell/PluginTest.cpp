@@ -3,11 +3,11 @@
 
 #include "HostWindow.h"
 #include "ModuleLoader.h"
+#include "context/ModuleContext.h"
+#include "context/ModuleWindows.h"
+#include "demo/DemoDatabase.h"
 #include "platform/Cp1251.h"
 #include "platform/widgets/ModuleWindow.h"
-#include "demo/DemoDatabase.h"
-#include "shell/ModuleContext.h"
-#include "shell/ModuleWindows.h"
 
 #include <QApplication>
 #include <QMdiArea>

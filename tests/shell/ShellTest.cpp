@@ -1,8 +1,8 @@
 #include "support/TestDatabase.h"
 
+#include "context/ModuleContext.h"
+#include "context/ModuleParams.h"
 #include "data/DemoData.h"
-#include "shell/ModuleContext.h"
-#include "shell/ShellParams.h"
 #include "platform/Cp1251.h"
 
 #include <QFile>
@@ -53,7 +53,7 @@ TEST(ModuleSettings, HostCashDeskWinsOverTheModulesCopy)
     EXPECT_EQ(ini.value(QStringLiteral("ParamKassa/gDefKassa")).toInt(), 3) << "never written";
 }
 
-TEST(ShellParams, KindTicks)
+TEST(ModuleParams, KindTicks)
 {
     EXPECT_EQ(kindsFromTicks({false}), 1) << "nothing ticked keeps orders listed";
     EXPECT_EQ(kindsFromTicks({true}), 1);
@@ -113,9 +113,19 @@ TEST_P(ContextTest, HostUsers)
 {
     db().execute(QStringLiteral("INSERT INTO tUser (name, UserLevel) VALUES ('Анна', 2);"));
     const HostRecord r = loadHostUser(db(), 0);
-    EXPECT_EQ(r.UserLevel, 2);
-    EXPECT_GT(r.UserID, 0);
+    // The record is packed: its fields are copied out before a reference can bind to them.
+    const qint32 level = r.UserLevel;
+    const qint32 id = r.UserID;
+    EXPECT_EQ(level, 2);
+    EXPECT_GT(id, 0);
     EXPECT_EQ(readShortString(r.UserName, 250), QStringLiteral("Анна"));
+    const qint64 boris
+        = db().insertQuery(
+                  QStringLiteral("INSERT INTO tUser (name, UserLevel) VALUES ('Борис', 1);"))
+              .execInsert();
+    const HostRecord b = loadHostUser(db(), boris);
+    EXPECT_EQ(readShortString(b.UserName, 250), QStringLiteral("Борис"));
+    EXPECT_EQ(readShortString(loadHostUser(db(), id).UserName, 250), QStringLiteral("Анна"));
     EXPECT_THROW(loadHostUser(db(), 999), DbError);
 }
 

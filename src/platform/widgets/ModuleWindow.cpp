@@ -1,11 +1,14 @@
 #include "ModuleWindow.h"
 
+#include "WindowKit.h"
+
 namespace vorlan {
 
 ModuleWindow::ModuleWindow(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(ui::moduleIcon());
 }
 
 void ModuleWindow::setTag(int tag)

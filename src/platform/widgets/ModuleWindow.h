@@ -5,7 +5,8 @@
 namespace vorlan {
 
 // Base of every window the module shows inside the host: carries the integer tag the host's
-// application object looks for (also readable as the dynamic property "tag").
+// application object looks for (also readable as the dynamic property "tag") and the module's
+// icon.
 class ModuleWindow : public QWidget
 {
     Q_OBJECT

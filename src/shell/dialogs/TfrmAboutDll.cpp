@@ -1,5 +1,6 @@
 #include "TfrmAboutDll.h"
 
+#include "platform/widgets/WindowKit.h"
 #include "shell/ModuleInfo.h"
 
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@ TfrmAboutDll::TfrmAboutDll(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Vorlan"));
+    setWindowIcon(ui::moduleIcon());
     auto *layout = new QVBoxLayout(this);
     auto *panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);

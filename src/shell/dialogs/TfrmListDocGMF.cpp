@@ -1,6 +1,7 @@
 #include "TfrmListDocGMF.h"
 
-#include "shell/ShellParams.h"
+#include "context/ModuleParams.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -14,6 +15,7 @@ TfrmListDocGMF::TfrmListDocGMF(qint16 &kinds, QWidget *parent)
     , m_kinds(kinds)
 {
     setWindowTitle(QStringLiteral("Список документов"));
+    setWindowIcon(ui::moduleIcon());
     auto *layout = new QVBoxLayout(this);
     cbListDOC = new QListWidget(this);
     cbListDOC->setObjectName(QStringLiteral("cbListDOC"));

@@ -1,6 +1,7 @@
 #include "TfrmParamMod.h"
 
-#include "shell/ShellParams.h"
+#include "context/ModuleParams.h"
+#include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@ TfrmParamMod::TfrmParamMod(DataServices &services, QWidget *parent)
     , m_services(services)
 {
     setWindowTitle(QStringLiteral("Параметры работы модуля..."));
+    setWindowIcon(ui::moduleIcon());
     setObjectName(QStringLiteral("frmParamMod"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("1. Нумерация ЗАКАЗ НА ПРОИЗВОДСТВО:"), this));

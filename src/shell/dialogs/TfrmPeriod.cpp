@@ -1,5 +1,7 @@
 #include "TfrmPeriod.h"
 
+#include "platform/widgets/WindowKit.h"
+
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@ TfrmPeriod::TfrmPeriod(QDateTime &first, QDateTime &end, QWidget *parent)
     , m_end(end)
 {
     setWindowTitle(QStringLiteral("Выбор периода отбора"));
+    setWindowIcon(ui::moduleIcon());
     auto *form = new QFormLayout(this);
     dtpFirst = new QDateEdit(first.date(), this);
     dtpFirst->setObjectName(QStringLiteral("dtpFirst"));

@@ -1,17 +1,17 @@
-#include "WindowSupport.h"
-
-#include "QueryRowsModel.h"
+#include "WindowKit.h"
 
 #include "platform/Connection.h"
+#include "platform/QueryRowsModel.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
-#include <QEvent>
 
-namespace vorlan::catalogue_ui {
+namespace vorlan::ui {
 
 void guarded(Prompter &prompter, const std::function<void()> &handler)
 {
@@ -37,6 +37,23 @@ LabeledEdit addLabeledEdit(QGridLayout *grid, int row, int column, const QString
     return le;
 }
 
+namespace {
+// Tints the cells the model marks.
+class MarkedCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(QueryRowsModel::MarkRole).toBool())
+            option->backgroundBrush = QBrush(QColor(255, 205, 205));
+    }
+};
+} // namespace
+
 void setUpGrid(QTableView *grid)
 {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -46,9 +63,25 @@ void setUpGrid(QTableView *grid)
     grid->verticalHeader()->setVisible(false);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setAlternatingRowColors(true);
+    if (!dynamic_cast<MarkedCellDelegate *>(grid->itemDelegate()))
+        grid->setItemDelegate(new MarkedCellDelegate(grid));
 }
 
-int currentRow(QAbstractItemView *view)
+void setUpGrid(QTableView *grid, QueryRowsModel *model)
+{
+    setUpGrid(grid);
+    grid->setModel(model);
+    const int charWidth = grid->fontMetrics().averageCharWidth();
+    for (int i = 0; i < model->columns().size(); ++i) {
+        const ColumnSpec &c = model->columns().at(i);
+        grid->setColumnHidden(i, c.hidden);
+        if (c.width > 0)
+            grid->setColumnWidth(i, std::max(3, c.width) * charWidth + 12);
+    }
+    grid->horizontalHeader()->setStretchLastSection(true);
+}
+
+int currentRow(const QAbstractItemView *view)
 {
     const QModelIndex i = view->currentIndex();
     return i.isValid() ? i.row() : -1;
@@ -56,13 +89,20 @@ int currentRow(QAbstractItemView *view)
 
 void setCurrentRow(QTableView *grid, int row)
 {
-    auto *rows = dynamic_cast<QueryRowsModel *>(grid->model());
-    if (rows)
-        rows->ensureRow(row);
-    if (row < 0 || row >= grid->model()->rowCount())
+    QAbstractItemModel *model = grid->model();
+    if (!model)
         return;
-    const int column = std::max(grid->currentIndex().column(), 0);
-    const QModelIndex index = grid->model()->index(row, column);
+    if (auto *rows = qobject_cast<QueryRowsModel *>(model))
+        rows->ensureRow(row);
+    if (row < 0 || row >= model->rowCount())
+        return;
+    int column = std::max(grid->currentIndex().column(), 0);
+    if (grid->isColumnHidden(column)) {
+        column = 0;
+        while (column < model->columnCount() - 1 && grid->isColumnHidden(column))
+            ++column;
+    }
+    const QModelIndex index = model->index(row, column);
     grid->setCurrentIndex(index);
     grid->scrollTo(index);
 }
@@ -90,6 +130,7 @@ void selectAllOnClick(QLineEdit *edit)
 void placeDialog(QWidget *dialog, const QString &caption)
 {
     dialog->setWindowTitle(caption);
+    dialog->setWindowIcon(moduleIcon());
     dialog->adjustSize();
     const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QRect area = owner ? owner->frameGeometry() : dialog->screen()->availableGeometry();
@@ -98,4 +139,9 @@ void placeDialog(QWidget *dialog, const QString &caption)
     dialog->move(r.topLeft());
 }
 
-} // namespace vorlan::catalogue_ui
+QIcon moduleIcon()
+{
+    return QIcon(QStringLiteral(":/vorlan/icons/blinds.png"));
+}
+
+} // namespace vorlan::ui

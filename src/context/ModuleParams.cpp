@@ -1,4 +1,4 @@
-#include "ShellParams.h"
+#include "ModuleParams.h"
 
 namespace vorlan {
 

@@ -72,8 +72,9 @@ CurrencyRecord loadCurrency(DataServices &services)
     CurrencyRecord c;
     const qint64 code = services.ReadParamInt(40);
     try {
-        Query q = services.connection().query(
-            QStringLiteral("SELECT * FROM tValuta WHERE Kod=%1;").arg(code));
+        Query q
+            = services.connection().query(QStringLiteral("SELECT * FROM tValuta WHERE Kod=:pKod;"));
+        q.bindInt(QStringLiteral(":pKod"), code);
         q.exec();
         if (!q.next())
             return c;
@@ -119,14 +120,13 @@ HostRecord makeHostRecord(qint32 userId, qint32 userLevel, const QString &userNa
     return r;
 }
 
-} // namespace vorlan
-
-namespace vorlan {
 HostRecord loadHostUser(Connection &db, qint64 id)
 {
-    Query q = db.query(
-        id > 0 ? QStringLiteral("SELECT ID, name, UserLevel FROM tUser WHERE ID=%1;").arg(id)
-               : QStringLiteral("SELECT ID, name, UserLevel FROM tUser ORDER BY ID;"));
+    Query q
+        = db.query(id > 0 ? QStringLiteral("SELECT ID, name, UserLevel FROM tUser WHERE ID=:pID;")
+                          : QStringLiteral("SELECT ID, name, UserLevel FROM tUser ORDER BY ID;"));
+    if (id > 0)
+        q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
     if (!q.next()) {
         if (id > 0)
@@ -135,4 +135,5 @@ HostRecord loadHostUser(Connection &db, qint64 id)
     }
     return makeHostRecord(qint32(q.toInt(0)), qint32(q.isNull(2) ? 1 : q.toInt(2)), q.toText(1));
 }
+
 } // namespace vorlan

@@ -4,7 +4,7 @@
 #include "platform/Connection.h"
 #include "platform/HostApplication.h"
 #include "platform/Prompter.h"
-#include "shell/PluginAbi.h"
+#include "context/PluginAbi.h"
 
 #include <QDateTime>
 #include <QString>
@@ -74,10 +74,8 @@ void loadPropertyNames(ModuleContext &context);
 
 HostRecord makeHostRecord(qint32 userId, qint32 userLevel, const QString &userName);
 
-} // namespace vorlan
-
-namespace vorlan {
 // The host record of a user of tUser; the lowest ID when id is 0 or less. Throws DbError
 // when there is no such user.
 HostRecord loadHostUser(Connection &db, qint64 id);
+
 } // namespace vorlan
