@@ -230,7 +230,7 @@ void expectColumnsWhole(const QTableView *grid)
             << grid->objectName().toStdString() << ": " << widest.toStdString();
     }
     EXPECT_GE(grid->minimumWidth() > 0 ? grid->minimumWidth() : grid->window()->sizeHint().width(),
-              columnsWidth(grid))
+              ui::columnsWidth(grid))
         << grid->objectName().toStdString();
 }
 

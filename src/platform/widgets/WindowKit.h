@@ -42,6 +42,15 @@ void setUpGrid(QTableView *grid);
 void setUpGrid(QTableView *grid, QueryRowsModel *model);
 // The current row of a grid, -1 without one.
 int currentRow(const QAbstractItemView *view);
+// Widens the columns of a list grid so that their titles and texts show whole; the last
+// visible column takes the width of its own texts and stretches over whatever is left.
+void fitColumnsToContents(QTableView *view);
+// The width a grid needs to show every visible column without scrolling sideways.
+int columnsWidth(const QTableView *view);
+// Lets a dialog's grid ask for the width of its columns, at most the given share of the
+// screen's width, so that the dialog opens (and grows) wide enough for them.
+void keepColumnsVisible(QTableView *view, double screenShare);
+
 // Makes the row current when it exists (reading on in a lazy model as needed), keeping the
 // current column when it is shown.
 void setCurrentRow(QTableView *grid, int row);
