@@ -143,7 +143,7 @@ qint64 CopyScheme(DataServices &services, qint64 sourceId, qint64 ownerDocId, co
         "koment, mode_rs, id_TypeCena, NumSRC, DopUSLCena, roundCena "
         "FROM t_PIn1_MF T1 WHERE T1.ID=:pSource;"));
     header.bindInt(QStringLiteral(":pKod"), kod);
-    header.bindText(QStringLiteral(":pName"), name);
+    header.bindText(QStringLiteral(":pName"), name.left(50)); // the column holds 50
     header.bindInt(QStringLiteral(":pTypeMF"), ownerDocId);
     header.bindInt(QStringLiteral(":pSource"), sourceId);
     const qint64 id = header.execInsert();
