@@ -149,7 +149,7 @@ void MarkupTableModel::LoadSChemaCena(Connection &db, qint64 kod)
 
 int MarkupTableModel::SaveSChemaCena(Connection &db, Prompter &prompter, qint64 kod)
 {
-    if (!m_changed || m_thresholds.isEmpty())
+    if (kod <= 0 || !m_changed || m_thresholds.isEmpty())
         return 0;
     const int n = int(m_thresholds.size());
     try {

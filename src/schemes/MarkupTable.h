@@ -50,8 +50,8 @@ public:
     // Reads table kod: the thresholds as stored, each markup in the column of its threshold.
     // Clears the changed mark.
     void LoadSChemaCena(Connection &db, qint64 kod);
-    // Writes table kod when it was changed and has thresholds: its old rows are replaced by the
-    // N × N rows in one transaction. 1 saved (the changed mark cleared), 0 nothing to save,
+    // Writes table kod (above 0) when it was changed and has thresholds: its old rows are replaced
+    // by the N × N rows in one transaction. 1 saved (the changed mark cleared), 0 nothing to save,
     // −1 failed (a threshold or a cell that is not a number, or a database error): the message
     // is shown, the stored table stays as it was and the grid keeps its texts.
     int SaveSChemaCena(Connection &db, Prompter &prompter, qint64 kod);

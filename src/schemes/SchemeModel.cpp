@@ -118,8 +118,10 @@ std::optional<SchemeModel> loadScheme(Connection &db, qint64 id)
         while (q.next()) {
             const qint64 lam = q.toInt(QStringLiteral("num_Lam"));
             const qint64 seg = q.toInt(QStringLiteral("num_Seg"));
-            if (lam < 0 || seg < 0)
-                continue; // not a place on the drawing
+            // A number outside the drawing (negative, or beyond any blind) is not a place to
+            // grow the model to.
+            if (lam < 0 || seg < 0 || lam >= kMaxSchemeIndex || seg >= kMaxSchemeIndex)
+                continue;
             if (m.CellsVL.size() <= lam)
                 m.CellsVL.resize(lam + 1);
             TArYacheika &lamella = m.CellsVL[lam];

@@ -62,6 +62,9 @@ struct TYacheika
     QRect RectPL;
 };
 
+// Lamella and segment numbers a stored scheme may use; rows beyond are not loaded.
+constexpr qint64 kMaxSchemeIndex = 4096;
+
 // One vertical lamella, top segment first; an empty one is a gap.
 using TArYacheika = QList<TYacheika>;
 
@@ -80,8 +83,8 @@ struct SchemeModel
 
 // Reads a stored scheme: the header with the name of its price type, the horizontal lamella
 // (kept as newScheme() gives it when the scheme has no horizontal segment) and the vertical
-// lamellas, a missing lamella number coming back as an empty lamella. Nothing when no header
-// row has that ID.
+// lamellas, a missing lamella number coming back as an empty lamella (numbers from
+// kMaxSchemeIndex on are skipped). Nothing when no header row has that ID.
 std::optional<SchemeModel> loadScheme(Connection &db, qint64 id);
 
 // Writes a scheme: a header with an ID above 0 is updated (its code and owner stay), any other

@@ -79,6 +79,12 @@ TEST_P(SchemeModelTest, SavedSchemeLoadsBackWithGapsColoursAndNames)
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF_Tab;"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=623;"), 2);
 
+    // A hand-made row far beyond any blind does not grow the model.
+    segment(id, SegVertical, 2000000000, 0, 5, white);
+    segment(id, SegVertical, 0, 2000000000, 5, white);
+    EXPECT_EQ(loadScheme(db(), id)->CellsVL.size(), 1);
+    EXPECT_EQ(loadScheme(db(), id)->CellsVL.at(0).size(), 1);
+
     EXPECT_FALSE(loadScheme(db(), id + 1).has_value());
 }
 
