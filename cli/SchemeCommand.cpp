@@ -84,7 +84,8 @@ QString missingScheme(qint64 id)
 int runSchemeCommand(const QString &database, qint64 user, const QStringList &argsIn)
 {
     QStringList args = argsIn;
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+    if (!args.isEmpty()
+        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         std::fputs(kSchemeUsage, stdout);
         return 0;
     }

@@ -161,4 +161,5 @@ TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
     for (const QStringList &args : usage)
         EXPECT_EQ(run(QStringList{"--db", db()} + args).code, 2) << args.join(' ').toStdString();
     EXPECT_NE(run({"--help"}).out.find("scheme price ID"), std::string::npos);
+    EXPECT_NE(run({"scheme", "--help"}).out.find("PRICE<TAB>FABRIC_COUNT"), std::string::npos);
 }
