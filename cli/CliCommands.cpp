@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "CalcCommand.h"
+#include "SchemeCommand.h"
 
 namespace vorlan {
 
@@ -34,6 +35,12 @@ const char *const kUsage
       "  param set CODE VALUE       write a host parameter\n"
       "  calc [OPTIONS] FORMULA [NAME=VALUE]...\n"
       "                             evaluate a formula (vorlan calc --help)\n"
+      "  scheme materials ID        print a scheme's consumption, GOODS_ID<TAB>QUANTITY a line\n"
+      "  scheme price ID [--table KOD] [--price-type ID] [--date YYYY-MM-DD]\n"
+      "                             print a scheme's base price by its markup table,\n"
+      "                             PRICE<TAB>FABRIC_COUNT\n"
+      "  scheme copy ID --order ORDER_ID --name TEXT\n"
+      "                             copy a scheme for an order; prints the new ID\n"
       "\n"
       "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
 
@@ -271,6 +278,8 @@ int runCli(const QStringList &argsIn)
         return cmdParam(g, rest);
     if (command == QLatin1String("calc"))
         return runCalcCommand(dbSet ? QStringList{QStringLiteral("--db"), g.db} + rest : rest);
+    if (command == QLatin1String("scheme"))
+        return runSchemeCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 

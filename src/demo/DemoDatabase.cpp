@@ -4,6 +4,7 @@
 #include "data/HostSchema.h"
 #include "data/SchemaUpgrade.h"
 #include "products/ProductDemo.h"
+#include "schemes/SchemeDemo.h"
 
 namespace vorlan {
 
@@ -35,6 +36,7 @@ void createDemoDatabase(Connection &db)
     if (r.failed || r.version != SchemaUpgrade::kCurrentVersion)
         throw DbError(quiet.m_texts.join(QLatin1Char('\n')));
     createProductDemo(db);
+    createSchemeDemo(db);
 }
 
 } // namespace vorlan

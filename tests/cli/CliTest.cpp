@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -102,4 +103,63 @@ TEST_F(CliTest, BadInputFailsCleanly)
     EXPECT_EQ(e.code, 1);
     EXPECT_NE(e.err.find("нет таблиц"), std::string::npos);
     EXPECT_EQ(QFile(db("empty.db")).size(), 0) << "nothing written";
+}
+
+TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
+{
+    ASSERT_EQ(run({"--db", db(), "init", "--demo"}).code, 0);
+    // Wave: three lamellas of white, peach and silver with profile plates under the joints.
+    const CliRun m = run({"--db", db(), "scheme", "materials", "1"});
+    EXPECT_EQ(m.code, 0);
+    EXPECT_EQ(m.out, "1\t3.12\n37\t0.356\n3\t2.35\n4\t0.82\n");
+
+    const QString summer = QString("%1-06-01").arg(QDate::currentDate().year());
+    const QString winter = QString("%1-01-09").arg(QDate::currentDate().year());
+    const struct
+    {
+        QStringList args;
+        std::string out;
+    } prices[] = {
+        {{"1", "--date", summer}, "540\t3\n"},                      // 420 + row 1, column 350
+        {{"1", "--date", summer, "--price-type", "2"}, "440\t3\n"}, // 360 + row 0, column 350
+        {{"1", "--date", summer, "--table", "99"}, "0\t3\n"},
+        {{"2", "--date", winter}, "588.4\t2\n"}, // before the rise: 478.4 + row 0, column 450
+    };
+    for (const auto &p : prices) {
+        const CliRun r = run(QStringList{"--db", db(), "scheme", "price"} + p.args);
+        EXPECT_EQ(r.code, 0) << p.args.join(' ').toStdString();
+        EXPECT_EQ(r.out, p.out) << p.args.join(' ').toStdString();
+    }
+
+    const CliRun c = run(
+        {"--db", db(), "scheme", "copy", "2", "--order", "7", "--name", "СХЕМА по док. заказа №7"});
+    EXPECT_EQ(c.code, 0);
+    EXPECT_EQ(c.out, "3\n");
+    EXPECT_EQ(run({"--db", db(), "scheme", "materials", "3"}).out,
+              run({"--db", db(), "scheme", "materials", "2"}).out);
+    EXPECT_EQ(run({"--db", db(), "scheme", "price", "3", "--date", summer}).out,
+              run({"--db", db(), "scheme", "price", "2", "--date", summer}).out);
+
+    const CliRun missing = run({"--db", db(), "scheme", "materials", "99"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("схема 99 не найдена"), std::string::npos);
+    EXPECT_EQ(run({"--db", db(), "scheme", "price", "99"}).code, 1);
+    EXPECT_EQ(run({"--db", db(), "scheme", "copy", "99", "--order", "7", "--name", "x"}).code, 1);
+
+    const QStringList usage[] = {
+        {"scheme"},
+        {"scheme", "draw", "1"},
+        {"scheme", "materials"},
+        {"scheme", "materials", "0"},
+        {"scheme", "materials", "1", "--table", "1"},
+        {"scheme", "price", "1", "--date", "yesterday"},
+        {"scheme", "price", "1", "--table"},
+        {"scheme", "copy", "1", "--name", "x"},
+        {"scheme", "copy", "1", "--order", "-3", "--name", "x"},
+    };
+    for (const QStringList &args : usage)
+        EXPECT_EQ(run(QStringList{"--db", db()} + args).code, 2) << args.join(' ').toStdString();
+    EXPECT_NE(run({"--help"}).out.find("scheme price ID"), std::string::npos);
+    EXPECT_NE(run({"scheme", "--help"}).out.find("PRICE<TAB>FABRIC_COUNT"), std::string::npos);
 }

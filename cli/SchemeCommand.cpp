@@ -1,0 +1,172 @@
+#include "SchemeCommand.h"
+
+#include "data/DataServices.h"
+#include "data/HostSchema.h"
+#include "platform/Connection.h"
+#include "schemes/SchemeModel.h"
+#include "schemes/SchemeServices.h"
+
+#include <QDate>
+
+#include <cstdio>
+#include <optional>
+
+namespace vorlan {
+
+namespace {
+const char kSchemeUsage[]
+    = "Usage: vorlan [--db D] scheme materials ID\n"
+      "       vorlan [--db D] scheme price ID [--table KOD] [--price-type ID] "
+      "[--date YYYY-MM-DD]\n"
+      "       vorlan [--db D] scheme copy ID --order ORDER_ID --name TEXT\n"
+      "\n"
+      "  materials  the scheme's consumption: GOODS_ID<TAB>QUANTITY per material, in the order\n"
+      "             the scheme first uses it\n"
+      "  price      the base price by the markup table: PRICE<TAB>FABRIC_COUNT; the table and\n"
+      "             the price type default to the scheme's own, the date to today\n"
+      "  copy       copy the scheme for an order under a new name; prints the new scheme's ID\n"
+      "\n"
+      "Exit status: 0 success, 1 no such scheme or a database failure, 2 usage error.\n";
+
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "vorlan scheme: %s\nTry 'vorlan scheme --help'.\n",
+                 text.toUtf8().constData());
+    return 2;
+}
+
+int failure(const QString &text)
+{
+    std::fprintf(stderr, "vorlan scheme: %s\n", text.toUtf8().constData());
+    return 1;
+}
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Numbers for scripts: the general form with a point, whatever the workstation uses.
+QString plainNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+std::optional<qint64> positiveId(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v <= 0)
+        return std::nullopt;
+    return v;
+}
+
+std::unique_ptr<Connection> openDatabase(const QString &target)
+{
+    Connection::OpenOptions options;
+    options.target = target;
+    options.requested = ShareMode::Shared;
+    options.mustExist = true;
+    auto c = Connection::open(options);
+    if (!hasHostTables(*c))
+        throw DbError(
+            QStringLiteral("В базе данных нет таблиц учетной программы: %1").arg(c->displayName()));
+    return c;
+}
+
+QString missingScheme(qint64 id)
+{
+    return QStringLiteral("схема %1 не найдена").arg(id);
+}
+} // namespace
+
+int runSchemeCommand(const QString &database, qint64 user, const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    if (!args.isEmpty()
+        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        std::fputs(kSchemeUsage, stdout);
+        return 0;
+    }
+    if (args.isEmpty())
+        return usageError(QStringLiteral("expected materials, price or copy"));
+    const QString verb = args.takeFirst();
+    if (verb != QLatin1String("materials") && verb != QLatin1String("price")
+        && verb != QLatin1String("copy"))
+        return usageError(QStringLiteral("expected materials, price or copy, not '%1'").arg(verb));
+    if (args.isEmpty())
+        return usageError(QStringLiteral("%1: the scheme ID is missing").arg(verb));
+    const std::optional<qint64> id = positiveId(args.takeFirst());
+    if (!id)
+        return usageError(QStringLiteral("%1: ID must be a positive integer").arg(verb));
+
+    // Options of price and copy, each with a value.
+    std::optional<qint64> table, priceType, order;
+    std::optional<QDate> date;
+    std::optional<QString> name;
+    const QStringList allowed = verb == QLatin1String("price")
+                                    ? QStringList{"--table", "--price-type", "--date"}
+                                : verb == QLatin1String("copy") ? QStringList{"--order", "--name"}
+                                                                : QStringList{};
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (!allowed.contains(opt))
+            return usageError(QStringLiteral("%1: unknown argument '%2'").arg(verb, opt));
+        if (args.isEmpty())
+            return usageError(QStringLiteral("%1 needs a value").arg(opt));
+        const QString v = args.takeFirst();
+        bool ok = true;
+        if (opt == QLatin1String("--table")) {
+            table = v.toLongLong(&ok);
+        } else if (opt == QLatin1String("--price-type")) {
+            priceType = v.toLongLong(&ok);
+        } else if (opt == QLatin1String("--date")) {
+            date = QDate::fromString(v, Qt::ISODate);
+            ok = date->isValid();
+        } else if (opt == QLatin1String("--order")) {
+            order = positiveId(v);
+            ok = order.has_value();
+        } else {
+            name = v;
+        }
+        if (!ok)
+            return usageError(QStringLiteral("%1: bad value '%2'").arg(opt, v));
+    }
+    if (verb == QLatin1String("copy") && (!order || !name))
+        return usageError(QStringLiteral("copy needs --order ORDER_ID and --name TEXT"));
+
+    try {
+        auto db = openDatabase(database);
+        DataServices services(*db, user);
+        if (verb == QLatin1String("materials")) {
+            const std::optional<SchemeMaterials> materials = CalcSchemeMaterials(*db, *id);
+            if (!materials)
+                return failure(missingScheme(*id));
+            for (const SchemeMaterial &m : *materials)
+                out(QString::number(m.goodsId) + QLatin1Char('\t') + plainNumber(m.quantity));
+            return 0;
+        }
+        if (verb == QLatin1String("price")) {
+            const std::optional<SchemeModel> scheme = loadScheme(*db, *id);
+            if (!scheme)
+                return failure(missingScheme(*id));
+            // Prices set on the day count: the day's end is the moment of the look-up.
+            const QDateTime when(date.value_or(QDate::currentDate()), QTime(23, 59, 59));
+            const SchemeBasePrice p
+                = CalcSchemeBasePrice(services, *id, table.value_or(scheme->header.NumSRC),
+                                      priceType.value_or(scheme->header.id_TypeCena), when);
+            out(plainNumber(p.price) + QLatin1Char('\t') + QString::number(p.fabricCount));
+            return 0;
+        }
+        const qint64 copy = CopyScheme(services, *id, *order, *name);
+        if (copy <= 0)
+            return failure(missingScheme(*id));
+        out(QString::number(copy));
+        return 0;
+    } catch (const DbError &e) {
+        return failure(e.message());
+    }
+}
+
+} // namespace vorlan
