@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD"
+# Builds of other checkouts (CI clones one anew) share the cache; the price is that debug
+# information may name the folder of the checkout that built an object first.
+export CCACHE_NOHASHDIR=1
 jobs=${VORLAN_JOBS:-$(nproc)}
 if [ "${VORLAN_SANITIZE:-0}" = 1 ]; then
   dir=build-sanitize
