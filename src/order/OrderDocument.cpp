@@ -250,7 +250,7 @@ void OrderDocument::SetReadOnlyMode(bool readOnly)
 
 bool OrderDocument::changeHeader()
 {
-    if (m_readOnly || !m_loaded)
+    if (!editable())
         return false;
     SetDocSaved(false);
     return true;
@@ -325,7 +325,7 @@ bool OrderDocument::setTypeCena(qint64 id, const QString &name)
 
 bool OrderDocument::btnAddKAClick()
 {
-    if (m_readOnly || !m_loaded)
+    if (!editable())
         return false;
     PickRequest request;
     request.mode = KindCounterparties;
@@ -338,7 +338,7 @@ bool OrderDocument::btnAddKAClick()
 
 bool OrderDocument::btnAddProectClick()
 {
-    if (m_readOnly || !m_loaded)
+    if (!editable())
         return false;
     PickRequest request;
     request.mode = kProjectSelection;
@@ -435,7 +435,7 @@ QString OrderDocument::formatTotal(double value)
 
 OrderDocument::SaveOutcome OrderDocument::btnSaveClick()
 {
-    if (m_readOnly || !m_loaded)
+    if (!editable())
         return SaveOutcome::NotSaved;
     if (m_header.idKontra < 1 || m_header.idProect < 1) {
         m_prompter.info(QStringLiteral("Не заполнены обязательные поля!"));

@@ -79,6 +79,8 @@ public:
     QString caption() const { return m_caption; }
     // Lines can be added (and the materials tab shows) once the order has an ID.
     bool linesEnabled() const { return m_idDoc > 0; }
+    // The commands that change the order are open; a window enables its controls by it.
+    bool editable() const { return m_loaded && !m_readOnly; }
 
     // Header commands. Each marks the order unsaved; a read-only document refuses them and
     // returns false.

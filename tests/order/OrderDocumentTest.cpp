@@ -146,6 +146,31 @@ TEST_P(OrderDocumentTest, ANewOrderIsStoredAtTheTimeOfSavingTodayOrAt2359OnAnoth
     }
 }
 
+// With numbering by year, last year's order 1 of 30 December and a new order dated that day
+// share number and time: the new order's ID is its own, not the other one's.
+TEST_P(OrderDocumentTest, ANewOrdersIDComesFromItsInsertNotFromItsDateAndNumber)
+{
+    services().WriteParam(42, 1);
+    StoredOrder old;
+    old.numdoc = 1;
+    old.dt = QDateTime(QDate(2025, 12, 30), QTime(23, 59, 0));
+    const qint64 oldId = storedOrder(old);
+
+    OrderDocument doc(services(), m_prompter, m_settings);
+    doc.LoadDocZakaz(-1);
+    EXPECT_EQ(doc.header().numDoc, QStringLiteral("1"));
+    doc.setKontra(m_kontra, {});
+    doc.setProect(m_proect, {});
+    doc.setDate(QDate(2025, 12, 30));
+    doc.setKoment(QStringLiteral("новый"));
+    ASSERT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+    EXPECT_EQ(doc.header().numDoc, QStringLiteral("1"));
+    EXPECT_NE(doc.IDDoc(), oldId);
+    EXPECT_EQ(orderText(doc.IDDoc(), "koment"), QStringLiteral("новый"));
+    EXPECT_EQ(locks(DocOrder, doc.IDDoc()), 1);
+    EXPECT_EQ(locks(DocOrder, oldId), 0);
+}
+
 TEST_P(OrderDocumentTest, LoadingFillsTheHeaderWithNamesAndTakesTheOrdersLock)
 {
     StoredOrder o;
@@ -325,6 +350,7 @@ TEST_P(OrderDocumentTest, ASecondWindowOnTheSameOrderIsReadOnlyAndRefusesEveryCh
         OrderDocument second(services(), m_prompter, m_settings);
         second.LoadDocZakaz(id);
         EXPECT_TRUE(second.ReadOnlyDoc());
+        EXPECT_FALSE(second.editable());
         EXPECT_EQ(second.caption(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
         EXPECT_FALSE(second.setNumDoc(QStringLiteral("1")));
         EXPECT_FALSE(second.setDate(QDate(2026, 1, 1)));
