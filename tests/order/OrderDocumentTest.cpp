@@ -434,21 +434,23 @@ TEST_P(OrderDocumentTest, NewOrdersSavedAtOnceFromTwoDesksGetDistinctNumbers)
     }
     m_services = std::make_unique<DataServices>(*m_db, 1);
 
-    // Both desks first propose the same number, as two windows opened at once do.
-    auto other = m_database->open(ShareMode::Shared);
-    DataServices otherServices(*other, 1);
-    OrderDocument a(services(), m_prompter, m_settings);
-    OrderDocument b(otherServices, m_prompter, m_settings);
-    a.LoadDocZakaz(-1);
-    b.LoadDocZakaz(-1);
-    EXPECT_EQ(a.header().numDoc, b.header().numDoc);
-    for (OrderDocument *d : {&a, &b}) {
-        d->setKontra(m_kontra, {});
-        d->setProect(m_proect, {});
-        ASSERT_EQ(d->btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+    // Both desks first propose the same number, as two windows opened at once do. The
+    // documents release their locks before the second desk's connection closes.
+    {
+        auto other = m_database->open(ShareMode::Shared);
+        DataServices otherServices(*other, 1);
+        OrderDocument a(services(), m_prompter, m_settings);
+        OrderDocument b(otherServices, m_prompter, m_settings);
+        a.LoadDocZakaz(-1);
+        b.LoadDocZakaz(-1);
+        EXPECT_EQ(a.header().numDoc, b.header().numDoc);
+        for (OrderDocument *d : {&a, &b}) {
+            d->setKontra(m_kontra, {});
+            d->setProect(m_proect, {});
+            ASSERT_EQ(d->btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+        }
+        EXPECT_NE(a.header().numDoc, b.header().numDoc);
     }
-    EXPECT_NE(a.header().numDoc, b.header().numDoc);
-    other.reset();
 
     constexpr int kPerDesk = 15;
     std::vector<QString> failures(2);
