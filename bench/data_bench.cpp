@@ -4,6 +4,8 @@
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
 
+#include "support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -211,10 +213,5 @@ BENCHMARK(BM_InsertInTransaction_CApi);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture(); // built before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv, [] { fixture(); });
 }

@@ -5,6 +5,8 @@
 #include "catalogues/CatalogueBrowser.h"
 #include "data/HostSchema.h"
 
+#include "support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,19 +20,12 @@ namespace {
 constexpr int kGroups = 200;
 constexpr int kGoods = 100000;
 
-struct Fixture
+struct Fixture : bench::BenchDatabase
 {
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<Connection> db;
-    std::unique_ptr<DataServices> services;
     qint64 group = 0; // a group in the middle, 500 goods
     Fixture()
+        : BenchDatabase(QStringLiteral("catalogue.db"), {ShareMode::Shared, false, 0})
     {
-        path = dir.filePath(QStringLiteral("catalogue.db"));
-        db = Connection::open({path, ShareMode::Shared});
-        createHostDatabase(*db);
-        services = std::make_unique<DataServices>(*db);
         Transaction tx(*db);
         std::vector<qint64> groups;
         for (int g = 1; g <= kGroups; ++g) {
@@ -178,10 +173,5 @@ BENCHMARK(BM_NameFilterKeystroke_CApi)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv, [] { fixture(); });
 }

@@ -6,6 +6,8 @@
 #include "order/OrderDocument.h"
 #include "platform/Prompter.h"
 
+#include "support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,20 +19,13 @@ namespace {
 
 constexpr int kLines = 100;
 
-struct Fixture
+struct Fixture : bench::BenchDatabase
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Connection> db;
-    std::unique_ptr<DataServices> services;
-    ScriptedPrompter prompter;
     qint64 order = 0;
 
     Fixture()
+        : BenchDatabase(QStringLiteral("order.db"), {ShareMode::Exclusive, true, 1})
     {
-        db = Connection::open({dir.filePath(QStringLiteral("order.db")), ShareMode::Exclusive});
-        createHostDatabase(*db);
-        services = std::make_unique<DataServices>(*db, 1);
-        SchemaUpgrade(*services, prompter, true).run();
         Transaction tx(*db);
         const qint64 kontra
             = db->insertQuery(QStringLiteral("INSERT INTO tKontra (name) VALUES ('k');"))
@@ -80,10 +75,5 @@ BENCHMARK(BM_OpenOrder)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv, [] { fixture(); });
 }

@@ -7,6 +7,8 @@
 #include "platform/QueryRowsModel.h"
 #include "products/ProductCatalogue.h"
 
+#include "support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,20 +21,11 @@ namespace {
 
 constexpr int kProducts = 10000;
 
-struct Fixture
+struct Fixture : bench::BenchDatabase
 {
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<Connection> db;
-    std::unique_ptr<DataServices> services;
-    ScriptedPrompter prompter;
     Fixture()
+        : BenchDatabase(QStringLiteral("products.db"))
     {
-        path = dir.filePath(QStringLiteral("products.db"));
-        db = Connection::open({path, ShareMode::Exclusive});
-        createHostDatabase(*db);
-        services = std::make_unique<DataServices>(*db);
-        SchemaUpgrade(*services, prompter, true).run();
         Transaction tx(*db);
         Query ins = db->query(QStringLiteral(
             "INSERT INTO t_PIn1Product (Kod, Name, koment, typeG, fCena) VALUES (:pKod, :pName, "
@@ -119,10 +112,5 @@ BENCHMARK(BM_ProductList_CApi)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv, [] { fixture(); });
 }

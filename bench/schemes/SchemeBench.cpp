@@ -9,6 +9,8 @@
 #include "schemes/SchemeModel.h"
 #include "schemes/SchemeServices.h"
 
+#include "support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -29,23 +31,14 @@ constexpr int kSegments = 6;
 constexpr int kFabrics = 8;
 const QDateTime kWhen(QDate(2026, 6, 1), QTime(12, 0));
 
-struct Fixture
+struct Fixture : bench::BenchDatabase
 {
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<Connection> db;
-    std::unique_ptr<DataServices> services;
-    ScriptedPrompter prompter;
     qint64 scheme = 0;
     qint64 priceType = 0;
 
     Fixture()
+        : BenchDatabase(QStringLiteral("schemes.db"))
     {
-        path = dir.filePath(QStringLiteral("schemes.db"));
-        db = Connection::open({path, ShareMode::Exclusive});
-        createHostDatabase(*db);
-        services = std::make_unique<DataServices>(*db);
-        SchemaUpgrade(*services, prompter, true).run();
         Transaction tx(*db);
         priceType = db->insertQuery(QStringLiteral("INSERT INTO tTypeCena (name) VALUES ('r');"))
                         .execInsert();
@@ -286,10 +279,5 @@ BENCHMARK(BM_CalcSchemeBasePrice_CApi)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv, [] { fixture(); });
 }
