@@ -3,7 +3,10 @@
 #include "data/DataServices.h"
 #include "platform/Prompter.h"
 
+#include "platform/RowList.h"
+
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -49,6 +52,39 @@ struct OrderHeader
     QString nameUslStorno;
     qint64 idDocReal = 0;
     QString docRealLabel; // stDocReal
+};
+
+// What a command of the document changed, so that a window refreshes exactly that and the
+// command line can report it.
+enum OrderChange : unsigned {
+    ChangedNothing = 0,
+    ChangedHeader = 1u << 0,    // header fields or the caption (unsaved marker)
+    ChangedLines = 1u << 1,     // the product lines (re-read; the cursor kept by row number)
+    ChangedMaterials = 1u << 2, // the material rows of the current line or the whole order
+    ChangedTotals = 1u << 3,    // SummaDoc or the material total
+};
+using OrderChanges = unsigned;
+
+// The visible columns of the product line grid, by their grid position.
+enum class LineColumn {
+    Npp = 1,    // " №"
+    Auto = 2,   // "А"
+    Kod = 3,    // "Код"
+    Name = 4,   // "Наименование"
+    Width = 5,  // "Шир (а)"
+    Height = 6, // "Выс (b)"
+    Kolvo = 7,  // "Кол-во"
+    Cena = 8,   // "Цена"
+    Summa = 9,  // "Сумма"
+};
+
+// The visible columns of the material grid, by their grid position.
+enum class MaterialColumn { Kod = 1, Name = 2, Kolvo = 3, EdIzm = 4, Cena = 5, Summa = 6 };
+
+// An in-place edit the window opens over a cell: the text it starts with (selected whole).
+struct CellEdit
+{
+    QString text;
 };
 
 // The order document behind the order window: a new order or one loaded from
@@ -118,6 +154,86 @@ public:
     // Shown in the bottom bar and on the materials tab, two decimals.
     static QString formatTotal(double value);
 
+    // --- Product lines (the grid of the tab "ЗАКАЗ") ---
+    // The lines as the grid shows them: ID, idProd, NPP, fl_auto, kod, name, a_param, b_param,
+    // kolvo, cena, summa, mech_uprav, id_ustanovka, cena_ustanov, id_schema; ordered by ID.
+    const RowList &lines() const { return m_lines; }
+    int currentLine() const { return m_lineRow; } // row in lines(), -1 without lines
+    qint64 currentLineId() const;                 // 0 without lines
+    // Moves the cursor (qProdAfterScroll); the materials of the new line are re-read.
+    OrderChanges setCurrentLine(int row);
+    // The icon of the "А" cell: fl_auto (0 automatic, 1 manual) plus 2 with a scheme.
+    int autoIconIndex(int row) const;
+    bool lineHasScheme() const; // btnViewCHM is enabled by it
+
+    OrderChanges btnAddProduktClick();      // picker on products, insert
+    OrderChanges addLine(qint64 productId); // the insert alone (demo, command line)
+    OrderChanges btnDelProduktClick();      // no question
+    OrderChanges btnEditStrClick();         // picker preset to the line's name
+    OrderChanges changeLineProduct(qint64 productId);
+    OrderChanges btnNewNameClick(); // input box "Замена наименования"
+    OrderChanges renameLine(const QString &name);
+
+    // TabDocDblClick / Enter on a column: either acts at once (the "А" and "Наименование"
+    // columns) and returns nothing, or returns the edit box to open over the cell.
+    std::optional<CellEdit> beginLineEdit(LineColumn column, OrderChanges *changes = nullptr);
+    // EditTXTComitTabDoc: writes the text typed into the open edit box once.
+    OrderChanges commitLineEdit(const QString &text);
+    // The same in one call, for scripts and tests: opens the edit on the column of the
+    // current line and commits the text (the warnings are asked as in the window).
+    OrderChanges editLine(LineColumn column, const QString &text);
+    bool editOpen() const { return m_editCol != 0 && !m_editCommitted; }
+
+    // btnAutoCalcClick: pressed switches the calculation off; released asks to recalculate.
+    OrderChanges btnAutoCalcClick(bool pressed);
+    bool autoCalcOff() const { return m_header.autoCalc; }
+
+    // btnAddDelSHMClick: attaches a copy of a catalogue scheme, or removes the line's scheme.
+    OrderChanges btnAddDelSHMClick();
+    OrderChanges attachScheme(qint64 catalogueSchemeId);
+    // After the scheme editor saved the line's scheme.
+    OrderChanges schemeSaved();
+
+    // --- Material rows (the tab "Список материалов") ---
+    // Per line: ID, id_poduct_str, kod, name, kolvo, EdIzm, cena, summa, type_calc; with
+    // "Показать все": kod, name, kolvo, EdIzm, cena, summa grouped over the whole order.
+    const RowList &materials() const { return m_materials; }
+    int currentMaterial() const { return m_matRow; }
+    void setCurrentMaterial(int row) { m_matRow = row; }
+    OrderChanges setShowAllMaterials(bool showAll); // cbShowAllClick
+    // The frame of the "Кол-во" cell: 0 none, 1 yellow (scheme), 2 red (by hand); per line only.
+    int materialFrame(int row) const;
+    double materialTotal() const { return m_materialTotal; }
+    bool materialTotalShown() const { return m_materialTotalShown; }
+    QString currentLineName() const; // LabNameProd
+    bool canGoBack() const;          // btnMatUp
+    bool canGoForward() const;       // btnMatDown
+    OrderChanges btnMatUpClick();
+    OrderChanges btnMatDownClick();
+
+    std::optional<CellEdit> beginMaterialEdit(MaterialColumn column);
+    OrderChanges commitMaterialEdit(const QString &text);
+    OrderChanges editMaterial(const QString &quantity);
+    OrderChanges btnAddMatClick();            // goods picker, priced by GetPrice
+    OrderChanges addMaterial(qint64 goodsId); // the insert alone
+    OrderChanges btnDelMatClick();
+
+    // --- The calculation (worked out by the material calculation) ---
+    // Works out the current line's materials and price unless it is manual or the calculation
+    // is switched off.
+    void CalcMaterialSelectStr();
+    // btnCalcZakazClick: asks, then recalculates every line.
+    OrderChanges btnCalcZakazClick();
+    void MarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.insert(line); }
+    void UnmarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.remove(line); }
+    bool schemaRecalcMarked(qint64 line) const { return m_schemaRecalcLines.contains(line); }
+
+    // Re-reads the lines and the materials of the current line, keeping the cursors by row.
+    void LoadListTablProduct();
+    void RefReshTablProduct();
+    void LoadListTablMaterial();
+    void RefReshTablMaterial();
+
 private:
     void SetDocSaved(bool saved);
     void SetReadOnlyMode(bool readOnly);
@@ -129,6 +245,14 @@ private:
     QString lookUpName(const QString &table, qint64 id, bool *found);
     SaveOutcome saveExisting();
     SaveOutcome saveNew();
+    bool linesCommandOpen() const; // editable, with an ID and at least one line
+    double lineValue(const char *field) const;
+    int lineAuto() const;
+    OrderChanges afterLineChange(OrderChanges changes);
+    OrderChanges recalcCurrentLine();
+    void deleteLineRows(qint64 line, qint64 scheme);
+    void removeScheme(qint64 line, qint64 scheme);
+    bool convertTyped(const QString &text, double *value);
 
     DataServices &m_services;
     Connection &m_db;
@@ -144,6 +268,16 @@ private:
     bool m_docRealProved = false;
     bool m_docRealLocked = false;
     bool m_showAll = false;
+    RowList m_lines;
+    int m_lineRow = -1;
+    RowList m_materials;
+    int m_matRow = -1;
+    double m_materialTotal = 0;
+    bool m_materialTotalShown = false;
+    int m_editCol = 0; // EditCol: the grid position being edited, 0 for none
+    bool m_editCommitted = true;
+    bool m_editMaterial = false;
+    QSet<qint64> m_schemaRecalcLines;
     QString m_caption = QStringLiteral("Документ: ЗАКАЗ");
 
     // The locks this document took, released exactly so.
