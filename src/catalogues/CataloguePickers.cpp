@@ -3,6 +3,8 @@
 #include "TfrmDblSprGMF.h"
 #include "TfrmSelSprG.h"
 
+#include <QLineEdit>
+
 namespace vorlan {
 
 void installCataloguePickers(QtPrompter &prompter, ModuleContext &context)
@@ -17,6 +19,8 @@ void installCataloguePickers(QtPrompter &prompter, ModuleContext &context)
         if (!request.caption.isEmpty())
             dialog.setWindowTitle(request.caption);
         dialog.setMode(request.mode, request.currentId);
+        if (!request.searchText.isEmpty() && dialog.PanSearch->isVisibleTo(&dialog))
+            dialog.FindStr->setText(request.searchText);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.selected();

@@ -19,12 +19,27 @@ bool activateModuleWindow(HostApplication &app, const QString &className, int ki
             if (!k.isValid() || k.toInt() != kind)
                 continue;
         }
-        app.showMdiChild(app.mdiChild(i));
-        if (app.mdiChildMinimized(i))
-            app.restoreMdiChild(i);
+        activateModuleWindow(app, i);
         return true;
     }
     return false;
+}
+
+int findModuleWindow(HostApplication &app, const QString &className, const char *property,
+                     const QVariant &value)
+{
+    for (int i = 0; i < app.mdiChildCount(); ++i) {
+        if (app.mdiChildClassName(i) == className && app.mdiChildProperty(i, property) == value)
+            return i;
+    }
+    return -1;
+}
+
+void activateModuleWindow(HostApplication &app, int index)
+{
+    app.showMdiChild(app.mdiChild(index));
+    if (app.mdiChildMinimized(index))
+        app.restoreMdiChild(index);
 }
 
 void destroyModuleWindows(HostApplication &app)

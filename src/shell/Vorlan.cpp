@@ -4,6 +4,7 @@
 #include "catalogues/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "order/TfrmDOCZakaz.h"
 #include "platform/Cp1251.h"
 #include "platform/WorkstationLocale.h"
 #include "platform/widgets/QtPrompter.h"
@@ -157,8 +158,12 @@ VORLAN_EXPORT QStringList *NoteDll()
     return new QStringList(moduleNote());
 }
 
-// The order window, the journal and the reports come with their own subsystems.
-VORLAN_EXPORT void CreateNewSakaz() {}
+VORLAN_EXPORT void CreateNewSakaz()
+{
+    TfrmDOCZakaz::CreateNewSakaz(gContext());
+}
+
+// The journal and the reports come with their own subsystems.
 VORLAN_EXPORT void OpenGurnalSakaz() {}
 
 VORLAN_EXPORT void OpenSprIzd()

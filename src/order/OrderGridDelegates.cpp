@@ -1,0 +1,95 @@
+#include "OrderGridDelegates.h"
+
+#include "TfrmDOCZakazIcons.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace vorlan {
+
+namespace {
+
+// The cell's background as the grid paints it (selection, alternate rows), without its text.
+void paintEmptyCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    QStyleOptionViewItem cell = option;
+    cell.index = index;
+    cell.text.clear();
+    cell.icon = QIcon();
+    cell.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
+
+} // namespace
+
+void LineNumberDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    paintEmptyCell(painter, option, index);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      QString::number(index.row() + 1));
+    painter->restore();
+}
+
+LineIconDelegate::LineIconDelegate(IconIndex iconIndex, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_iconIndex(std::move(iconIndex))
+{
+}
+
+void LineIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
+{
+    paintEmptyCell(painter, option, index);
+    const int icon = m_iconIndex ? m_iconIndex(index.row()) : -1;
+    if (icon < 0)
+        return;
+    const int side = std::min(16, option.rect.height() - 2);
+    const QRectF square(option.rect.left() + 2,
+                        option.rect.top() + (option.rect.height() - side) / 2, side, side);
+    paintLineIcon(painter, square, icon);
+}
+
+MaterialFrameDelegate::MaterialFrameDelegate(Frame frame, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_frame(std::move(frame))
+{
+}
+
+QColor MaterialFrameDelegate::frameColor(int frame)
+{
+    switch (frame) {
+    case 1:
+        return QColor(235, 195, 0);
+    case 2:
+        return QColor(220, 30, 30);
+    default:
+        return QColor();
+    }
+}
+
+void MaterialFrameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const QColor color = frameColor(m_frame ? m_frame(index.row()) : 0);
+    if (!color.isValid())
+        return;
+    // Along the inside of the cell's border: top left to top right, down, along the bottom and
+    // back up.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(color, 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+} // namespace vorlan

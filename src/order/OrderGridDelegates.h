@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace vorlan {
+
+// The " №" cell of the product line grid: the line's number in the list, 5 pixels from the
+// cell's left edge.
+class LineNumberDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+};
+
+// The "А" cell of the product line grid: the icon of the line (automatic or manual, with or
+// without a scheme) as the document tells it by row, 2 pixels from the cell's left edge.
+class LineIconDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using IconIndex = std::function<int(int row)>;
+    LineIconDelegate(IconIndex iconIndex, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    IconIndex m_iconIndex;
+};
+
+// The "Кол-во" cell of the material grid: a yellow frame inside the cell for a row taken from
+// the line's scheme, a red one for a row added by hand, as the document tells it by row
+// (0 none, 1 yellow, 2 red).
+class MaterialFrameDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using Frame = std::function<int(int row)>;
+    MaterialFrameDelegate(Frame frame, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    static QColor frameColor(int frame);
+
+private:
+    Frame m_frame;
+};
+
+} // namespace vorlan
