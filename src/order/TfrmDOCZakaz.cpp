@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -112,6 +113,16 @@ QLabel *staticText(const char *name, const QString &text = {})
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMargin(2);
     return label;
+}
+
+// Every column at least as wide as its title; the name column takes what the grid has left.
+void fitGrid(QTableView *grid, int stretchColumn)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c), header->sectionSizeHint(c)));
+    header->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
 }
 
 // Puts the row's cell of the column (or of the first column) current without touching the
@@ -409,6 +420,7 @@ void TfrmDOCZakaz::buildOrderTab()
     TabDoc = named(new QTableView, "TabDoc");
     m_lines = new QueryRowsModel(lineColumns(), this);
     setUpGrid(TabDoc, m_lines);
+    fitGrid(TabDoc, int(LineColumn::Name) - 1);
     TabDoc->setAlternatingRowColors(false);
     TabDoc->setItemDelegateForColumn(int(LineColumn::Npp) - 1, new LineNumberDelegate(TabDoc));
     TabDoc->setItemDelegateForColumn(
@@ -474,6 +486,7 @@ void TfrmDOCZakaz::buildMaterialTab()
     TabTovar = named(new QTableView, "TabTovar");
     m_materials = new QueryRowsModel(materialColumns(), this);
     setUpGrid(TabTovar, m_materials);
+    fitGrid(TabTovar, int(MaterialColumn::Name) - 1);
     TabTovar->setAlternatingRowColors(false);
     TabTovar->setItemDelegateForColumn(
         int(MaterialColumn::Kolvo) - 1,
@@ -541,6 +554,7 @@ void TfrmDOCZakaz::buildReplacementTab()
     TabTZ = named(new QTableView, "TabTZ");
     m_replacements = new QueryRowsModel(replacementColumns(), this);
     setUpGrid(TabTZ, m_replacements);
+    fitGrid(TabTZ, 1);
     rows->addWidget(TabTZ, 1);
     page->addLayout(rows, 1);
 
@@ -883,12 +897,22 @@ void TfrmDOCZakaz::btnSaveClick()
         changes |= ChangedLines | ChangedMaterials;
     apply(changes);
     if (outcome == OrderDocument::SaveOutcome::SavedClose)
-        close();
+        closeWindow();
 }
 
 void TfrmDOCZakaz::btnCancelClick()
 {
-    close();
+    closeWindow();
+}
+
+void TfrmDOCZakaz::closeWindow()
+{
+    // Inside the host the frame of the MDI child closes, which asks this window first and
+    // takes it along.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void TfrmDOCZakaz::btnAddKAClick()
@@ -1032,6 +1056,8 @@ void TfrmDOCZakaz::openCellEdit(QLineEdit *box, QTableView *grid, const QModelIn
     box->setGeometry(gridOrigin.x() + cell.left() + 3,
                      cellOrigin.y() - (height - cell.height()) / 2,
                      grid->columnWidth(index.column()) + 2, height);
+    box->setAlignment(index.data(Qt::TextAlignmentRole).value<Qt::Alignment>()
+                      & Qt::AlignHorizontal_Mask);
     box->setText(text);
     (box == EditTXT ? m_lineEditOpen : m_matEditOpen) = true;
     box->show();
@@ -1155,11 +1181,13 @@ void TfrmDOCZakaz::closeEvent(QCloseEvent *event)
 
 QSize TfrmDOCZakaz::sizeHint() const
 {
-    // Every column of the line grid beside its buttons, and room for a dozen lines.
+    // Every column of the line grid beside its buttons with room for long names (about 150
+    // characters in all), and a page of lines.
     QSize hint = ModuleWindow::sizeHint();
-    const int lineWidth = columnsWidth(TabDoc) + btnAddProdukt->sizeHint().width() + 40;
-    hint.setWidth(std::max(hint.width(), lineWidth));
-    hint.setHeight(std::max(hint.height(), 640));
+    const int lineWidth = columnsWidth(TabDoc) + btnAddProdukt->sizeHint().width()
+                          + 60 * fontMetrics().averageCharWidth();
+    hint.setWidth(std::max({hint.width(), lineWidth, 150 * fontMetrics().averageCharWidth()}));
+    hint.setHeight(std::max(hint.height(), 680));
     if (const QScreen *s = screen())
         hint = hint.boundedTo(s->availableGeometry().size());
     return hint;

@@ -161,6 +161,7 @@ private:
     void connectHandlers();
     QToolButton *toolButton(const char *name, const QString &hint, const QIcon &icon);
     QToolButton *pickerButton(const char *name, const QString &hint = {});
+    void closeWindow();
 
     // Runs a command of the document and refreshes what it changed.
     void command(const std::function<OrderChanges()> &run);

@@ -1,0 +1,330 @@
+#include "OrderFixture.h"
+
+#include "HostWindow.h"
+#include "context/ModuleContext.h"
+#include "order/TfrmDOCZakaz.h"
+#include "platform/QueryRowsModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace {
+
+// The window is tried on the offscreen platform with one screen of the size the workshop's
+// desks have, 1280×800.
+QApplication &app()
+{
+    static QTemporaryDir dir;
+    static const QByteArray platform = [] {
+        QFile config(dir.filePath("screens.json"));
+        config.open(QIODevice::WriteOnly);
+        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280,
+                         "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        return "offscreen:configfile=" + config.fileName().toLocal8Bit();
+    }();
+    static int argc = 3;
+    static char name[] = "vorlan_order_ui_tests";
+    static char option[] = "-platform";
+    static char *argv[] = {name, option, const_cast<char *>(platform.constData()), nullptr};
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+// Types text the way the keyboard does, letter by letter, Cyrillic included.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+class OrderWindowTest : public OrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        OrderFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_context.gConnection = &db();
+        m_context.prompter = &m_prompter;
+        m_context.services = std::make_unique<DataServices>(db(), 1);
+        m_context.gHostRecord = makeHostRecord(1, 1, QStringLiteral("Оператор"));
+        m_context.settings.gDefKassa = m_kassa;
+        m_context.settings.gIDUslStorno = m_storno;
+        Query q = db().insertQuery(
+            QStringLiteral("INSERT INTO t_PIn1Product (Kod, Name) VALUES (7, :pN);"));
+        q.bindText(QStringLiteral(":pN"), QStringLiteral("Вертикальные жалюзи Лайн"));
+        m_product = q.execInsert();
+    }
+    void TearDown() override
+    {
+        // Windows the test left open go before the database.
+        for (QPointer<TfrmDOCZakaz> &w : m_windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_context.services.reset();
+        OrderFixture::TearDown();
+    }
+
+    // A window of its own (not in a host) on a stored order or a new one, shown and active so
+    // that focus moves as it does for the user.
+    TfrmDOCZakaz *openWindow(qint64 id)
+    {
+        auto *w = new TfrmDOCZakaz(m_context);
+        m_windows << w;
+        w->LoadDocZakaz(id);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    // An order saved before with one line of the product.
+    qint64 orderWithLine(qint64 *line = nullptr)
+    {
+        StoredOrder o;
+        o.skidka = 0;
+        const qint64 order = storedOrder(o);
+        Query q = db().insertQuery(QStringLiteral(
+            "INSERT INTO t_PIn1GzZakTpro (id_doc, id_product, a_param, b_param, kolvo, cena, "
+            "summa, fl_auto, id_schema) VALUES (:pDoc, :pProd, 0, 0, 1, 0, 0, 0, 0);"));
+        q.bindInt(QStringLiteral(":pDoc"), order).bindInt(QStringLiteral(":pProd"), m_product);
+        const qint64 id = q.execInsert();
+        if (line)
+            *line = id;
+        return order;
+    }
+    double lineValue(qint64 line, const char *column)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM t_PIn1GzZakTpro WHERE ID=%2;")
+                          .arg(QLatin1String(column))
+                          .arg(line))
+            .toDouble();
+    }
+    static bool gone(const QPointer<TfrmDOCZakaz> &w)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }
+
+    ModuleContext m_context;
+    qint64 m_product = 0;
+    QList<QPointer<TfrmDOCZakaz>> m_windows;
+};
+
+TEST_P(OrderWindowTest, NewOrderFromTheMenuStaysOpenAfterItsFirstSaveWithItsLinesOpen)
+{
+    HostWindow host(db(), m_database->dir());
+    m_context.gApplication = &host;
+    QPointer<TfrmDOCZakaz> w = TfrmDOCZakaz::CreateNewSakaz(m_context);
+    ASSERT_EQ(host.mdiChildCount(), 1);
+    ASSERT_EQ(host.mdiChild(0), w.data());
+    EXPECT_EQ(w->tag(), 100);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ: ЗАКАЗ"));
+    EXPECT_FALSE(w->btnAddProdukt->isEnabled());
+    EXPECT_FALSE(w->btnCalcZakaz->isEnabled());
+    EXPECT_FALSE(w->PageControlDOC->isTabVisible(1)) << "no materials before the first save";
+    EXPECT_EQ(w->PageControlDOC->tabText(0), QStringLiteral("ЗАКАЗ"));
+    EXPECT_EQ(w->PageControlDOC->tabText(2), QStringLiteral("Таблица замены"));
+
+    m_prompter.answerPick(PickedRow{m_kontra, QStringLiteral("ООО Ромашка")});
+    w->btnAddKA->click();
+    m_prompter.answerPick(PickedRow{m_proect, QStringLiteral("Офис")});
+    w->btnAddProect->click();
+    EXPECT_EQ(w->leKA->text(), QStringLiteral("ООО Ромашка"));
+    EXPECT_EQ(w->leProect->text(), QStringLiteral("Офис"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ *"));
+
+    w->btnSave->click();
+    ASSERT_FALSE(gone(w)) << "a new order stays open so that lines can be added";
+    EXPECT_EQ(host.mdiChildCount(), 1);
+    const qint64 id = w->document().IDDoc();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;"), 1);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ"));
+    EXPECT_EQ(w->edtNumDoc->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w->btnAddProdukt->isEnabled());
+    EXPECT_TRUE(w->btnCalcZakaz->isEnabled());
+    EXPECT_TRUE(w->PageControlDOC->isTabVisible(1));
+    EXPECT_EQ(w->PageControlDOC->tabText(1), QStringLiteral("Список материалов"));
+    EXPECT_EQ(locks(50, id), 1);
+
+    // Insert on the line grid adds a line; the journal's opener finds this window again.
+    m_prompter.answerPick(PickedRow{m_product, QStringLiteral("Вертикальные жалюзи Лайн")});
+    QTest::keyClick(w->TabDoc, Qt::Key_Insert);
+    ASSERT_EQ(w->TabDoc->model()->rowCount(), 1);
+    EXPECT_EQ(w->TabDoc->model()->index(0, 3).data().toString(),
+              QStringLiteral("Вертикальные жалюзи Лайн"));
+    EXPECT_TRUE(w->btnDelProdukt->isEnabled());
+    EXPECT_EQ(TfrmDOCZakaz::OpenDocZakaz(m_context, id), w.data());
+    EXPECT_EQ(host.mdiChildCount(), 1);
+
+    // The line is written already and the header is saved: closing asks nothing.
+    w->btnSave->click();
+    EXPECT_TRUE(gone(w)) << "saving a stored order closes its window";
+    EXPECT_EQ(host.mdiChildCount(), 0);
+    EXPECT_EQ(locks(50, id), 0);
+    EXPECT_TRUE(m_prompter.errors().isEmpty()) << m_prompter.errors().join('\n').toStdString();
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(OrderWindowTest, TypedWidthCommitsThroughTheEditBoxWithEitherSeparator)
+{
+    const struct
+    {
+        QChar workstation;
+        const char *typed;
+    } cases[] = {{QChar('.'), "1,5"}, {QChar(','), "1.5"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        NumberFormat::forceDecimalSeparator(c.workstation);
+        qint64 line = 0;
+        TfrmDOCZakaz *w = openWindow(orderWithLine(&line));
+        QTableView *grid = w->TabDoc;
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, int(LineColumn::Width) - 1));
+
+        // Enter opens the box over the cell with the value selected; Enter commits it and gives
+        // the focus back to the grid.
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_TRUE(w->EditTXT->isVisible());
+        EXPECT_EQ(w->EditTXT->selectedText(), QStringLiteral("0"));
+        EXPECT_EQ(w->EditTXT->width(), grid->columnWidth(int(LineColumn::Width) - 1) + 2);
+        QTest::keyClicks(w->EditTXT, QString::fromLatin1(c.typed));
+        QTest::keyClick(w->EditTXT, Qt::Key_Return);
+        EXPECT_FALSE(w->EditTXT->isVisible());
+        EXPECT_TRUE(grid->hasFocus());
+        EXPECT_DOUBLE_EQ(lineValue(line, "a_param"), 1.5);
+        EXPECT_EQ(grid->model()->index(0, int(LineColumn::Width) - 1).data().toString(),
+                  QStringLiteral("1") + c.workstation + QStringLiteral("5"));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ *"));
+
+        // Leaving the box commits as well, once.
+        grid->setCurrentIndex(grid->model()->index(0, int(LineColumn::Height) - 1));
+        w->TabDocDblClick();
+        ASSERT_TRUE(w->EditTXT->isVisible());
+        QTest::keyClicks(w->EditTXT, QStringLiteral("2") + c.workstation + QStringLiteral("25"));
+        w->leKoment->setFocus();
+        EXPECT_FALSE(w->EditTXT->isVisible());
+        EXPECT_DOUBLE_EQ(lineValue(line, "b_param"), 2.25);
+        EXPECT_DOUBLE_EQ(lineValue(line, "a_param"), 1.5);
+
+        // Escape leaves the value as it was.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, int(LineColumn::Width) - 1));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClicks(w->EditTXT, QStringLiteral("9"));
+        QTest::keyClick(w->EditTXT, Qt::Key_Escape);
+        EXPECT_FALSE(w->EditTXT->isVisible());
+        EXPECT_DOUBLE_EQ(lineValue(line, "a_param"), 1.5);
+        EXPECT_TRUE(m_prompter.errors().isEmpty()) << m_prompter.errors().join('\n').toStdString();
+
+        m_prompter.answerConfirm(false); // "Сохранить документ?"
+        w->close();
+        m_prompter.clear();
+    }
+}
+
+TEST_P(OrderWindowTest, ReadOnlyWindowDisablesEveryChangingControlAndItsGrids)
+{
+    qint64 line = 0;
+    const qint64 order = orderWithLine(&line);
+    ASSERT_TRUE(services().TryBlocking(LockDocument, DocOrder, order)); // another window
+    TfrmDOCZakaz *w = openWindow(order);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
+
+    const QList<QWidget *> changing{
+        w->btnSave,           w->dtDateDoc,  w->rgState,       w->btnAddKA,      w->btnAddProect,
+        w->btnAddTC,          w->cbOplata,   w->sOpl,          w->leSkidka,      w->PanDU,
+        w->cbModeSkd,         w->stKassa,    w->btnAddProdukt, w->btnDelProdukt, w->btnEditStr,
+        w->btnAddDelSHM,      w->btnViewCHM, w->btnNewName,    w->btnCalcZakaz,  w->btnAutoCalc,
+        w->btnDocRealRefresh, w->btnAddMat,  w->btnDelMat,     w->btnSelProect};
+    for (QWidget *control : changing)
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    for (QLineEdit *edit : {w->edtNumDoc, w->leKoment, w->lePometka})
+        EXPECT_TRUE(edit->isReadOnly()) << edit->objectName().toStdString();
+    EXPECT_TRUE(w->btnCancel->isEnabled());
+    EXPECT_TRUE(w->PageControlDOC->isTabVisible(1)) << "the materials can be looked at";
+
+    // The grid's keys and double click edit nothing.
+    QTableView *grid = w->TabDoc;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, int(LineColumn::Width) - 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_FALSE(w->EditTXT->isVisible());
+    w->TabDocDblClick();
+    EXPECT_FALSE(w->EditTXT->isVisible());
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro WHERE ID=%1;").arg(line)),
+              1);
+
+    // Closing asks nothing and leaves the other window's lock alone.
+    QPointer<TfrmDOCZakaz> window = w;
+    w->btnCancel->click();
+    EXPECT_TRUE(gone(window));
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.shown().join('\n').toStdString();
+    EXPECT_EQ(locks(50, order), 1);
+}
+
+TEST_P(OrderWindowTest, PostedSaleDocumentShowsRedAndOpensReadOnly)
+{
+    StoredOrder o;
+    o.docReal = saleDocument(17, true);
+    TfrmDOCZakaz *w = openWindow(storedOrder(o));
+    EXPECT_TRUE(w->document().ReadOnlyDoc());
+    EXPECT_EQ(w->stDocReal->text(),
+              QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № 17 от 05.03.2026 г."));
+    EXPECT_EQ(w->stDocReal->palette().color(QPalette::WindowText).red(), 200);
+    EXPECT_EQ(w->LabNameDoc->palette().color(QPalette::Window), QColor(230, 40, 40));
+    EXPECT_FALSE(w->btnSave->isEnabled());
+}
+
+TEST_P(OrderWindowTest, ClosingAnUnsavedWindowAsksToSave)
+{
+    // A stored order with a new comment: Yes saves it on the way out.
+    const qint64 order = orderWithLine();
+    QPointer<TfrmDOCZakaz> w = openWindow(order);
+    w->leKoment->setFocus();
+    w->leKoment->selectAll();
+    typeText(w->leKoment, QStringLiteral("доставка в субботу"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ *"));
+    m_prompter.answerConfirm(true);
+    w->btnCancel->click();
+    EXPECT_TRUE(gone(w));
+    ASSERT_EQ(m_prompter.shown(), QStringList{QStringLiteral("Сохранить документ?")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT koment FROM t_PIn1GzDocZakaz WHERE ID=%1;").arg(order))
+                  .toString(),
+              QStringLiteral("доставка в субботу"));
+    EXPECT_EQ(locks(50, order), 0);
+
+    // A new order: No closes it without writing anything.
+    m_prompter.clear();
+    w = openWindow(-1);
+    m_prompter.answerConfirm(false);
+    w->close();
+    EXPECT_TRUE(gone(w));
+    EXPECT_EQ(m_prompter.shown(), QStringList{QStringLiteral("Сохранить документ?")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;"), 1);
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+VORLAN_DB_TEST_SUITE(OrderWindowTest);
+
+} // namespace
