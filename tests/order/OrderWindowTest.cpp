@@ -1,6 +1,8 @@
 #include "OrderFixture.h"
 
 #include "HostWindow.h"
+#include "catalogues/CataloguePickers.h"
+#include "catalogues/TfrmSelSprG.h"
 #include "context/ModuleContext.h"
 #include "order/TfrmDOCZakaz.h"
 #include "platform/QueryRowsModel.h"
@@ -19,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace vorlan;
@@ -323,6 +326,32 @@ TEST_P(OrderWindowTest, ClosingAnUnsavedWindowAsksToSave)
     EXPECT_EQ(m_prompter.shown(), QStringList{QStringLiteral("Сохранить документ?")});
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;"), 1);
     EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(OrderWindowTest, ChangingTheProductOpensTheSelectionDialogOnTheLinesName)
+{
+    QtPrompter prompter;
+    installCataloguePickers(prompter, m_context);
+    m_context.prompter = &prompter;
+    TfrmDOCZakaz *w = openWindow(orderWithLine());
+
+    QString searched, current;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<TfrmSelSprG *>(QApplication::activeModalWidget())) {
+            searched = dialog->FindStr->text();
+            const QModelIndex row = dialog->DBGridSpr->currentIndex();
+            current = row.siblingAtColumn(2).data().toString();
+            dialog->reject();
+        }
+    });
+    look.start(20);
+    w->btnEditStr->click();
+    look.stop();
+    EXPECT_EQ(searched, QStringLiteral("Вертикальные жалюзи Лайн"));
+    EXPECT_EQ(current, QStringLiteral("Вертикальные жалюзи Лайн"));
+    delete w; // it asks through this test's prompter
+    m_context.prompter = &m_prompter;
 }
 
 VORLAN_DB_TEST_SUITE(OrderWindowTest);
