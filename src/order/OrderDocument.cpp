@@ -62,10 +62,15 @@ OrderDocument::~OrderDocument()
 void OrderDocument::LoadDocZakaz(qint64 id)
 {
     m_idDoc = id;
+    m_schemaRecalcLines.clear();
+    m_editCol = 0;
+    m_editCommitted = true;
     if (id < 1)
         loadNew();
     else
         loadExisting(id);
+    LoadListTablProduct();
+    LoadListTablMaterial();
 }
 
 QString OrderDocument::lookUpName(const QString &table, qint64 id, bool *found)

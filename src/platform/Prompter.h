@@ -28,6 +28,7 @@ struct PickRequest
     qint64 ownerId = 0;     // e.g. the counterparty whose bank accounts are listed
     int propertyNumber = 0; // property modes of the selection dialog
     QString caption;        // empty: the mode's own caption
+    QString searchText;     // preset into the dialog's search box
 };
 
 // Everything the module asks of the user. The real one opens dialogs; tests script it.
