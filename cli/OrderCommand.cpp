@@ -235,49 +235,43 @@ double discountValue(const QString &text)
     return NumberFormat::parseNumber(text, &d) ? d : 0;
 }
 
-// An aligned table: a title row, then the rows; numbers right-aligned.
-class TextTable
+// Columns aligned over all the rows given: a title row, then the rows; numbers to the right.
+class TextColumns
 {
 public:
-    TextTable(QStringList titles, QList<bool> rightAligned, QString indent = {})
-        : m_titles(std::move(titles))
-        , m_right(std::move(rightAligned))
+    TextColumns(QStringList titles, QList<bool> rightAligned, QString indent = {})
+        : m_right(std::move(rightAligned))
         , m_indent(std::move(indent))
+        , m_titles(std::move(titles))
     {
-    }
-    void add(QStringList row) { m_rows << std::move(row); }
-    QString render() const
-    {
-        QList<int> widths;
         for (const QString &t : m_titles)
-            widths << int(t.size());
-        for (const QStringList &r : m_rows)
-            for (int c = 0; c < r.size(); ++c)
-                widths[c] = std::max(widths.at(c), int(r.at(c).size()));
-        QString out;
-        auto line = [&](const QStringList &cells) {
-            QString text = m_indent;
-            for (int c = 0; c < cells.size(); ++c) {
-                if (c > 0)
-                    text += QStringLiteral("  ");
-                text += m_right.at(c) ? cells.at(c).rightJustified(widths.at(c))
-                                      : cells.at(c).leftJustified(widths.at(c));
-            }
-            while (text.endsWith(QLatin1Char(' ')))
-                text.chop(1);
-            out += text + QLatin1Char('\n');
-        };
-        line(m_titles);
-        for (const QStringList &r : m_rows)
-            line(r);
-        return out;
+            m_widths << int(t.size());
+    }
+    void measure(const QStringList &row)
+    {
+        for (int c = 0; c < row.size(); ++c)
+            m_widths[c] = std::max(m_widths.at(c), int(row.at(c).size()));
+    }
+    QString titles() const { return line(m_titles); }
+    QString line(const QStringList &cells) const
+    {
+        QString text = m_indent;
+        for (int c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                text += QStringLiteral("  ");
+            text += m_right.at(c) ? cells.at(c).rightJustified(m_widths.at(c))
+                                  : cells.at(c).leftJustified(m_widths.at(c));
+        }
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text + QLatin1Char('\n');
     }
 
 private:
-    QStringList m_titles;
     QList<bool> m_right;
     QString m_indent;
-    QList<QStringList> m_rows;
+    QStringList m_titles;
+    QList<int> m_widths;
 };
 
 QString renderText(const OrderView &v)
@@ -305,8 +299,8 @@ QString renderText(const OrderView &v)
         {QStringLiteral("Оплата:"),
          h.oplata ? OrderDocument::formatTotal(h.sumOplata) : QStringLiteral("нет")},
         {QStringLiteral("Касса:"), named(h.idKassa, h.nameKassa)},
-        {QStringLiteral("Сторно:"), named(h.idUslStorno, h.nameUslStorno)},
-        {QStringLiteral("Расход:"), h.docRealLabel.isEmpty() ? none : h.docRealLabel},
+        {QStringLiteral("Услуга сторно:"), named(h.idUslStorno, h.nameUslStorno)},
+        {QStringLiteral("Документ расхода:"), h.docRealLabel.isEmpty() ? none : h.docRealLabel},
     };
     int width = 0;
     for (const auto &f : fields)
@@ -317,50 +311,66 @@ QString renderText(const OrderView &v)
     if (h.autoCalc)
         out += QStringLiteral("Расчет материалов и цены отключен\n");
 
-    bool schemes = false;
-    for (const LineRow &l : v.lines)
-        schemes = schemes || l.schemeId > 0;
-    for (const LineRow &l : v.lines) {
+    if (v.lines.isEmpty()) {
+        out += QStringLiteral("\nИзделий нет\n");
+    } else {
+        bool schemes = false;
+        for (const LineRow &l : v.lines)
+            schemes = schemes || l.schemeId > 0;
         QStringList titles{QStringLiteral("№"),       QStringLiteral("А"),
                            QStringLiteral("Код"),     QStringLiteral("Наименование"),
                            QStringLiteral("Шир (а)"), QStringLiteral("Выс (b)"),
                            QStringLiteral("Кол-во"),  QStringLiteral("Цена"),
                            QStringLiteral("Сумма")};
         QList<bool> right{true, false, true, false, true, true, true, true, true};
-        QStringList row{QString::number(l.npp),
-                        l.flAuto == 1 ? QStringLiteral("ручн") : QStringLiteral("авто"),
-                        code(l.kod),
-                        l.name,
-                        number(l.aParam),
-                        number(l.bParam),
-                        number(l.kolvo),
-                        number(l.cena),
-                        number(l.summa)};
         if (schemes) {
             titles << QStringLiteral("Схема");
             right << true;
-            row << (l.schemeId > 0 ? QString::number(l.schemeId) : QString());
         }
-        TextTable line(titles, right);
-        line.add(row);
-        out += QLatin1Char('\n') + line.render();
-        if (l.materials.isEmpty()) {
-            out += QStringLiteral("    материалов нет\n");
-            continue;
+        TextColumns lineColumns(titles, right);
+        TextColumns materialColumns(
+            {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+             QStringLiteral("Ед. изм."), QStringLiteral("Цена"), QStringLiteral("Сумма"),
+             QStringLiteral("Тип")},
+            {true, false, true, false, true, true, false}, QStringLiteral("      "));
+        QList<QStringList> lineCells;
+        QList<QList<QStringList>> materialCells;
+        for (const LineRow &l : v.lines) {
+            QStringList row{QString::number(l.npp),
+                            l.flAuto == 1 ? QStringLiteral("ручн") : QStringLiteral("авто"),
+                            code(l.kod),
+                            l.name,
+                            number(l.aParam),
+                            number(l.bParam),
+                            number(l.kolvo),
+                            number(l.cena),
+                            number(l.summa)};
+            if (schemes)
+                row << (l.schemeId > 0 ? QString::number(l.schemeId) : QString());
+            lineColumns.measure(row);
+            lineCells << row;
+            QList<QStringList> rows;
+            for (const MaterialRow &r : l.materials) {
+                rows << QStringList{code(r.kod),    r.name,          number(r.kolvo),       r.edIzm,
+                                    number(r.cena), number(r.summa), originText(r.typeCalc)};
+                materialColumns.measure(rows.back());
+            }
+            materialCells << rows;
         }
-        TextTable m({QStringLiteral("Код"), QStringLiteral("Наименование"),
-                     QStringLiteral("Кол-во"), QStringLiteral("Ед. изм."), QStringLiteral("Цена"),
-                     QStringLiteral("Сумма"), QStringLiteral("Тип")},
-                    {true, false, true, false, true, true, false}, QStringLiteral("    "));
-        for (const MaterialRow &r : l.materials)
-            m.add({code(r.kod), r.name, number(r.kolvo), r.edIzm, number(r.cena), number(r.summa),
-                   originText(r.typeCalc)});
-        out += m.render();
-        out += QStringLiteral("    Материалы изделия: %1 руб\n")
-                   .arg(OrderDocument::formatTotal(l.materialTotal));
+        out += QLatin1Char('\n') + lineColumns.titles();
+        for (int i = 0; i < v.lines.size(); ++i) {
+            out += lineColumns.line(lineCells.at(i));
+            if (materialCells.at(i).isEmpty()) {
+                out += QStringLiteral("      материалов нет\n");
+                continue;
+            }
+            out += materialColumns.titles();
+            for (const QStringList &row : materialCells.at(i))
+                out += materialColumns.line(row);
+            out += QStringLiteral("      Материалы изделия: %1 руб\n")
+                       .arg(OrderDocument::formatTotal(v.lines.at(i).materialTotal));
+        }
     }
-    if (v.lines.isEmpty())
-        out += QStringLiteral("\nИзделий нет\n");
     out += QStringLiteral("\nВсего: %1 руб\nМатериалы по заказу: %2 руб\n")
                .arg(OrderDocument::formatTotal(v.summaDoc),
                     OrderDocument::formatTotal(v.materialTotal));
