@@ -735,6 +735,13 @@ void TfrmDOCZakaz::apply(OrderChanges changes)
         showLines();
     if (changes & ChangedMaterials)
         showMaterials();
+    // A command may move the line cursor without changing the lines (the arrows of the
+    // materials page): the grid follows it.
+    if (currentRow(TabDoc) != m_doc.currentLine()) {
+        m_refreshing = true;
+        showCurrent(TabDoc, m_doc.currentLine(), std::max(TabDoc->currentIndex().column(), 0));
+        m_refreshing = false;
+    }
     showTotals();
     setWindowTitle(m_doc.caption());
     enableControls();

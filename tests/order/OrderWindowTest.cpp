@@ -328,6 +328,35 @@ TEST_P(OrderWindowTest, ClosingAnUnsavedWindowAsksToSave)
     EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
 
+TEST_P(OrderWindowTest, MaterialPageWalksThroughTheLinesWithTheLineGrid)
+{
+    qint64 first = 0;
+    const qint64 order = orderWithLine(&first);
+    Query q = db().insertQuery(
+        QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product, new_name_prod, kolvo, "
+                       "fl_auto) VALUES (:pDoc, :pProd, :pName, 1, 0);"));
+    q.bindInt(QStringLiteral(":pDoc"), order)
+        .bindInt(QStringLiteral(":pProd"), m_product)
+        .bindText(QStringLiteral(":pName"), QStringLiteral("Спальня, левое окно"));
+    q.execInsert();
+    TfrmDOCZakaz *w = openWindow(order);
+    w->PageControlDOC->setCurrentIndex(1);
+    EXPECT_EQ(w->LabNameProd->text(), QStringLiteral("Вертикальные жалюзи Лайн"));
+    EXPECT_FALSE(w->btnMatUp->isEnabled());
+    ASSERT_TRUE(w->btnMatDown->isEnabled());
+
+    w->btnMatDown->click();
+    EXPECT_EQ(w->LabNameProd->text(), QStringLiteral("Спальня, левое окно"));
+    EXPECT_EQ(w->TabDoc->currentIndex().row(), 1);
+    EXPECT_TRUE(w->btnMatUp->isEnabled());
+    EXPECT_FALSE(w->btnMatDown->isEnabled());
+
+    // Moving in the line grid moves the materials page along.
+    w->TabDoc->setCurrentIndex(w->TabDoc->model()->index(0, 3));
+    EXPECT_EQ(w->document().currentLineId(), first);
+    EXPECT_EQ(w->LabNameProd->text(), QStringLiteral("Вертикальные жалюзи Лайн"));
+}
+
 TEST_P(OrderWindowTest, ChangingTheProductOpensTheSelectionDialogOnTheLinesName)
 {
     QtPrompter prompter;
