@@ -11,6 +11,9 @@
 #include "platform/widgets/WindowKit.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +37,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlan"));
     QApplication::setWindowIcon(ui::moduleIcon());
     useWorkstationLocale();
+    // Qt's own texts (the buttons of message boxes, the dialogs' captions) in the
+    // workstation's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

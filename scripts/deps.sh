@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libpq-dev
-  postgresql libmuparser-dev libkainjow-mustache-dev
+  postgresql libmuparser-dev libkainjow-mustache-dev qt6-translations-l10n
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -25,16 +25,6 @@ bool activateModuleWindow(HostApplication &app, const QString &className, int ki
     return false;
 }
 
-int findModuleWindow(HostApplication &app, const QString &className, const char *property,
-                     const QVariant &value)
-{
-    for (int i = 0; i < app.mdiChildCount(); ++i) {
-        if (app.mdiChildClassName(i) == className && app.mdiChildProperty(i, property) == value)
-            return i;
-    }
-    return -1;
-}
-
 void activateModuleWindow(HostApplication &app, int index)
 {
     app.showMdiChild(app.mdiChild(index));

@@ -13,9 +13,6 @@ constexpr int kModuleWindowTag = 100;
 // restoring it when minimized. Returns false when there is none.
 bool activateModuleWindow(HostApplication &app, const QString &className, int kind = -1);
 
-// The index of the first MDI child of the class whose property holds the value; -1 when none.
-int findModuleWindow(HostApplication &app, const QString &className, const char *property,
-                     const QVariant &value);
 // Shows the MDI child of that index, restoring it when minimized.
 void activateModuleWindow(HostApplication &app, int index);
 

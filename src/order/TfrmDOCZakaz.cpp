@@ -194,12 +194,7 @@ TfrmDOCZakaz *TfrmDOCZakaz::OpenDocZakaz(ModuleContext &context, qint64 id)
         return CreateNewSakaz(context);
     if (!context.gApplication || !context.services || !context.prompter)
         return nullptr;
-    const int open
-        = findModuleWindow(*context.gApplication, QStringLiteral("TfrmDOCZakaz"), "orderId", id);
-    if (open >= 0) {
-        activateModuleWindow(*context.gApplication, open);
-        return qobject_cast<TfrmDOCZakaz *>(context.gApplication->mdiChild(open));
-    }
+    // Always a window of its own: an order another window holds opens read-only.
     auto *window = new TfrmDOCZakaz(context);
     window->setTag(kModuleWindowTag);
     window->LoadDocZakaz(id);

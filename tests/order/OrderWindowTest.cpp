@@ -175,8 +175,17 @@ TEST_P(OrderWindowTest, NewOrderFromTheMenuStaysOpenAfterItsFirstSaveWithItsLine
     EXPECT_EQ(w->TabDoc->model()->index(0, 3).data().toString(),
               QStringLiteral("Вертикальные жалюзи Лайн"));
     EXPECT_TRUE(w->btnDelProdukt->isEnabled());
-    EXPECT_EQ(TfrmDOCZakaz::OpenDocZakaz(m_context, id), w.data());
+    // Opened a second time, the order comes up read-only beside this window.
+    QPointer<TfrmDOCZakaz> second = TfrmDOCZakaz::OpenDocZakaz(m_context, id);
+    m_windows << second;
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.data(), w.data());
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
+    EXPECT_FALSE(second->btnSave->isEnabled());
+    second->btnCancel->click();
+    EXPECT_TRUE(gone(second));
     EXPECT_EQ(host.mdiChildCount(), 1);
+    EXPECT_EQ(locks(50, id), 1) << "the read-only window leaves the first one's lock";
 
     // The line is written already and the header is saved: closing asks nothing.
     w->btnSave->click();
