@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataServices.h"
+#include "order/LineCalculation.h"
 #include "platform/Prompter.h"
 
 #include "platform/RowList.h"
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vorlan {
@@ -224,6 +226,18 @@ public:
     void CalcMaterialSelectStr();
     // btnCalcZakazClick: asks, then recalculates every line.
     OrderChanges btnCalcZakazClick();
+    // Every line recalculated as one command, without the question ("Пересчитать все" after
+    // Yes). Lines whose values cannot be taken keep what they held and are reported together.
+    OrderChanges recalcAll();
+    // Progress of a long recalculation: called with the lines done and the total; returning
+    // false cancels it (nothing is written then).
+    void setProgressHandler(std::function<bool(int done, int total)> handler)
+    {
+        m_progress = std::move(handler);
+    }
+    // How the line's materials and price are worked out now: the calculation run and rolled
+    // back. Nothing when the order has no such line.
+    std::optional<LineExplanation> explainLine(qint64 line);
     void MarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.insert(line); }
     void UnmarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.remove(line); }
     bool schemaRecalcMarked(qint64 line) const { return m_schemaRecalcLines.contains(line); }
@@ -253,6 +267,8 @@ private:
     void deleteLineRows(qint64 line, qint64 scheme);
     void removeScheme(qint64 line, qint64 scheme);
     bool convertTyped(const QString &text, double *value);
+    void calculateLine(qint64 line, LineExplanation *explanation);
+    OrderChanges calcCommand(const std::function<OrderChanges()> &command);
 
     DataServices &m_services;
     Connection &m_db;
@@ -278,6 +294,7 @@ private:
     bool m_editCommitted = true;
     bool m_editMaterial = false;
     QSet<qint64> m_schemaRecalcLines;
+    std::function<bool(int, int)> m_progress;
     QString m_caption = QStringLiteral("Документ: ЗАКАЗ");
 
     // The locks this document took, released exactly so.
