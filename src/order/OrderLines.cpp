@@ -91,7 +91,9 @@ OrderChanges OrderDocument::setCurrentLine(int row)
         return ChangedNothing;
     m_lineRow = row;
     LoadListTablMaterial();
-    return ChangedMaterials | ChangedTotals;
+    RefreshDopTovar();
+    LoadListTablTZ();
+    return ChangedMaterials | ChangedTotals | ChangedLineExtras;
 }
 
 OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
@@ -100,9 +102,16 @@ OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
     RefReshTablProduct();
     if (changes & ChangedTotals)
         ReCalcSummaDoc();
-    if (changes & ChangedMaterials || currentLineId() != before) {
+    const bool lineMoved = currentLineId() != before;
+    if (changes & ChangedMaterials || lineMoved) {
         RefReshTablMaterial();
         changes |= ChangedMaterials | ChangedTotals;
+    }
+    if (changes & ChangedLineExtras || lineMoved) {
+        RefreshDopTovar();
+        if (lineMoved)
+            LoadListTablTZ();
+        changes |= ChangedLineExtras;
     }
     if (changes & ChangedHeader)
         SetDocSaved(false);
@@ -206,7 +215,7 @@ OrderChanges OrderDocument::changeLineProduct(qint64 productId)
                   {id(":pID_Produkt", productId), id(":pID_STR", currentLineId())});
         const OrderChanges changes = recalcCurrentLine();
         tx.commit();
-        return afterLineChange(changes | ChangedHeader);
+        return afterLineChange(changes | ChangedHeader | ChangedLineExtras);
     });
 }
 
