@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 namespace vorlan {
@@ -45,6 +46,7 @@ struct LineExplanation
         double perItem = 0;        // the quantity per item after rounding
         double quantity = 0;       // per item times the line's quantity; 0 writes no row
         QString letter;            // the letter it defined
+        QStringList trace;         // the calculator's way: conditions taken, lookups read
     };
     // One material row of the line after the calculation, priced.
     struct MaterialStep
@@ -74,6 +76,7 @@ struct LineExplanation
     qint64 schemeId = 0;
     QString skipped; // why nothing was calculated, empty when the line was calculated
     QList<Variable> conditionVariables; // the extra-condition variables: name = formula
+    QStringList conditionTrace;         // how the condition variables were worked out
     QList<CompositionStep> composition;
     bool schemeRowsRebuilt = false;
     QList<Replacement> replacements;

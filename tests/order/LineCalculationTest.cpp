@@ -1,5 +1,6 @@
 #include "LineFixture.h"
 
+#include "order/LineExplanationText.h"
 #include "schemes/SchemeServices.h"
 
 using namespace vorlan;
@@ -309,6 +310,12 @@ TEST_P(LineCalculationTest, AnExplanationIsTheCalculationRolledBack)
     EXPECT_EQ(x->priceRule, QStringLiteral("формула цены изделия"));
     EXPECT_DOUBLE_EQ(x->itemPrice, 180);
     EXPECT_FALSE(doc->explainLine(l + 1000));
+
+    const QString text = LineExplanationText(*x);
+    for (const char *part : {"дано: a = 1200, b = 1500, s = 1800000, p1 = 2, k = 1.8",
+                             "буква k = 1.8", "Ткань Лён (", "от 01.01.2026",
+                             "Цена изделия: формула цены изделия", "Цена 180, сумма 360"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
 }
 
 VORLAN_DB_TEST_SUITE(LineCalculationTest);
