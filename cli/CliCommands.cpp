@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "CalcCommand.h"
+#include "OrderCommand.h"
 #include "SchemeCommand.h"
 
 namespace vorlan {
@@ -41,6 +42,9 @@ const char *const kUsage
       "                             PRICE<TAB>FABRIC_COUNT\n"
       "  scheme copy ID --order ORDER_ID --name TEXT\n"
       "                             copy a scheme for an order; prints the new ID\n"
+      "  order show ORDER_ID [--format text|json]\n"
+      "                             print an order: header, lines with their materials, totals\n"
+      "                             (vorlan order --help)\n"
       "\n"
       "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
 
@@ -280,6 +284,8 @@ int runCli(const QStringList &argsIn)
         return runCalcCommand(dbSet ? QStringList{QStringLiteral("--db"), g.db} + rest : rest);
     if (command == QLatin1String("scheme"))
         return runSchemeCommand(g.db, g.user, rest);
+    if (command == QLatin1String("order"))
+        return runOrderCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 

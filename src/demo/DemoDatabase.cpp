@@ -3,6 +3,7 @@
 #include "data/DemoData.h"
 #include "data/HostSchema.h"
 #include "data/SchemaUpgrade.h"
+#include "order/OrderDemo.h"
 #include "products/ProductDemo.h"
 #include "schemes/SchemeDemo.h"
 
@@ -37,6 +38,7 @@ void createDemoDatabase(Connection &db)
         throw DbError(quiet.m_texts.join(QLatin1Char('\n')));
     createProductDemo(db);
     createSchemeDemo(db);
+    createOrderDemo(db);
 }
 
 } // namespace vorlan

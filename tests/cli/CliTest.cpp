@@ -134,10 +134,12 @@ TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
     const CliRun c = run(
         {"--db", db(), "scheme", "copy", "2", "--order", "7", "--name", "СХЕМА по док. заказа №7"});
     EXPECT_EQ(c.code, 0);
-    EXPECT_EQ(c.out, "3\n");
-    EXPECT_EQ(run({"--db", db(), "scheme", "materials", "3"}).out,
+    // The demo orders' own scheme copies come before it.
+    const QString copy = QString::fromStdString(c.out).trimmed();
+    EXPECT_GT(copy.toLongLong(), 2);
+    EXPECT_EQ(run({"--db", db(), "scheme", "materials", copy}).out,
               run({"--db", db(), "scheme", "materials", "2"}).out);
-    EXPECT_EQ(run({"--db", db(), "scheme", "price", "3", "--date", summer}).out,
+    EXPECT_EQ(run({"--db", db(), "scheme", "price", copy, "--date", summer}).out,
               run({"--db", db(), "scheme", "price", "2", "--date", summer}).out);
 
     const CliRun missing = run({"--db", db(), "scheme", "materials", "99"});

@@ -1,0 +1,550 @@
+#include "OrderCommand.h"
+
+#include "context/ModuleContext.h"
+#include "data/DataServices.h"
+#include "data/HostSchema.h"
+#include "order/OrderDocument.h"
+#include "platform/Connection.h"
+#include "platform/HostPaths.h"
+#include "platform/NumberFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <optional>
+
+namespace vorlan {
+
+namespace {
+
+const char kOrderUsage[]
+    = "Usage: vorlan [--db D] [--user ID] order show ORDER_ID [--format text|json]\n"
+      "\n"
+      "  show  the order of that ID as the order window shows it: the header with the names of\n"
+      "        its references, the product lines with their material rows, the order total\n"
+      "        after discount and the material total of the whole order. Nothing is written:\n"
+      "        the order's lock is never committed, so no other desk sees it taken.\n"
+      "\n"
+      "  --format text  an aligned table in the workstation's number format (the default)\n"
+      "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
+      "\n"
+      "Exit status: 0 success, 1 no such order or a database failure, 2 usage error.\n";
+
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "vorlan order: %s\nTry 'vorlan order --help'.\n",
+                 text.toUtf8().constData());
+    return 2;
+}
+
+void warn(const QString &text)
+{
+    std::fprintf(stderr, "vorlan order: %s\n",
+                 ConsolePrompter::plainLines(text).toUtf8().constData());
+}
+
+int failure(const QString &text)
+{
+    warn(text);
+    return 1;
+}
+
+// Keeps the core's messages for the command to report; answers every question with No, so
+// that nothing a question would start can run.
+class CollectingPrompter : public Prompter
+{
+public:
+    void info(const QString &text) override { messages << text; }
+    bool confirm(const QString &text) override
+    {
+        messages << text;
+        return false;
+    }
+    std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
+    {
+        messages << prompt;
+        return std::nullopt;
+    }
+    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
+    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
+    void error(const QString &text) override { messages << text; }
+
+    QStringList messages;
+};
+
+// ---------------------------------------------------------------- what the window shows
+
+struct MaterialRow
+{
+    qint64 id = 0;
+    QVariant kod;
+    QString name;
+    QVariant kolvo;
+    QString edIzm;
+    QVariant cena;
+    QVariant summa;
+    int typeCalc = 0;
+};
+
+struct LineRow
+{
+    qint64 id = 0;
+    int npp = 0;
+    int flAuto = 0;
+    QVariant kod;
+    QString name;
+    QVariant aParam, bParam, kolvo, cena, summa;
+    qint64 schemeId = 0;
+    QList<MaterialRow> materials;
+    double materialTotal = 0;
+};
+
+struct OrderView
+{
+    qint64 id = 0;
+    OrderHeader header;
+    bool readOnly = false;
+    bool docRealProved = false;
+    double summaDoc = 0;
+    double materialTotal = 0;
+    QList<LineRow> lines;
+};
+
+qint64 rowId(const QVariant &v)
+{
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+QList<MaterialRow> materialRows(const RowList &m)
+{
+    QList<MaterialRow> rows;
+    for (int i = 0; i < m.count(); ++i) {
+        MaterialRow r;
+        r.id = m.id(i);
+        r.kod = m.value(i, QStringLiteral("kod"));
+        r.name = m.text(i, QStringLiteral("name"));
+        r.kolvo = m.value(i, QStringLiteral("kolvo"));
+        r.edIzm = m.text(i, QStringLiteral("EdIzm"));
+        r.cena = m.value(i, QStringLiteral("cena"));
+        r.summa = m.value(i, QStringLiteral("summa"));
+        r.typeCalc = int(rowId(m.value(i, QStringLiteral("type_calc"))));
+        rows << r;
+    }
+    return rows;
+}
+
+// Loads the order through the document the window uses and reads what its grids and totals
+// show, line by line as the materials tab steps through them. The whole reading is one
+// transaction that is rolled back: the lock the load takes (and drops again) never reaches
+// another desk, and nothing stays written even when the process is stopped half-way.
+std::optional<OrderView> readOrder(DataServices &services, Prompter &prompter,
+                                   const OrderSettings &settings, qint64 id)
+{
+    Transaction tx(services.connection());
+    OrderDocument doc(services, prompter, settings);
+    doc.LoadDocZakaz(id);
+    if (!doc.loaded())
+        return std::nullopt;
+    OrderView v;
+    v.id = doc.IDDoc();
+    v.header = doc.header();
+    v.readOnly = doc.ReadOnlyDoc();
+    v.docRealProved = doc.DocRealProved();
+    v.summaDoc = doc.SummaDoc();
+
+    doc.setShowAllMaterials(false);
+    const RowList lines = doc.lines();
+    for (int i = 0; i < lines.count(); ++i) {
+        doc.setCurrentLine(i);
+        LineRow l;
+        l.id = lines.id(i);
+        l.npp = i + 1;
+        l.flAuto = int(rowId(lines.value(i, QStringLiteral("fl_auto"))));
+        l.kod = lines.value(i, QStringLiteral("kod"));
+        l.name = lines.text(i, QStringLiteral("name"));
+        l.aParam = lines.value(i, QStringLiteral("a_param"));
+        l.bParam = lines.value(i, QStringLiteral("b_param"));
+        l.kolvo = lines.value(i, QStringLiteral("kolvo"));
+        l.cena = lines.value(i, QStringLiteral("cena"));
+        l.summa = lines.value(i, QStringLiteral("summa"));
+        l.schemeId = rowId(lines.value(i, QStringLiteral("id_schema")));
+        l.materials = materialRows(doc.materials());
+        l.materialTotal = doc.materialTotal();
+        v.lines << l;
+    }
+    if (!lines.isEmpty()) {
+        doc.setShowAllMaterials(true);
+        v.materialTotal = doc.materialTotal();
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- text
+
+QString stateText(int state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("Проект");
+    case 1:
+        return QStringLiteral("В работе");
+    case 2:
+        return QStringLiteral("Готово");
+    }
+    return QString::number(state);
+}
+
+const char *origin(int typeCalc)
+{
+    switch (typeCalc) {
+    case 1:
+        return "scheme";
+    case 2:
+        return "manual";
+    }
+    return "composition";
+}
+
+QString originText(int typeCalc)
+{
+    switch (typeCalc) {
+    case 1:
+        return QStringLiteral("схема");
+    case 2:
+        return QStringLiteral("вручную");
+    }
+    return QStringLiteral("расчет");
+}
+
+QString number(const QVariant &v)
+{
+    return v.isNull() ? QString() : NumberFormat::formatNumber(v.toDouble());
+}
+
+QString code(const QVariant &v)
+{
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+// The discount as typed; a text that is not a number counts as 0, as for the total.
+double discountValue(const QString &text)
+{
+    double d = 0;
+    return NumberFormat::parseNumber(text, &d) ? d : 0;
+}
+
+// Columns aligned over all the rows given: a title row, then the rows; numbers to the right.
+class TextColumns
+{
+public:
+    TextColumns(QStringList titles, QList<bool> rightAligned, QString indent = {})
+        : m_right(std::move(rightAligned))
+        , m_indent(std::move(indent))
+        , m_titles(std::move(titles))
+    {
+        for (const QString &t : m_titles)
+            m_widths << int(t.size());
+    }
+    void measure(const QStringList &row)
+    {
+        for (int c = 0; c < row.size(); ++c)
+            m_widths[c] = std::max(m_widths.at(c), int(row.at(c).size()));
+    }
+    QString titles() const { return line(m_titles); }
+    QString line(const QStringList &cells) const
+    {
+        QString text = m_indent;
+        for (int c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                text += QStringLiteral("  ");
+            text += m_right.at(c) ? cells.at(c).rightJustified(m_widths.at(c))
+                                  : cells.at(c).leftJustified(m_widths.at(c));
+        }
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text + QLatin1Char('\n');
+    }
+
+private:
+    QList<bool> m_right;
+    QString m_indent;
+    QStringList m_titles;
+    QList<int> m_widths;
+};
+
+QString renderText(const OrderView &v)
+{
+    const OrderHeader &h = v.header;
+    QString out = QStringLiteral("Заказ на производство № %1 от %2")
+                      .arg(h.numDoc, h.dtDoc.date().toString(QStringLiteral("dd.MM.yyyy")));
+    if (v.readOnly)
+        out += QStringLiteral(" (Только чтение)");
+    out += QLatin1Char('\n');
+
+    const QString none = QStringLiteral("—");
+    auto named = [&](qint64 id, const QString &name) {
+        return id > 0 ? name.trimmed() : none;
+    };
+    const QList<std::pair<QString, QString>> fields = {
+        {QStringLiteral("Состояние:"), stateText(h.state)},
+        {QStringLiteral("Контрагент:"), named(h.idKontra, h.nameKontra)},
+        {QStringLiteral("Проект:"), named(h.idProect, h.nameProect)},
+        {QStringLiteral("Тип цен для списания:"), named(h.idTypeCena, h.nameTypeCena)},
+        {QStringLiteral("Комментарий:"), h.koment},
+        {QStringLiteral("Пометка:"), h.pometka},
+        {QStringLiteral("Скидка, %:"), NumberFormat::formatNumber(discountValue(h.skidka))},
+        {QStringLiteral("без скидки:"), h.modeSkd ? QStringLiteral("да") : QStringLiteral("нет")},
+        {QStringLiteral("Оплата:"),
+         h.oplata ? OrderDocument::formatTotal(h.sumOplata) : QStringLiteral("нет")},
+        {QStringLiteral("Касса:"), named(h.idKassa, h.nameKassa)},
+        {QStringLiteral("Услуга сторно:"), named(h.idUslStorno, h.nameUslStorno)},
+        {QStringLiteral("Документ расхода:"), h.docRealLabel.isEmpty() ? none : h.docRealLabel},
+    };
+    int width = 0;
+    for (const auto &f : fields)
+        width = std::max(width, int(f.first.size()));
+    for (const auto &f : fields)
+        out += (f.first.leftJustified(width) + QLatin1Char(' ') + f.second).trimmed()
+               + QLatin1Char('\n');
+    if (h.autoCalc)
+        out += QStringLiteral("Расчет материалов и цены отключен\n");
+
+    if (v.lines.isEmpty()) {
+        out += QStringLiteral("\nИзделий нет\n");
+    } else {
+        bool schemes = false;
+        for (const LineRow &l : v.lines)
+            schemes = schemes || l.schemeId > 0;
+        QStringList titles{QStringLiteral("№"),       QStringLiteral("А"),
+                           QStringLiteral("Код"),     QStringLiteral("Наименование"),
+                           QStringLiteral("Шир (а)"), QStringLiteral("Выс (b)"),
+                           QStringLiteral("Кол-во"),  QStringLiteral("Цена"),
+                           QStringLiteral("Сумма")};
+        QList<bool> right{true, false, true, false, true, true, true, true, true};
+        if (schemes) {
+            titles << QStringLiteral("Схема");
+            right << true;
+        }
+        TextColumns lineColumns(titles, right);
+        TextColumns materialColumns(
+            {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+             QStringLiteral("Ед. изм."), QStringLiteral("Цена"), QStringLiteral("Сумма"),
+             QStringLiteral("Тип")},
+            {true, false, true, false, true, true, false}, QStringLiteral("      "));
+        QList<QStringList> lineCells;
+        QList<QList<QStringList>> materialCells;
+        for (const LineRow &l : v.lines) {
+            QStringList row{QString::number(l.npp),
+                            l.flAuto == 1 ? QStringLiteral("ручн") : QStringLiteral("авто"),
+                            code(l.kod),
+                            l.name,
+                            number(l.aParam),
+                            number(l.bParam),
+                            number(l.kolvo),
+                            number(l.cena),
+                            number(l.summa)};
+            if (schemes)
+                row << (l.schemeId > 0 ? QString::number(l.schemeId) : QString());
+            lineColumns.measure(row);
+            lineCells << row;
+            QList<QStringList> rows;
+            for (const MaterialRow &r : l.materials) {
+                rows << QStringList{code(r.kod),    r.name,          number(r.kolvo),       r.edIzm,
+                                    number(r.cena), number(r.summa), originText(r.typeCalc)};
+                materialColumns.measure(rows.back());
+            }
+            materialCells << rows;
+        }
+        out += QLatin1Char('\n') + lineColumns.titles();
+        for (int i = 0; i < v.lines.size(); ++i) {
+            out += lineColumns.line(lineCells.at(i));
+            if (materialCells.at(i).isEmpty()) {
+                out += QStringLiteral("      материалов нет\n");
+                continue;
+            }
+            out += materialColumns.titles();
+            for (const QStringList &row : materialCells.at(i))
+                out += materialColumns.line(row);
+            out += QStringLiteral("      Материалы изделия: %1 руб\n")
+                       .arg(OrderDocument::formatTotal(v.lines.at(i).materialTotal));
+        }
+    }
+    out += QStringLiteral("\nВсего: %1 руб\nМатериалы по заказу: %2 руб\n")
+               .arg(OrderDocument::formatTotal(v.summaDoc),
+                    OrderDocument::formatTotal(v.materialTotal));
+    return out;
+}
+
+// ---------------------------------------------------------------- JSON
+
+QJsonValue jsonNumber(const QVariant &v)
+{
+    return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble());
+}
+
+QJsonValue jsonCode(const QVariant &v)
+{
+    return v.isNull() ? QJsonValue() : QJsonValue(v.toLongLong());
+}
+
+QJsonValue jsonRef(qint64 id, const QString &name)
+{
+    if (id < 1)
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name.trimmed()}};
+}
+
+QByteArray renderJson(const OrderView &v)
+{
+    const OrderHeader &h = v.header;
+    QJsonArray lines;
+    for (const LineRow &l : v.lines) {
+        QJsonArray materials;
+        for (const MaterialRow &r : l.materials)
+            materials.append(QJsonObject{
+                {QStringLiteral("id"), r.id},
+                {QStringLiteral("code"), jsonCode(r.kod)},
+                {QStringLiteral("name"), r.name},
+                {QStringLiteral("quantity"), jsonNumber(r.kolvo)},
+                {QStringLiteral("unit"), r.edIzm},
+                {QStringLiteral("price"), jsonNumber(r.cena)},
+                {QStringLiteral("sum"), jsonNumber(r.summa)},
+                {QStringLiteral("typeCalc"), r.typeCalc},
+                {QStringLiteral("origin"), QLatin1String(origin(r.typeCalc))},
+            });
+        lines.append(QJsonObject{
+            {QStringLiteral("id"), l.id},
+            {QStringLiteral("npp"), l.npp},
+            {QStringLiteral("manual"), l.flAuto == 1},
+            {QStringLiteral("code"), jsonCode(l.kod)},
+            {QStringLiteral("name"), l.name},
+            {QStringLiteral("width"), jsonNumber(l.aParam)},
+            {QStringLiteral("height"), jsonNumber(l.bParam)},
+            {QStringLiteral("quantity"), jsonNumber(l.kolvo)},
+            {QStringLiteral("price"), jsonNumber(l.cena)},
+            {QStringLiteral("sum"), jsonNumber(l.summa)},
+            {QStringLiteral("schemeId"), l.schemeId > 0 ? QJsonValue(l.schemeId) : QJsonValue()},
+            {QStringLiteral("materials"), materials},
+            {QStringLiteral("materialTotal"), l.materialTotal},
+        });
+    }
+    bool numberOk = false;
+    const qint64 numDoc = h.numDoc.toLongLong(&numberOk);
+    QJsonValue saleDocument;
+    if (!h.docRealLabel.isEmpty())
+        saleDocument = QJsonObject{
+            {QStringLiteral("id"), h.idDocReal > 0 ? QJsonValue(h.idDocReal) : QJsonValue()},
+            {QStringLiteral("label"), h.docRealLabel},
+            {QStringLiteral("posted"), v.docRealProved},
+        };
+    const QJsonObject order{
+        {QStringLiteral("id"), v.id},
+        {QStringLiteral("number"), numberOk ? QJsonValue(numDoc) : QJsonValue(h.numDoc)},
+        {QStringLiteral("date"), h.dtDoc.toString(Qt::ISODate)},
+        {QStringLiteral("state"), h.state},
+        {QStringLiteral("stateText"), stateText(h.state)},
+        {QStringLiteral("readOnly"), v.readOnly},
+        {QStringLiteral("counterparty"), jsonRef(h.idKontra, h.nameKontra)},
+        {QStringLiteral("project"), jsonRef(h.idProect, h.nameProect)},
+        {QStringLiteral("priceType"), jsonRef(h.idTypeCena, h.nameTypeCena)},
+        {QStringLiteral("comment"), h.koment},
+        {QStringLiteral("mark"), h.pometka},
+        {QStringLiteral("discount"), discountValue(h.skidka)},
+        {QStringLiteral("installationWithoutDiscount"), h.modeSkd},
+        {QStringLiteral("autoCalcOff"), h.autoCalc},
+        {QStringLiteral("paid"), h.oplata ? h.sumOplata : 0.0},
+        {QStringLiteral("cashDesk"), jsonRef(h.idKassa, h.nameKassa)},
+        {QStringLiteral("stornoService"), jsonRef(h.idUslStorno, h.nameUslStorno)},
+        {QStringLiteral("saleDocument"), saleDocument},
+        {QStringLiteral("lines"), lines},
+        {QStringLiteral("totals"), QJsonObject{{QStringLiteral("order"), v.summaDoc},
+                                               {QStringLiteral("materials"), v.materialTotal}}},
+    };
+    return QJsonDocument(order).toJson(QJsonDocument::Indented);
+}
+
+std::unique_ptr<Connection> openDatabase(const QString &target)
+{
+    Connection::OpenOptions options;
+    options.target = target;
+    options.requested = ShareMode::Shared;
+    options.mustExist = true;
+    auto c = Connection::open(options);
+    if (!hasHostTables(*c))
+        throw DbError(
+            QStringLiteral("В базе данных нет таблиц учетной программы: %1").arg(c->displayName()));
+    return c;
+}
+
+} // namespace
+
+int runOrderCommand(const QString &database, qint64 user, const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    if (!args.isEmpty()
+        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        std::fputs(kOrderUsage, stdout);
+        return 0;
+    }
+    if (args.isEmpty())
+        return usageError(QStringLiteral("expected show"));
+    const QString verb = args.takeFirst();
+    if (verb != QLatin1String("show"))
+        return usageError(QStringLiteral("expected show, not '%1'").arg(verb));
+    std::optional<qint64> id;
+    bool json = false;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--format")) {
+            if (args.isEmpty())
+                return usageError(QStringLiteral("--format needs text or json"));
+            const QString f = args.takeFirst();
+            if (f != QLatin1String("text") && f != QLatin1String("json"))
+                return usageError(QStringLiteral("--format needs text or json, not '%1'").arg(f));
+            json = f == QLatin1String("json");
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-')) || id)
+            return usageError(QStringLiteral("show: unknown argument '%1'").arg(a));
+        bool ok = false;
+        id = a.toLongLong(&ok);
+        if (!ok || *id <= 0)
+            return usageError(
+                QStringLiteral("show: ORDER_ID must be a positive integer, not '%1'").arg(a));
+    }
+    if (!id)
+        return usageError(QStringLiteral("show: the order ID is missing"));
+
+    CollectingPrompter prompter;
+    std::optional<OrderView> view;
+    try {
+        auto db = openDatabase(database);
+        DataServices services(*db, user);
+        const ModuleSettings desk = loadSettings(defaultHomeDir());
+        OrderSettings settings;
+        settings.userId = user;
+        settings.gDefKassa = desk.gDefKassa;
+        settings.gIDUslStorno = desk.gIDUslStorno;
+        view = readOrder(services, prompter, settings, *id);
+    } catch (const DbError &e) {
+        return failure(e.message());
+    }
+    if (!view) {
+        QString text = QStringLiteral("заказ %1 не найден").arg(*id);
+        if (!prompter.messages.isEmpty())
+            text += QStringLiteral(": ") + prompter.messages.join(QStringLiteral("; "));
+        return failure(text);
+    }
+    // What the window would have shown in a box (a missing cash desk): a warning here.
+    for (const QString &m : prompter.messages)
+        warn(m);
+    // Printed only after the document is gone: a closed pipe cannot cut the reading short.
+    const QByteArray text = json ? renderJson(*view) : renderText(*view).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace vorlan

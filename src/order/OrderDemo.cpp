@@ -1,0 +1,235 @@
+#include "OrderDemo.h"
+
+#include "OrderDocument.h"
+
+#include "data/DataServices.h"
+#include "data/DemoData.h"
+#include "platform/Connection.h"
+#include "platform/NumberFormat.h"
+#include "platform/Prompter.h"
+
+#include <QDate>
+
+#include <vector>
+
+namespace vorlan {
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A row of the demo content by its name: its ID and the name as stored.
+PickedRow named(Connection &db, const char *table, const char *name, const char *extra = "")
+{
+    Query q = db.query(QStringLiteral("SELECT ID, name FROM %1 WHERE (name=:pName)%2 ORDER BY ID;")
+                           .arg(QLatin1String(table), QLatin1String(extra)));
+    q.bindText(QStringLiteral(":pName"), u(name));
+    q.exec();
+    if (!q.next())
+        throw DbError(QStringLiteral("Нет элемента демонстрационной базы: ") + u(name));
+    PickedRow row{q.toInt(0), q.toText(1)};
+    q.finish();
+    return row;
+}
+
+// The user who types the demo orders: every warning is answered with Yes (a typed price makes
+// its line manual, which the demo wants); any message means the order did not come out as
+// planned and stops the demo database.
+class DemoUser : public Prompter
+{
+public:
+    void info(const QString &text) override { throw DbError(text); }
+    bool confirm(const QString &) override { return true; }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
+    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
+    void error(const QString &text) override { throw DbError(text); }
+};
+
+struct DemoMaterial
+{
+    const char *goods;
+    double quantity;
+};
+
+struct DemoLine
+{
+    const char *product;
+    double width; // mm, as the demo products' formulas take it
+    double height;
+    double quantity;
+    const char *scheme = nullptr;             // a catalogue scheme attached to the line
+    const char *price = nullptr;              // a price typed by hand: the line turns manual
+    std::vector<DemoMaterial> materials = {}; // added by hand to the line
+};
+
+struct DemoOrder
+{
+    int daysAgo;
+    int state; // 0 "Проект", 1 "В работе", 2 "Готово"
+    const char *kontra;
+    const char *proect;
+    const char *typeCena; // nullptr: the user's default price type
+    const char *skidka;
+    bool modeSkd;
+    const char *koment;
+    const char *pometka;
+    std::vector<DemoLine> lines;
+};
+
+const char *const kMain = "Основная деятельность";
+const char *const kBuilders = "Объекты застройщиков";
+const char *const kLineWhite = "Вертикальные жалюзи Лайн белые";
+const char *const kBlackout = "Вертикальные жалюзи Блэкаут серые";
+const char *const kAluminium = "Горизонтальные жалюзи алюминиевые 25 мм";
+const char *const kRoller = "Рулонная штора Омега белая";
+
+const std::vector<DemoOrder> &demoOrders()
+{
+    static const std::vector<DemoOrder> orders = {
+        {56,
+         2,
+         "Иванова Мария Петровна",
+         kMain,
+         nullptr,
+         "0",
+         false,
+         "Кухня и спальня",
+         "",
+         {{kLineWhite, 1200, 1500, 1}, {kAluminium, 800, 1200, 2}}},
+        {41,
+         2,
+         "ООО \"Светлый офис\"",
+         kMain,
+         nullptr,
+         "5",
+         false,
+         "Офис, 3 этаж",
+         "Монтаж до 10:00",
+         {{kBlackout, 2400, 2200, 3}, {kRoller, 1000, 1600, 2, nullptr, "4200"}}},
+        {29,
+         1,
+         "ООО \"СтройДекор\"",
+         kBuilders,
+         "Оптовая",
+         "10",
+         false,
+         "Секция 2, типовые окна",
+         "Опт",
+         {{kAluminium, 600, 1400, 12, nullptr, nullptr, {{"Заглушка профиля", 8}}},
+          {kRoller, 1200, 1800, 6, nullptr, nullptr, {{"Лента двусторонняя", 4.5}}}}},
+        {16,
+         1,
+         "Сидоров Алексей Иванович",
+         kMain,
+         nullptr,
+         "3",
+         true,
+         "Гостиная, эркер",
+         "Позвонить за день",
+         {{kLineWhite, 1800, 2500, 1, "Мультифактура «Волна»", nullptr, {{"Груз натяжителя", 2}}}}},
+        {8,
+         0,
+         "ИП Кузнецов П.С.",
+         kMain,
+         nullptr,
+         "0",
+         false,
+         "Магазин, витрина",
+         "",
+         {{kBlackout, 1500, 1700, 2}, {kLineWhite, 3000, 2700, 1, "Мультифактура «Горизонт»"}}},
+        {2,
+         0,
+         "Розничный покупатель",
+         kMain,
+         nullptr,
+         "0",
+         false,
+         "Замер в субботу",
+         "",
+         {{kRoller, 650, 1400, 1}}},
+    };
+    return orders;
+}
+
+QString typed(double value)
+{
+    return NumberFormat::formatNumber(value);
+}
+
+void addDemoLine(Connection &db, OrderDocument &doc, const DemoLine &l)
+{
+    doc.addLine(named(db, "t_PIn1Product", l.product).id);
+    // A new line is not selected by the refresh: the user steps onto it.
+    doc.setCurrentLine(doc.lines().count() - 1);
+    doc.editLine(LineColumn::Width, typed(l.width));
+    doc.editLine(LineColumn::Height, typed(l.height));
+    doc.editLine(LineColumn::Kolvo, typed(l.quantity));
+    if (l.scheme)
+        doc.attachScheme(named(db, "t_PIn1_MF", l.scheme, " AND (type_mf=0)").id);
+    if (l.price)
+        doc.editLine(LineColumn::Cena, u(l.price));
+    for (const DemoMaterial &m : l.materials) {
+        const PickedRow goods = named(db, "tTovar", m.goods);
+        doc.addMaterial(goods.id);
+        // The new row is not selected either: the user clicks its quantity.
+        const RowList &rows = doc.materials();
+        int row = -1;
+        for (int i = 0; i < rows.count() && row < 0; ++i)
+            if (rows.text(i, QStringLiteral("name")) == goods.name)
+                row = i;
+        if (row < 0)
+            throw DbError(QStringLiteral("Материал не добавлен: ") + goods.name);
+        doc.setCurrentMaterial(row);
+        doc.editMaterial(typed(m.quantity));
+    }
+}
+
+} // namespace
+
+void createOrderDemo(Connection &db)
+{
+    Transaction tx(db);
+    DataServices services(db, kDemoUserId);
+    DemoUser user;
+    OrderSettings settings;
+    settings.userId = kDemoUserId;
+    settings.gDefKassa = named(db, "tKassa", "Касса магазина").id;
+    settings.gIDUslStorno = named(db, "tTovar", "Сторнирование").id;
+
+    const QDate today = QDate::currentDate();
+    for (const DemoOrder &o : demoOrders()) {
+        OrderDocument doc(services, user, settings);
+        doc.LoadDocZakaz(-1);
+        const PickedRow kontra = named(db, "tKontra", o.kontra);
+        const PickedRow proect = named(db, "tProect", o.proect);
+        doc.setDate(today.addDays(-o.daysAgo));
+        doc.setState(o.state);
+        doc.setKontra(kontra.id, kontra.name);
+        doc.setProect(proect.id, proect.name);
+        if (o.typeCena) {
+            const PickedRow typeCena = named(db, "tTypeCena", o.typeCena);
+            doc.setTypeCena(typeCena.id, typeCena.name);
+        }
+        doc.setKoment(u(o.koment));
+        doc.setPometka(u(o.pometka));
+        doc.setSkidka(u(o.skidka));
+        doc.setModeSkd(o.modeSkd);
+        if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedStayOpen)
+            throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
+        for (const DemoLine &l : o.lines)
+            addDemoLine(db, doc, l);
+        // The total after the lines reaches the header with the second save.
+        if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedClose)
+            throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
+    }
+    tx.commit();
+}
+
+} // namespace vorlan

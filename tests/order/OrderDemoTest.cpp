@@ -1,0 +1,132 @@
+#include "support/TestDatabase.h"
+
+#include "demo/DemoDatabase.h"
+#include "order/OrderDocument.h"
+#include "platform/Prompter.h"
+#include "platform/RowList.h"
+
+#include <QSet>
+
+namespace vorlan::test {
+namespace {
+
+class OrderDemoTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        if (!engineAvailable(GetParam()))
+            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+        m_database = std::make_unique<TestDatabase>(GetParam());
+        m_db = m_database->open();
+        createDemoDatabase(*m_db);
+        m_services = std::make_unique<DataServices>(*m_db, 1);
+    }
+    RowList rows(const char *sql, qint64 id = 0)
+    {
+        SqlParams params;
+        if (id > 0)
+            params.append({QStringLiteral(":pID"), id});
+        return loadRows(*m_db, QString::fromUtf8(sql), params);
+    }
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Connection> m_db;
+    std::unique_ptr<DataServices> m_services;
+};
+
+TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
+{
+    const RowList orders = rows("SELECT ID, numdoc, dt_doc, fl_state, id_kontra, id_proect, "
+                                "id_typeCena, id_kassa, id_usl_storn, summadoc, skidka "
+                                "FROM t_PIn1GzDocZakaz ORDER BY numdoc;");
+    ASSERT_EQ(orders.count(), 6);
+    QSet<qint64> states, customers, projects;
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < orders.count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(orders.value(i, "numdoc").toInt(), i + 1) << "numbered as they were saved";
+        // Dated before today: the save put them at the end of their day.
+        const QDateTime dt = orders.value(i, "dt_doc").toDateTime();
+        EXPECT_GE(dt.date(), today.addDays(-61));
+        EXPECT_LT(dt.date(), today);
+        EXPECT_EQ(dt.time(), QTime(23, 59));
+        EXPECT_GT(orders.value(i, "id_kassa").toLongLong(), 0);
+        EXPECT_GT(orders.value(i, "id_usl_storn").toLongLong(), 0);
+        states << orders.value(i, "fl_state").toLongLong();
+        customers << orders.value(i, "id_kontra").toLongLong();
+        projects << orders.value(i, "id_proect").toLongLong();
+
+        // Each opens editable and silent; the second save stored the total of its lines.
+        ScriptedPrompter prompter;
+        OrderSettings settings;
+        OrderDocument doc(*m_services, prompter, settings);
+        doc.LoadDocZakaz(orders.id(i));
+        EXPECT_TRUE(doc.editable());
+        EXPECT_TRUE(prompter.shown().isEmpty());
+        EXPECT_DOUBLE_EQ(orders.value(i, "summadoc").toDouble(), doc.SummaDoc());
+        ASSERT_FALSE(doc.lines().isEmpty());
+        for (int l = 0; l < doc.lines().count(); ++l) {
+            EXPECT_GE(doc.lines().value(l, "a_param").toDouble(), 600);
+            EXPECT_GE(doc.lines().value(l, "b_param").toDouble(), 1200);
+            EXPECT_GE(doc.lines().value(l, "kolvo").toDouble(), 1);
+        }
+    }
+    EXPECT_EQ(states, (QSet<qint64>{0, 1, 2}));
+    EXPECT_GE(customers.size(), 5);
+    EXPECT_EQ(projects.size(), 2);
+    EXPECT_GE(loadRows(*m_db, "SELECT ID FROM t_PIn1GzDocZakaz WHERE skidka>0;").count(), 3);
+    EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM t_PIn1GzDocZakaz WHERE ModeCalcSkd=1;").count(), 1);
+
+    // The line with a typed price is manual; its sum is quantity × price.
+    const RowList manual = rows("SELECT kolvo, cena, summa FROM t_PIn1GzZakTpro WHERE fl_auto=1;");
+    ASSERT_EQ(manual.count(), 1);
+    EXPECT_EQ(manual.value(0, "cena").toDouble(), 4200);
+    EXPECT_EQ(manual.value(0, "summa").toDouble(), manual.value(0, "kolvo").toDouble() * 4200);
+
+    // Lines with a scheme hold the order's own copy of a catalogue scheme.
+    const RowList schemed = rows("SELECT T1.id_schema, T1.id_doc, Z.numdoc, MF.name, MF.type_mf "
+                                 "FROM t_PIn1GzZakTpro T1, t_PIn1GzDocZakaz Z, t_PIn1_MF MF "
+                                 "WHERE T1.id_schema>0 AND Z.ID=T1.id_doc AND MF.ID=T1.id_schema;");
+    ASSERT_GE(schemed.count(), 1);
+    for (int i = 0; i < schemed.count(); ++i) {
+        EXPECT_EQ(schemed.value(i, "type_mf").toLongLong(),
+                  schemed.value(i, "id_doc").toLongLong());
+        EXPECT_EQ(schemed.text(i, "name"),
+                  QStringLiteral("СХЕМА по док. заказа №") + schemed.text(i, "numdoc"));
+        EXPECT_GT(rows("SELECT ID FROM t_PIn1_MF_Tab WHERE id_MF=:pID;",
+                       schemed.value(i, "id_schema").toLongLong())
+                      .count(),
+                  0);
+    }
+
+    // Materials added by hand, priced for the order's price type on its date, their lines
+    // left automatic; the calculation has added nothing of its own.
+    const RowList materials = rows(
+        "SELECT M.id_tovar, M.kolvo, M.cena, M.summa, M.type_calc, P.fl_auto, Z.id_typeCena, "
+        "Z.dt_doc FROM t_PIn1GzZakTmat M, t_PIn1GzZakTpro P, t_PIn1GzDocZakaz Z WHERE "
+        "P.ID=M.id_poduct_str AND Z.ID=M.id_doc AND P.id_doc=Z.ID ORDER BY M.ID;");
+    ASSERT_GE(materials.count(), 3);
+    for (int i = 0; i < materials.count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(materials.value(i, "type_calc").toInt(), 2);
+        EXPECT_EQ(materials.value(i, "fl_auto").toInt(), 0);
+        const double price = m_services->GetPrice(materials.value(i, "id_tovar").toLongLong(),
+                                                  materials.value(i, "id_typeCena").toLongLong(),
+                                                  materials.value(i, "dt_doc").toDateTime());
+        EXPECT_GT(price, 0);
+        EXPECT_EQ(materials.value(i, "cena").toDouble(), price);
+        EXPECT_EQ(materials.value(i, "summa").toDouble(),
+                  price * materials.value(i, "kolvo").toDouble());
+    }
+
+    // Made as a user makes them: created and saved in the action log, no lock left behind.
+    EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM tListActionUsers WHERE kod_action=350;").count(), 12);
+    EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM tBlockingSprDoc;").count(), 0);
+}
+
+} // namespace
+
+VORLAN_DB_TEST_SUITE(OrderDemoTest);
+
+} // namespace vorlan::test
