@@ -9,18 +9,11 @@
 namespace vorlan {
 
 namespace {
-// The rounding digit is the low byte of the stored number, taken as signed: a digit far out of
-// range can then never turn a quantity into an infinity or NaN.
-int roundingDigit(int stored)
-{
-    return int(static_cast<qint8>(static_cast<quint8>(stored & 0xFF)));
-}
-
 double rounded(double value, const std::optional<int> &tochnost)
 {
     if (!tochnost)
         return value;
-    const double r = RoundTo(value, roundingDigit(*tochnost));
+    const double r = RoundTo(value, RoundingDigit(*tochnost));
     return std::isfinite(r) ? r : value;
 }
 
@@ -33,6 +26,18 @@ bool answerNumber(const QString &answer, char16_t separator, double *value)
     return parseCalcNumber(text, separator, value) || NumberFormat::parseNumber(answer, value);
 }
 } // namespace
+
+// The low byte of the stored number, taken as signed: a digit far out of range can then never
+// turn a quantity into an infinity or NaN.
+int RoundingDigit(int stored)
+{
+    return int(static_cast<qint8>(static_cast<quint8>(stored & 0xFF)));
+}
+
+bool AnswerNumber(const QString &answer, double *value)
+{
+    return answerNumber(answer, NumberFormat::decimalSeparator().unicode(), value);
+}
 
 CompositionRows LoadComposition(Connection &connection, qint64 productId)
 {

@@ -25,6 +25,13 @@ struct CompositionRow
 };
 using CompositionRows = QList<CompositionRow>;
 
+// The rounding digit of a stored precision: its low byte taken as signed (-2 hundredths, 0 units).
+int RoundingDigit(int stored);
+
+// The calculator's answer as a number: its own number texts, or a text that is a number with
+// either separator; false for anything else ("Ошибка!").
+bool AnswerNumber(const QString &answer, double *value);
+
 // A product's composition in numPP order, with the goods properties; a row whose goods item is
 // missing comes with empty properties.
 CompositionRows LoadComposition(Connection &connection, qint64 productId);

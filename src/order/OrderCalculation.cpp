@@ -1,14 +1,60 @@
 // Working out the materials and prices of the order's lines.
 #include "order/OrderDocument.h"
 
+#include "order/LineCalculation.h"
+
 namespace vorlan {
 
 void OrderDocument::CalcMaterialSelectStr()
 {
-    if (m_header.autoCalc || currentLineId() < 1 || lineAuto() == 1)
+    if (m_header.autoCalc || currentLineId() < 1)
         return;
-    // The composition of the line's product is not evaluated yet: the line keeps the
-    // materials and the price it holds.
+    calculateLine(currentLineId(), nullptr);
+}
+
+void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation)
+{
+    LineCalcInput input;
+    input.orderId = m_idDoc;
+    input.lineId = line;
+    input.priceTypeId = m_header.idTypeCena;
+    input.date = m_header.dtDoc;
+    input.schemeMarked = schemaRecalcMarked(line);
+    // A line is rebuilt whole or not at all: a value it cannot take rolls it back to what it
+    // held, inside whatever command runs it.
+    Transaction tx(m_db);
+    const LineCalcOutcome outcome = LineCalculation(m_services, explanation).run(input);
+    tx.commit();
+    switch (outcome.status) {
+    case LineCalcOutcome::Skipped:
+        return;
+    case LineCalcOutcome::ZeroQuantity:
+        if (outcome.hadRows) {
+            ReCalcSummaDoc();
+            MarkSchemaRecalc(line);
+        }
+        return;
+    case LineCalcOutcome::NoComposition:
+        m_prompter.info(QStringLiteral("Нет списка материалов на изготовление изделия:\r")
+                        + outcome.lineName);
+        break;
+    case LineCalcOutcome::Calculated:
+        if (outcome.schemeRowsRebuilt)
+            UnmarkSchemaRecalc(line);
+        ReCalcSummaDoc();
+        break;
+    }
+    SetDocSaved(false);
+}
+
+OrderChanges OrderDocument::calcCommand(const std::function<OrderChanges()> &command)
+{
+    try {
+        return command();
+    } catch (const LineCalcError &e) {
+        m_prompter.error(e.text());
+        return ChangedNothing;
+    }
 }
 
 OrderChanges OrderDocument::btnCalcZakazClick()
@@ -18,22 +64,66 @@ OrderChanges OrderDocument::btnCalcZakazClick()
     if (!m_prompter.confirm(QStringLiteral("Пересчитать всю таблицу изделий?"))
         || m_lines.isEmpty())
         return ChangedNothing;
+    return recalcAll();
+}
+
+OrderChanges OrderDocument::recalcAll()
+{
+    if (!editable() || m_idDoc < 1 || m_lines.isEmpty())
+        return ChangedNothing;
     m_header.autoCalc = false;
+    QStringList failures;
+    bool cancelled = false;
     {
+        // One command: another desk sees the order before or after, never half recalculated.
         Transaction tx(m_db);
-        for (int row = 0; row < m_lines.count(); ++row) {
+        const int total = m_lines.count();
+        for (int row = 0; row < total; ++row) {
+            if (m_progress && !m_progress(row, total)) {
+                cancelled = true;
+                break;
+            }
             m_lineRow = row;
             MarkSchemaRecalc(currentLineId());
-            CalcMaterialSelectStr();
+            try {
+                CalcMaterialSelectStr();
+            } catch (const LineCalcError &e) {
+                failures.append(e.text());
+            }
         }
-        tx.commit();
+        if (!cancelled) {
+            if (m_progress)
+                m_progress(total, total);
+            tx.commit();
+        }
     }
     RefReshTablProduct();
     m_lineRow = m_lines.count() - 1;
     m_schemaRecalcLines.clear();
     RefReshTablMaterial();
     ReCalcSummaDoc();
+    if (!failures.isEmpty())
+        m_prompter.error(failures.join(QLatin1Char('\r')));
     return ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals;
+}
+
+std::optional<LineExplanation> OrderDocument::explainLine(qint64 line)
+{
+    if (m_idDoc < 1 || m_lines.rowOfId(line) < 0)
+        return std::nullopt;
+    // The explanation is the calculation itself, run and rolled back: what it would write is
+    // what it tells.
+    LineExplanation explanation;
+    Transaction tx(m_db);
+    const bool marked = schemaRecalcMarked(line);
+    LineCalcInput input;
+    input.orderId = m_idDoc;
+    input.lineId = line;
+    input.priceTypeId = m_header.idTypeCena;
+    input.date = m_header.dtDoc;
+    input.schemeMarked = marked;
+    LineCalculation(m_services, &explanation).run(input);
+    return explanation; // the transaction rolls back
 }
 
 } // namespace vorlan

@@ -33,9 +33,10 @@ QString numberLockName(int kind)
 
 } // namespace
 
-OrderSettings OrderSettings::fromContext(const ModuleContext &context)
+OrderSettings OrderSettings::fromContext(ModuleContext &context)
 {
     OrderSettings s;
+    s.moduleSettings = &context.settings;
     s.userId = context.userId();
     s.gDefKassa = context.settings.gDefKassa;
     s.gIDUslStorno = context.settings.gIDUslStorno;
@@ -71,6 +72,8 @@ void OrderDocument::LoadDocZakaz(qint64 id)
         loadExisting(id);
     LoadListTablProduct();
     LoadListTablMaterial();
+    RefreshDopTovar();
+    LoadListTablTZ();
 }
 
 QString OrderDocument::lookUpName(const QString &table, qint64 id, bool *found)

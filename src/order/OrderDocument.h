@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataServices.h"
+#include "order/LineCalculation.h"
 #include "platform/Prompter.h"
 
 #include "platform/RowList.h"
@@ -9,11 +10,13 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vorlan {
 
 struct ModuleContext;
+struct ModuleSettings;
 
 // What the order document needs of the module context: the current user and the user's
 // settings for the cash desk and the storno service.
@@ -23,7 +26,11 @@ struct OrderSettings
     qint64 gDefKassa = 1;
     qint64 gIDUslStorno = 0;
 
-    static OrderSettings fromContext(const ModuleContext &context);
+    // The module's working settings the order reads and changes: the goods group remembered
+    // for services and the storno service of later orders. None in a document of its own.
+    ModuleSettings *moduleSettings = nullptr;
+
+    static OrderSettings fromContext(ModuleContext &context);
 };
 
 // The order header as the window shows it: each reference holds the ID of the chosen row
@@ -58,10 +65,11 @@ struct OrderHeader
 // command line can report it.
 enum OrderChange : unsigned {
     ChangedNothing = 0,
-    ChangedHeader = 1u << 0,    // header fields or the caption (unsaved marker)
-    ChangedLines = 1u << 1,     // the product lines (re-read; the cursor kept by row number)
-    ChangedMaterials = 1u << 2, // the material rows of the current line or the whole order
-    ChangedTotals = 1u << 3,    // SummaDoc or the material total
+    ChangedHeader = 1u << 0,     // header fields or the caption (unsaved marker)
+    ChangedLines = 1u << 1,      // the product lines (re-read; the cursor kept by row number)
+    ChangedMaterials = 1u << 2,  // the material rows of the current line or the whole order
+    ChangedTotals = 1u << 3,     // SummaDoc or the material total
+    ChangedLineExtras = 1u << 4, // the line's conditions, service or replacement table
 };
 using OrderChanges = unsigned;
 
@@ -85,6 +93,17 @@ enum class MaterialColumn { Kod = 1, Name = 2, Kolvo = 3, EdIzm = 4, Cena = 5, S
 struct CellEdit
 {
     QString text;
+};
+
+// A combo box of condition values: "НЕТ" then the values of one condition, with the value
+// chosen for the current line (index 0 and value 0 for "НЕТ").
+struct ConditionChoice
+{
+    qint64 conditionId = 0;
+    QStringList items{QStringLiteral("НЕТ")};
+    QList<qint64> values; // the value ID behind item i + 1
+    int current = 0;
+    qint64 chosenValue() const { return current > 0 ? values.value(current - 1) : 0; }
 };
 
 // The order document behind the order window: a new order or one loaded from
@@ -218,12 +237,69 @@ public:
     OrderChanges addMaterial(qint64 goodsId); // the insert alone
     OrderChanges btnDelMatClick();
 
+    // --- The replacement table of the current line (tab "Таблица замены") ---
+    // ID, id_mat_old, NameOLD, id_mat_new, NameNEW, ordered by ID.
+    const RowList &replacements() const { return m_tz; }
+    int currentReplacement() const { return m_tzRow; }
+    void setCurrentReplacement(int row) { m_tzRow = row; }
+    bool replacementDropped(int row) const; // "НЕТ": the material is dropped
+    void LoadListTablTZ();
+    void RefReshTabTZ();
+    OrderChanges btnAddTZClick(); // goods picker, then addReplacement
+    OrderChanges addReplacement(qint64 goodsId);
+    // TabTZDblClick: on an empty table it adds; otherwise the column chooses which material
+    // (1 "Расчетный материал", 2 "Действительный материал") the picked goods item becomes.
+    OrderChanges TabTZDblClick(int column);
+    OrderChanges setReplacementMaterial(bool calculated, qint64 goodsId);
+    OrderChanges btnDelTZClick();
+
+    // --- Installation service of the current line, storno service of the order ---
+    QString installationName() const { return m_installationName; } // leUstanovka
+    OrderChanges btnAddUstClick();
+    OrderChanges setInstallation(qint64 serviceId);
+    OrderChanges btnDelUstClick();
+    OrderChanges btnSelProectClick(); // the storno service
+    OrderChanges setStorno(qint64 goodsId, const QString &name);
+
+    // --- Conditions of the current line ---
+    const ConditionChoice &conditionOne() const { return m_duOne; } // cbDU_ONE
+    QString conditionOneLabel() const { return m_duOneLabel; }      // NameDU_ONE
+    bool moreConditions() const { return m_duMore; }                // btnDU enabled
+    OrderChanges cbDU_ONEChange(int item);
+    // The floating panel "Дополнительно...": its conditions (ID, NameDu), the current one and
+    // the values box of the current one.
+    void setConditionsPanelVisible(bool visible);
+    bool conditionsPanelVisible() const { return m_duPanel; }
+    const RowList &conditionsTwo() const { return m_duTwoRows; }
+    int currentConditionTwo() const { return m_duTwoRow; }
+    OrderChanges setCurrentConditionTwo(int row);                   // qDUTwoAfterScroll
+    const ConditionChoice &conditionTwo() const { return m_duTwo; } // cbDUTwo
+    OrderChanges cbDUTwoChange(int item);
+    // RefreshDopTovar: the conditions and the installation service of the current line.
+    void RefreshDopTovar();
+
+    // --- The price type of the materials ---
+    OrderChanges btnAddTCClick();
+    OrderChanges changeTypeCena(qint64 id, const QString &name);
+
     // --- The calculation (worked out by the material calculation) ---
     // Works out the current line's materials and price unless it is manual or the calculation
     // is switched off.
     void CalcMaterialSelectStr();
     // btnCalcZakazClick: asks, then recalculates every line.
     OrderChanges btnCalcZakazClick();
+    // Every line recalculated as one command, without the question ("Пересчитать все" after
+    // Yes). Lines whose values cannot be taken keep what they held and are reported together.
+    OrderChanges recalcAll();
+    // Progress of a long recalculation: called with the lines done and the total; returning
+    // false cancels it (nothing is written then).
+    void setProgressHandler(std::function<bool(int done, int total)> handler)
+    {
+        m_progress = std::move(handler);
+    }
+    // How the line's materials and price are worked out now: the calculation run and rolled
+    // back. Nothing when the order has no such line.
+    std::optional<LineExplanation> explainLine(qint64 line);
     void MarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.insert(line); }
     void UnmarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.remove(line); }
     bool schemaRecalcMarked(qint64 line) const { return m_schemaRecalcLines.contains(line); }
@@ -253,6 +329,13 @@ private:
     void deleteLineRows(qint64 line, qint64 scheme);
     void removeScheme(qint64 line, qint64 scheme);
     bool convertTyped(const QString &text, double *value);
+    void calculateLine(qint64 line, LineExplanation *explanation);
+    OrderChanges recalcAfterCondition();
+    void LoadDopUslOne();
+    void LoadDopUslTwo();
+    void LoadZnachDUTwo();
+    ConditionChoice loadChoice(qint64 conditionId);
+    OrderChanges calcCommand(const std::function<OrderChanges()> &command);
 
     DataServices &m_services;
     Connection &m_db;
@@ -278,6 +361,17 @@ private:
     bool m_editCommitted = true;
     bool m_editMaterial = false;
     QSet<qint64> m_schemaRecalcLines;
+    std::function<bool(int, int)> m_progress;
+    RowList m_tz;
+    int m_tzRow = -1;
+    QString m_installationName;
+    ConditionChoice m_duOne;
+    QString m_duOneLabel;
+    bool m_duMore = false;
+    bool m_duPanel = false;
+    RowList m_duTwoRows;
+    int m_duTwoRow = -1;
+    ConditionChoice m_duTwo;
     QString m_caption = QStringLiteral("Документ: ЗАКАЗ");
 
     // The locks this document took, released exactly so.

@@ -91,7 +91,9 @@ OrderChanges OrderDocument::setCurrentLine(int row)
         return ChangedNothing;
     m_lineRow = row;
     LoadListTablMaterial();
-    return ChangedMaterials | ChangedTotals;
+    RefreshDopTovar();
+    LoadListTablTZ();
+    return ChangedMaterials | ChangedTotals | ChangedLineExtras;
 }
 
 OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
@@ -100,9 +102,16 @@ OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
     RefReshTablProduct();
     if (changes & ChangedTotals)
         ReCalcSummaDoc();
-    if (changes & ChangedMaterials || currentLineId() != before) {
+    const bool lineMoved = currentLineId() != before;
+    if (changes & ChangedMaterials || lineMoved) {
         RefReshTablMaterial();
         changes |= ChangedMaterials | ChangedTotals;
+    }
+    if (changes & ChangedLineExtras || lineMoved) {
+        RefreshDopTovar();
+        if (lineMoved)
+            LoadListTablTZ();
+        changes |= ChangedLineExtras;
     }
     if (changes & ChangedHeader)
         SetDocSaved(false);
@@ -198,14 +207,16 @@ OrderChanges OrderDocument::changeLineProduct(qint64 productId)
 {
     if (!linesCommandOpen() || productId < 1)
         return ChangedNothing;
-    Transaction tx(m_db);
-    execBound(m_db,
-              QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_product=:pID_Produkt WHERE "
-                             "ID=:pID_STR;"),
-              {id(":pID_Produkt", productId), id(":pID_STR", currentLineId())});
-    const OrderChanges changes = recalcCurrentLine();
-    tx.commit();
-    return afterLineChange(changes | ChangedHeader);
+    return calcCommand([&] {
+        Transaction tx(m_db);
+        execBound(m_db,
+                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_product=:pID_Produkt WHERE "
+                                 "ID=:pID_STR;"),
+                  {id(":pID_Produkt", productId), id(":pID_STR", currentLineId())});
+        const OrderChanges changes = recalcCurrentLine();
+        tx.commit();
+        return afterLineChange(changes | ChangedHeader | ChangedLineExtras);
+    });
 }
 
 OrderChanges OrderDocument::btnNewNameClick()
@@ -254,14 +265,15 @@ std::optional<CellEdit> OrderDocument::beginLineEdit(LineColumn column, OrderCha
     case LineColumn::Auto: {
         if (lineAuto() == 1 && !m_prompter.confirm(kAutoWarning))
             return std::nullopt;
-        Transaction tx(m_db);
-        execBound(m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0 WHERE ID=:pID;"),
-                  {id(":pID", currentLineId())});
-        // The calculation skips manual lines: the flag is cleared first.
-        m_lines.rows[m_lineRow][m_lines.fieldIndex(QStringLiteral("fl_auto"))] = 0;
-        const OrderChanges c = recalcCurrentLine();
-        tx.commit();
-        const OrderChanges done = afterLineChange(c | ChangedHeader);
+        const OrderChanges done = calcCommand([&] {
+            Transaction tx(m_db);
+            // The calculation skips manual lines: the flag is cleared first.
+            execBound(m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0 WHERE ID=:pID;"),
+                      {id(":pID", currentLineId())});
+            const OrderChanges c = recalcCurrentLine();
+            tx.commit();
+            return afterLineChange(c | ChangedHeader);
+        });
         if (changes)
             *changes = done;
         return std::nullopt;
@@ -303,45 +315,48 @@ OrderChanges OrderDocument::commitLineEdit(const QString &text)
     if (!linesCommandOpen() || !convertTyped(text, &v))
         return ChangedNothing;
     const qint64 line = currentLineId();
-    OrderChanges changes = ChangedHeader;
-    Transaction tx(m_db);
-    switch (LineColumn(m_editCol)) {
-    case LineColumn::Width:
-        execBound(m_db,
-                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET a_param=:pParamA WHERE ID=:pID;"),
-                  {{QStringLiteral(":pParamA"), v}, id(":pID", line)});
-        changes |= recalcCurrentLine();
-        break;
-    case LineColumn::Height:
-        execBound(m_db,
-                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET b_param=:pParamB WHERE ID=:pID;"),
-                  {{QStringLiteral(":pParamB"), v}, id(":pID", line)});
-        changes |= recalcCurrentLine();
-        break;
-    case LineColumn::Kolvo:
-        execBound(m_db,
-                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=:pKolvo, summa=:pSumma WHERE "
-                                 "ID=:pID;"),
-                  {{QStringLiteral(":pKolvo"), v},
-                   {QStringLiteral(":pSumma"), v * lineValue("cena")},
-                   id(":pID", line)});
-        MarkSchemaRecalc(line);
-        changes |= recalcCurrentLine() | ChangedTotals;
-        break;
-    case LineColumn::Cena:
-        execBound(m_db,
-                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=:pCena, summa=:pSumma, "
-                                 "fl_auto=1 WHERE ID=:pID;"),
-                  {{QStringLiteral(":pCena"), v},
-                   {QStringLiteral(":pSumma"), lineValue("kolvo") * v},
-                   id(":pID", line)});
-        changes |= ChangedTotals;
-        break;
-    default:
-        return ChangedNothing;
-    }
-    tx.commit();
-    return afterLineChange(changes);
+    return calcCommand([&]() -> OrderChanges {
+        OrderChanges changes = ChangedHeader;
+        Transaction tx(m_db);
+        switch (LineColumn(m_editCol)) {
+        case LineColumn::Width:
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET a_param=:pParamA WHERE ID=:pID;"),
+                      {{QStringLiteral(":pParamA"), v}, id(":pID", line)});
+            changes |= recalcCurrentLine();
+            break;
+        case LineColumn::Height:
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET b_param=:pParamB WHERE ID=:pID;"),
+                      {{QStringLiteral(":pParamB"), v}, id(":pID", line)});
+            changes |= recalcCurrentLine();
+            break;
+        case LineColumn::Kolvo:
+            execBound(
+                m_db,
+                QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=:pKolvo, summa=:pSumma WHERE "
+                               "ID=:pID;"),
+                {{QStringLiteral(":pKolvo"), v},
+                 {QStringLiteral(":pSumma"), v * lineValue("cena")},
+                 id(":pID", line)});
+            MarkSchemaRecalc(line);
+            changes |= recalcCurrentLine() | ChangedTotals;
+            break;
+        case LineColumn::Cena:
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=:pCena, summa=:pSumma, "
+                                     "fl_auto=1 WHERE ID=:pID;"),
+                      {{QStringLiteral(":pCena"), v},
+                       {QStringLiteral(":pSumma"), lineValue("kolvo") * v},
+                       id(":pID", line)});
+            changes |= ChangedTotals;
+            break;
+        default:
+            return ChangedNothing;
+        }
+        tx.commit();
+        return afterLineChange(changes);
+    });
 }
 
 OrderChanges OrderDocument::editLine(LineColumn column, const QString &text)
@@ -378,12 +393,14 @@ OrderChanges OrderDocument::btnAddDelSHMClick()
     if (!m_prompter.confirm(QStringLiteral("Удалить схему из данного изделия?")))
         return ChangedNothing;
     const qint64 line = currentLineId();
-    Transaction tx(m_db);
-    removeScheme(line, scheme);
-    UnmarkSchemaRecalc(line);
-    const OrderChanges changes = recalcCurrentLine();
-    tx.commit();
-    return afterLineChange(changes);
+    return calcCommand([&] {
+        Transaction tx(m_db);
+        removeScheme(line, scheme);
+        UnmarkSchemaRecalc(line);
+        const OrderChanges changes = recalcCurrentLine();
+        tx.commit();
+        return afterLineChange(changes);
+    });
 }
 
 OrderChanges OrderDocument::attachScheme(qint64 catalogueSchemeId)
@@ -391,19 +408,21 @@ OrderChanges OrderDocument::attachScheme(qint64 catalogueSchemeId)
     if (!linesCommandOpen() || lineHasScheme())
         return ChangedNothing;
     const qint64 line = currentLineId();
-    Transaction tx(m_db);
-    const qint64 copy = CopyScheme(m_services, catalogueSchemeId, m_idDoc,
-                                   QStringLiteral("СХЕМА по док. заказа №") + m_header.numDoc);
-    if (copy < 1) {
-        m_prompter.info(QStringLiteral("Ошибка при загрузке схемы!"));
-        return ChangedNothing;
-    }
-    execBound(m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_schema=:pMF WHERE ID=:pID;"),
-              {id(":pMF", copy), id(":pID", line)});
-    MarkSchemaRecalc(line);
-    const OrderChanges changes = recalcCurrentLine();
-    tx.commit();
-    return afterLineChange(changes | ChangedHeader);
+    return calcCommand([&]() -> OrderChanges {
+        Transaction tx(m_db);
+        const qint64 copy = CopyScheme(m_services, catalogueSchemeId, m_idDoc,
+                                       QStringLiteral("СХЕМА по док. заказа №") + m_header.numDoc);
+        if (copy < 1) {
+            m_prompter.info(QStringLiteral("Ошибка при загрузке схемы!"));
+            return ChangedNothing;
+        }
+        execBound(m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_schema=:pMF WHERE ID=:pID;"),
+                  {id(":pMF", copy), id(":pID", line)});
+        MarkSchemaRecalc(line);
+        const OrderChanges changes = recalcCurrentLine();
+        tx.commit();
+        return afterLineChange(changes | ChangedHeader);
+    });
 }
 
 OrderChanges OrderDocument::schemeSaved()
@@ -411,10 +430,12 @@ OrderChanges OrderDocument::schemeSaved()
     if (!linesCommandOpen() || !lineHasScheme())
         return ChangedNothing;
     MarkSchemaRecalc(currentLineId());
-    Transaction tx(m_db);
-    const OrderChanges changes = recalcCurrentLine();
-    tx.commit();
-    return afterLineChange(changes);
+    return calcCommand([&] {
+        Transaction tx(m_db);
+        const OrderChanges changes = recalcCurrentLine();
+        tx.commit();
+        return afterLineChange(changes);
+    });
 }
 
 } // namespace vorlan

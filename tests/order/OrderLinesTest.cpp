@@ -1,90 +1,12 @@
-#include "OrderFixture.h"
+#include "LineFixture.h"
 
 using namespace vorlan;
 using namespace vorlan::test;
 
 namespace {
 
-// An order saved once, with products, goods in a unit and prices for the order's price type.
-class OrderLinesTest : public OrderFixture
+class OrderLinesTest : public LineFixture
 {
-protected:
-    void SetUp() override
-    {
-        OrderFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_unit = named("tOKEI", QStringLiteral("м"));
-        m_roller = product(QStringLiteral("Рулонная штора"));
-        m_vertical = product(QStringLiteral("Вертикальные жалюзи"));
-        m_fabric = goods(QStringLiteral("Ткань Лён"), 250);
-        m_tube = goods(QStringLiteral("Труба 25"), 80);
-        StoredOrder o;
-        o.skidka = 0;
-        m_order = storedOrder(o);
-    }
-
-    qint64 product(const QString &name)
-    {
-        Query q = db().insertQuery(
-            QStringLiteral("INSERT INTO t_PIn1Product (Kod, Name) VALUES (:pK, :pN);"));
-        q.bindInt(QStringLiteral(":pK"), ++m_code).bindText(QStringLiteral(":pN"), name);
-        return q.execInsert();
-    }
-    qint64 goods(const QString &name, double price)
-    {
-        Query q = db().insertQuery(
-            QStringLiteral("INSERT INTO tTovar (kod, name, id_bas_ei) VALUES (:pK, :pN, :pU);"));
-        q.bindInt(QStringLiteral(":pK"), ++m_code)
-            .bindText(QStringLiteral(":pN"), name)
-            .bindInt(QStringLiteral(":pU"), m_unit);
-        const qint64 id = q.execInsert();
-        services().SetPrice(id, m_typeCena, price, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        return id;
-    }
-    // A material row as the calculation (type 0), a scheme (1) or a hand (2) leaves it.
-    qint64 materialRow(qint64 line, qint64 goodsId, double kolvo, double cena, int type)
-    {
-        Query q = db().insertQuery(QStringLiteral(
-            "INSERT INTO t_PIn1GzZakTmat (id_doc, id_poduct_str, id_tovar, kolvo, cena, summa, "
-            "type_calc) VALUES (:pD, :pL, :pT, :pK, :pC, :pS, :pType);"));
-        q.bindInt(QStringLiteral(":pD"), m_order)
-            .bindInt(QStringLiteral(":pL"), line)
-            .bindInt(QStringLiteral(":pT"), goodsId)
-            .bindDouble(QStringLiteral(":pK"), kolvo)
-            .bindDouble(QStringLiteral(":pC"), cena)
-            .bindDouble(QStringLiteral(":pS"), kolvo * cena)
-            .bindInt(QStringLiteral(":pType"), type);
-        return q.execInsert();
-    }
-    qint64 catalogueScheme()
-    {
-        Query q = db().insertQuery(QStringLiteral(
-            "INSERT INTO t_PIn1_MF (kod, name, type_mf) VALUES (7, :pN, 0);"));
-        q.bindText(QStringLiteral(":pN"), QStringLiteral("Две ткани"));
-        const qint64 id = q.execInsert();
-        Query s = db().query(QStringLiteral(
-            "INSERT INTO t_PIn1_MF_Tab (id_MF, type_seg, num_Lam, num_Seg, count_delta, "
-            "id_mat_lam, id_mat_pls) VALUES (:pS, 0, 1, 1, 10, :pF, 0);"));
-        s.bindInt(QStringLiteral(":pS"), id).bindInt(QStringLiteral(":pF"), m_fabric);
-        s.exec();
-        return id;
-    }
-    std::unique_ptr<OrderDocument> open()
-    {
-        auto doc = std::make_unique<OrderDocument>(services(), m_prompter, m_settings);
-        doc->LoadDocZakaz(m_order);
-        return doc;
-    }
-    QVariant lineField(qint64 line, const char *column)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM t_PIn1GzZakTpro WHERE ID=%2;")
-                          .arg(QLatin1String(column))
-                          .arg(line));
-    }
-
-    qint64 m_unit = 0, m_roller = 0, m_vertical = 0, m_fabric = 0, m_tube = 0, m_order = 0;
-    int m_code = 100;
 };
 
 TEST_P(OrderLinesTest, AddingLinesKeepsTheCursorAndNeedsAnOrderID)
@@ -156,9 +78,9 @@ TEST_P(OrderLinesTest, InPlaceEditsOfTheLineGrid)
     NumberFormat::forceDecimalSeparator(QChar(','));
     const qint64 l = line(m_order, 0, 2, 0);
     db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=300, summa=600, id_product=%1 "
-                             "WHERE ID=%2;")
-                  .arg(m_roller)
-                  .arg(l));
+                                "WHERE ID=%2;")
+                     .arg(m_roller)
+                     .arg(l));
     auto doc = open();
 
     const struct
@@ -229,10 +151,13 @@ TEST_P(OrderLinesTest, ATypedPriceMakesTheLineManualAndTheACellMakesItAutomaticA
     doc->beginLineEdit(LineColumn::Auto);
     EXPECT_EQ(lineField(l, "fl_auto").toInt(), 0);
     EXPECT_EQ(doc->autoIconIndex(0), 0);
-    // An automatic line goes through the "А" cell without a question.
+    // An automatic line goes through the "А" cell without a question, straight into the
+    // calculation (which finds no composition for this product).
     m_prompter.clear();
     doc->beginLineEdit(LineColumn::Auto);
-    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_EQ(m_prompter.shown(),
+              QStringList{QStringLiteral(
+                  "Нет списка материалов на изготовление изделия:\rРулонная штора")});
     EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
 
@@ -240,8 +165,8 @@ TEST_P(OrderLinesTest, ChangingAndRenamingALine)
 {
     const qint64 l = line(m_order, 0, 1, 0);
     db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_product=%1 WHERE ID=%2;")
-                  .arg(m_roller)
-                  .arg(l));
+                     .arg(m_roller)
+                     .arg(l));
     auto doc = open();
 
     m_prompter.answerInput(QStringLiteral("Рулонная штора"));
@@ -375,7 +300,7 @@ TEST_P(OrderLinesTest, SchemesAttachAsCopiesAndComeOffWithTheirRows)
     EXPECT_TRUE(doc->schemaRecalcMarked(l));
 
     materialRow(l, m_fabric, 1, 250, 1);
-    materialRow(l, m_tube, 1, 80, 0);
+    materialRow(l, m_tube, 1, 80, 2);
     m_prompter.answerConfirm(false);
     doc->btnAddDelSHMClick();
     EXPECT_EQ(lineField(l, "id_schema").toLongLong(), copy);
@@ -438,7 +363,8 @@ TEST_P(OrderLinesTest, TheCalculationSwitchIsKeptWithTheHeader)
     // Switching it back on asks to recalculate every line; the cursor ends on the last.
     m_prompter.answerConfirm(true);
     EXPECT_TRUE(doc->btnAutoCalcClick(false) & ChangedLines);
-    EXPECT_EQ(m_prompter.shown(), QStringList{QStringLiteral("Пересчитать всю таблицу изделий?")});
+    ASSERT_FALSE(m_prompter.shown().isEmpty());
+    EXPECT_EQ(m_prompter.shown().front(), QStringLiteral("Пересчитать всю таблицу изделий?"));
     EXPECT_FALSE(doc->autoCalcOff());
     EXPECT_EQ(doc->currentLine(), 1);
 }

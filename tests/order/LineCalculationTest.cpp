@@ -1,0 +1,323 @@
+#include "LineFixture.h"
+
+#include "order/LineExplanationText.h"
+#include "schemes/SchemeServices.h"
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace {
+
+// Lines of a product whose composition and price rules each test writes, calculated through
+// the order document as the window's commands do.
+class LineCalculationTest : public LineFixture
+{
+protected:
+    void SetUp() override
+    {
+        LineFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_cord = goods(QStringLiteral("Шнур"), 10);
+        db().execute(QStringLiteral("UPDATE tTovar SET name_sv1='2' WHERE ID=%1;").arg(m_cord));
+        m_blind = product(QStringLiteral("Римская штора"));
+    }
+    // Opens the order on the line and types its width again: the calculation of that line.
+    std::unique_ptr<OrderDocument> calculate(qint64 line)
+    {
+        auto doc = open();
+        doc->setCurrentLine(doc->lines().rowOfId(line));
+        const QString width = NumberFormat::formatNumber(lineField(line, "a_param").toDouble());
+        doc->editLine(LineColumn::Width, width);
+        return doc;
+    }
+    qint64 m_cord = 0, m_blind = 0;
+};
+
+using Rows = QList<QVariantList>;
+
+TEST_P(LineCalculationTest, TheCompositionBecomesPricedMaterialRowsAndTheLinePrice)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"), QStringLiteral("k"), -2);
+    compositionRow(m_blind, 2, m_tube, QStringLiteral("a/1000"), QVariant(), -1);
+    compositionRow(m_blind, 3, m_fabric, QStringLiteral("0,5")); // a plain number
+    compositionRow(m_blind, 4, m_tube, QStringLiteral("k-1.8")); // 0: no row
+    compositionRow(m_blind, 5, m_cord, QStringLiteral("p1*2"));  // the goods' property
+    compositionRow(m_blind, 6, m_cord, QStringLiteral("2"), QStringLiteral("z")); // no letter
+    compositionRow(m_blind, 7, m_cord, QStringLiteral("z+1"));                    // fails: 0
+    const qint64 l = productLine(m_blind, 1234, 1456, 2);
+    auto doc = calculate(l);
+
+    // 1.234 × 1.456 = 1.796704 → 1.8 (k); 1.234 → 1.2 at tens of a tenth; the plain 0.5.
+    EXPECT_EQ(materialRows(l), (Rows{{m_fabric, 3.6, 250.0, 900.0, 0},
+                                     {m_tube, 2.4, 80.0, 192.0, 0},
+                                     {m_fabric, 1.0, 250.0, 250.0, 0},
+                                     {m_cord, 8.0, 10.0, 80.0, 0},
+                                     {m_cord, 4.0, 10.0, 40.0, 0}}));
+    // No price formula: the materials of one item.
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 731);
+    EXPECT_DOUBLE_EQ(lineField(l, "summa").toDouble(), 1462);
+    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 1462);
+    EXPECT_FALSE(doc->DocSaved());
+    EXPECT_DOUBLE_EQ(doc->materialTotal(), 1462);
+}
+
+TEST_P(LineCalculationTest, TheItemPriceFollowsTheProductsRules)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a/1000"), QStringLiteral("m"));
+    const struct
+    {
+        PriceRules rules;
+        double price;
+    } cases[] = {
+        {{QString(), -2}, 300},                // the materials of one item: 1.2 × 250
+        {{QStringLiteral("0"), -2}, 300},      // "0" counts as none
+        {{QStringLiteral("m*1000"), 0}, 1200}, // a formula with the letters
+        {{QStringLiteral("1500"), 0}, 1500},
+        {{QStringLiteral("1234.567"), -2}, 1234.57},
+        {{QStringLiteral("1234.5"), 0}, 1234}, // halves to the even neighbour
+        {{QStringLiteral("1235"), 1}, 1240},
+        {{QStringLiteral("m*1000"), 0, QStringLiteral("w"), 0, QStringLiteral("2000"),
+          QStringLiteral("w*2")},
+         2400}, // 1200 < 2000 holds
+        {{QStringLiteral("m*1000"), 0, QStringLiteral("w"), 1, QStringLiteral("2000"),
+          QStringLiteral("w*2")},
+         1200}, // 1200 > 2000 does not
+        {{QStringLiteral("1500"), 0, QStringLiteral("a"), 2, QStringLiteral("1200"),
+          QStringLiteral("w+5")},
+         1505}, // a = 1200 holds
+        {{QStringLiteral("1500"), 0, QStringLiteral("a"), 7, QStringLiteral("1200"),
+          QStringLiteral("w+5")},
+         1500}, // an unknown comparison never holds
+        {{QStringLiteral("1500"), 0, QStringLiteral("a"), 2, QString(), QStringLiteral("w+5")},
+         1500},                          // an empty operand: no comparison
+        {{QStringLiteral("q*2"), 0}, 0}, // an unknown name: the answer is no number
+    };
+    const qint64 l = productLine(m_blind, 1200, 1000, 3);
+    for (const auto &c : cases) {
+        priceRules(m_blind, c.rules);
+        calculate(l);
+        EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), c.price)
+            << c.rules.fCena.toStdString() << " " << c.rules.z1.toStdString();
+        EXPECT_DOUBLE_EQ(lineField(l, "summa").toDouble(), c.price * 3);
+    }
+}
+
+TEST_P(LineCalculationTest, AZeroQuantityClearsTheLineAndMarksItsScheme)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("1"));
+    const qint64 l = productLine(m_blind, 1000, 1000, 0);
+    // Without rows nothing is written.
+    db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=99 WHERE ID=%1;").arg(l));
+    auto doc = calculate(l);
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 99);
+    EXPECT_FALSE(doc->schemaRecalcMarked(l));
+    doc.reset();
+
+    materialRow(l, m_fabric, 1, 250, 0);
+    materialRow(l, m_tube, 1, 80, 2); // the user's own row goes too
+    doc = calculate(l);
+    EXPECT_TRUE(materialRows(l).isEmpty());
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 0);
+    EXPECT_TRUE(doc->schemaRecalcMarked(l));
+}
+
+TEST_P(LineCalculationTest, ReplacementsApplyInTheirOrderAndSpareRowsAddedByHand)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("1"));
+    compositionRow(m_blind, 2, m_tube, QStringLiteral("2"));
+    const qint64 l = productLine(m_blind, 1000, 1000, 1);
+    materialRow(l, m_fabric, 1, 0, 2);
+    auto replace = [&](qint64 oldId, qint64 newId) {
+        db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTZ (id_doc, id_Str_Doc_Prod, "
+                                    "id_mat_old, id_mat_new) VALUES (%1, %2, %3, %4);")
+                         .arg(m_order)
+                         .arg(l)
+                         .arg(oldId)
+                         .arg(newId));
+    };
+    replace(m_fabric, m_tube);
+    replace(m_tube, m_cord); // sees the fabric already turned into the tube
+    calculate(l);
+    EXPECT_EQ(materialRows(l), (Rows{{m_fabric, 1.0, 250.0, 250.0, 2},
+                                     {m_cord, 1.0, 10.0, 10.0, 0},
+                                     {m_cord, 2.0, 10.0, 20.0, 0}}));
+
+    db().execute(QStringLiteral("DELETE FROM t_PIn1GzZakTZ;"));
+    replace(m_tube, 0); // dropped
+    calculate(l);
+    EXPECT_EQ(materialRows(l),
+              (Rows{{m_fabric, 1.0, 250.0, 250.0, 2}, {m_fabric, 1.0, 250.0, 250.0, 0}}));
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 500) << "the user's row counts in the price";
+}
+
+TEST_P(LineCalculationTest, ConditionVariablesReachTheComposition)
+{
+    db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
+                                "id_tab_search, uslovie) VALUES (77, 'h', 'b/100', 0, 0);"));
+    compositionRow(m_blind, 1, m_cord, QStringLiteral("h*2"));
+    const qint64 l = productLine(m_blind, 1000, 1500, 1);
+    db().execute(
+        QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
+            .arg(l));
+    calculate(l);
+    EXPECT_EQ(materialRows(l), (Rows{{m_cord, 30.0, 10.0, 300.0, 0}}));
+}
+
+TEST_P(LineCalculationTest, SchemeRowsAreRebuiltWhileMarkedAndTheSchemePriceRules)
+{
+    compositionRow(m_blind, 1, m_tube, QStringLiteral("1"));
+    const qint64 l = productLine(m_blind, 1000, 1000, 2);
+    Query s = db().insertQuery(QStringLiteral(
+        "INSERT INTO t_PIn1_MF (kod, name, type_mf, delta_VL, width_VL, delta_GL, width_GL, "
+        "koef_PL, koef_Cena, koef_EI, mode_rs, id_TypeCena, NumSRC, DopUSLCena, roundCena) "
+        "VALUES (1, 'Схема', 0, 20, 89, 10, 100, 0, 1.5, 1, 0, :pTC, 1, 'w+100', 0);"));
+    s.bindInt(QStringLiteral(":pTC"), m_typeCena);
+    const qint64 scheme = s.execInsert();
+    db().execute(QStringLiteral("INSERT INTO t_PIn1_MF_Tab (id_MF, type_seg, num_Lam, num_Seg, "
+                                "count_delta, id_mat_lam, id_mat_pls) VALUES (%1, 0, 1, 1, 10, "
+                                "%2, 0);")
+                     .arg(scheme)
+                     .arg(m_fabric));
+    db().execute(
+        QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_schema=%1 WHERE ID=%2;").arg(scheme).arg(l));
+    const std::optional<SchemeMaterials> consumption = CalcSchemeMaterials(db(), scheme);
+    ASSERT_TRUE(consumption && consumption->size() == 1);
+    const double perItem = consumption->front().quantity;
+
+    // Not marked: the scheme rows are left as they are (none).
+    auto doc = calculate(l);
+    EXPECT_EQ(materialRows(l).size(), 1);
+    // (80 per item + 100) × 1.5 rounded to units.
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 270);
+
+    doc->MarkSchemaRecalc(l);
+    doc->editLine(LineColumn::Height, QStringLiteral("1000"));
+    EXPECT_FALSE(doc->schemaRecalcMarked(l)) << "rebuilt, so no longer marked";
+    const Rows rows = materialRows(l);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).at(0).toLongLong(), m_fabric);
+    EXPECT_DOUBLE_EQ(rows.at(1).at(1).toDouble(), perItem * 2);
+    EXPECT_EQ(rows.at(1).at(4).toInt(), 1);
+    doc.reset();
+
+    // Priced by the scheme: the markup table's base price, "x" for the extra formula.
+    db().execute(QStringLiteral("UPDATE t_PIn1_MF SET mode_rs=1, DopUSLCena='w+x*10', "
+                                "koef_Cena=2, roundCena=254 WHERE ID=%1;")
+                     .arg(scheme)); // 254: the low byte is -2
+    calculate(l);
+    const SchemeBasePrice base = CalcSchemeBasePrice(services(), scheme, 1, m_typeCena,
+                                                     QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(),
+                     RoundTo((base.price + base.fabricCount * 10) * 2, -2));
+    EXPECT_EQ(base.fabricCount, 1);
+}
+
+TEST_P(LineCalculationTest, AQuantityThatIsNoNumberLeavesTheLineAsItWas)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("1"));
+    compositionRow(m_blind, 2, m_tube, QStringLiteral("12 шт"));
+    const qint64 l = productLine(m_blind, 1000, 1000, 1);
+    materialRow(l, m_cord, 5, 10, 0);
+    auto doc = open();
+    doc->editLine(LineColumn::Width, QStringLiteral("1500"));
+    ASSERT_EQ(m_prompter.errors().size(), 1);
+    EXPECT_TRUE(m_prompter.errors().front().contains(QStringLiteral("Римская штора")));
+    EXPECT_TRUE(m_prompter.errors().front().contains(QStringLiteral("12 шт")));
+    EXPECT_DOUBLE_EQ(lineField(l, "a_param").toDouble(), 1000) << "nothing of the line changed";
+    EXPECT_EQ(materialRows(l), (Rows{{m_cord, 5.0, 10.0, 50.0, 0}}));
+}
+
+TEST_P(LineCalculationTest, WithoutACompositionOnlyTheCalculatedRowsGo)
+{
+    const qint64 l = productLine(m_blind, 1000, 1000, 1);
+    db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=42 WHERE ID=%1;").arg(l));
+    materialRow(l, m_fabric, 1, 250, 0);
+    materialRow(l, m_tube, 1, 80, 1);
+    materialRow(l, m_cord, 1, 10, 2);
+    calculate(l);
+    EXPECT_EQ(m_prompter.infos(),
+              QStringList{
+                  QStringLiteral("Нет списка материалов на изготовление изделия:\rРимская штора")});
+    EXPECT_EQ(materialRows(l), (Rows{{m_tube, 1.0, 80.0, 80.0, 1}, {m_cord, 1.0, 10.0, 10.0, 2}}));
+    EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 42);
+}
+
+TEST_P(LineCalculationTest, RecalculatingEveryLineIsOneCommandThatSkipsManualLines)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a/1000"));
+    const qint64 product2 = product(QStringLiteral("Плиссе"));
+    compositionRow(product2, 1, m_tube, QStringLiteral("1 2"));
+    const qint64 a = productLine(m_blind, 1000, 1000, 1);
+    const qint64 manual = productLine(m_blind, 2000, 1000, 1);
+    db().execute(
+        QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=1, cena=7, summa=7 WHERE ID=%1;")
+            .arg(manual));
+    const qint64 broken = productLine(product2, 1000, 1000, 1);
+    materialRow(broken, m_cord, 1, 10, 0);
+    const qint64 c = productLine(m_blind, 3000, 1000, 1);
+
+    // Cancelled half way: nothing is written.
+    auto doc = open();
+    doc->setProgressHandler([](int done, int) { return done < 2; });
+    doc->recalcAll();
+    EXPECT_TRUE(materialRows(a).isEmpty());
+
+    QList<int> progress;
+    doc->setProgressHandler([&](int done, int total) {
+        progress.append(done);
+        EXPECT_EQ(total, 4);
+        return true;
+    });
+    m_prompter.answerConfirm(true);
+    doc->btnCalcZakazClick();
+    EXPECT_EQ(progress, (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(materialRows(a), (Rows{{m_fabric, 1.0, 250.0, 250.0, 0}}));
+    EXPECT_EQ(materialRows(c), (Rows{{m_fabric, 3.0, 250.0, 750.0, 0}}));
+    EXPECT_TRUE(materialRows(manual).isEmpty());
+    EXPECT_DOUBLE_EQ(lineField(manual, "cena").toDouble(), 7);
+    EXPECT_EQ(materialRows(broken), (Rows{{m_cord, 1.0, 10.0, 10.0, 0}})) << "kept as it was";
+    ASSERT_EQ(m_prompter.errors().size(), 1);
+    EXPECT_TRUE(m_prompter.errors().front().contains(QStringLiteral("Плиссе")));
+    EXPECT_EQ(doc->currentLineId(), c) << "the cursor ends on the last line";
+    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 250 + 7 + 0 + 750);
+}
+
+TEST_P(LineCalculationTest, AnExplanationIsTheCalculationRolledBack)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"), QStringLiteral("k"), -2);
+    compositionRow(m_blind, 2, m_cord, QStringLiteral("p1+k"));
+    priceRules(m_blind, {QStringLiteral("k*100"), 0});
+    const qint64 l = productLine(m_blind, 1200, 1500, 2);
+    auto doc = open();
+    const std::optional<LineExplanation> x = doc->explainLine(l);
+    ASSERT_TRUE(x);
+    EXPECT_TRUE(materialRows(l).isEmpty()) << "the explanation writes nothing";
+    ASSERT_EQ(x->composition.size(), 2);
+    const LineExplanation::CompositionStep &second = x->composition.at(1);
+    QStringList given;
+    for (const LineExplanation::Variable &v : second.variables)
+        given << v.name + QLatin1Char('=') + v.value;
+    EXPECT_EQ(given, (QStringList{QStringLiteral("a=1200"), QStringLiteral("b=1500"),
+                                  QStringLiteral("s=1800000"), QStringLiteral("p1=2"),
+                                  QStringLiteral("k=1.8")}));
+    EXPECT_DOUBLE_EQ(second.perItem, 3.8);
+    EXPECT_DOUBLE_EQ(second.quantity, 7.6);
+    EXPECT_EQ(x->composition.at(0).letter, QStringLiteral("k"));
+    ASSERT_EQ(x->materials.size(), 2);
+    EXPECT_EQ(x->materials.at(0).goodsName, QStringLiteral("Ткань Лён"));
+    EXPECT_EQ(x->materials.at(0).priceDate.date(), QDate(2026, 1, 1));
+    EXPECT_EQ(x->priceRule, QStringLiteral("формула цены изделия"));
+    EXPECT_DOUBLE_EQ(x->itemPrice, 180);
+    EXPECT_FALSE(doc->explainLine(l + 1000));
+
+    const QString text = LineExplanationText(*x);
+    for (const char *part : {"дано: a = 1200, b = 1500, s = 1800000, p1 = 2, k = 1.8",
+                             "буква k = 1.8", "Ткань Лён (", "от 01.01.2026",
+                             "Цена изделия: формула цены изделия", "Цена 180, сумма 360"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+VORLAN_DB_TEST_SUITE(LineCalculationTest);
+
+} // namespace
