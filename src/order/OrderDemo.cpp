@@ -182,7 +182,8 @@ void addDemoLine(Connection &db, OrderDocument &doc, const DemoLine &l)
         const RowList &rows = doc.materials();
         int row = -1;
         for (int i = 0; i < rows.count() && row < 0; ++i)
-            if (rows.text(i, QStringLiteral("name")) == goods.name)
+            if (rows.text(i, QStringLiteral("name")) == goods.name
+                && rows.value(i, QStringLiteral("type_calc")).toInt() == 2)
                 row = i;
         if (row < 0)
             throw DbError(QStringLiteral("Материал не добавлен: ") + goods.name);

@@ -129,7 +129,11 @@ void createSchemeDemo(Connection &db)
     w.SizeShowN = 40;
     w.koef_PL = 89;
     w.koef_EI = 0.001;
+    // The markup table prices a square metre; the blind's price is that times its area,
+    // with the workshop's margin for sewing a scheme.
     w.mode_rs = 1;
+    w.DopUSLCena = u("w*s/1000000");
+    w.koef_Cena = 1.8;
     w.id_TypeCena = retail;
     w.NumSRC = 1;
     w.roundCena = 0;
@@ -155,7 +159,8 @@ void createSchemeDemo(Connection &db)
     h.SizeLR_G = 15;
     h.koef_PL = 100;
     h.koef_EI = 0.001;
-    h.koef_Cena = 1.1;
+    h.koef_Cena = 1.9;
+    h.DopUSLCena = u("w*s/1000000");
     h.mode_rs = 1;
     h.id_TypeCena = retail;
     h.NumSRC = 1;

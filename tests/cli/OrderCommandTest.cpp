@@ -95,15 +95,15 @@ TEST_P(OrderCommandTest, TextShowsTheHeaderTheLinesAndTheTotalsAsTheWindowDoes)
              QStringLiteral("без скидки:           нет"),
              QStringLiteral("Касса:                Касса магазина"),
              QStringLiteral("Услуга сторно:        Сторнирование"),
-             QStringLiteral("Всего: 7980.00 руб"), // 2 × 4200 less 5 %
-             QStringLiteral("Материалы по заказу: 0.00 руб"),
+             QStringLiteral("Всего: 32804.00 руб"), // (26130 + 8400) less 5 %
+             QStringLiteral("Материалы по заказу: 16760.40 руб"),
          })
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << r.out;
-    // The typed price made its line manual; the other line waits for its calculation.
+    // The typed price made its line manual; the other line is calculated.
     const QRegularExpression manual(
         QStringLiteral("^2  ручн +4  Рулонная штора Омега белая +1000 +1600 +2 +4200 +8400$"));
     EXPECT_EQ(lines.filter(manual).size(), 1) << r.out;
-    EXPECT_EQ(lines.filter(QRegularExpression("^1  авто .* 2400 +2200 +3 +0 +0$")).size(), 1)
+    EXPECT_EQ(lines.filter(QRegularExpression("^1  авто .* 2400 +2200 +3 +8710 +26130$")).size(), 1)
         << r.out;
 
     // A line with a scheme adds the column; hand-added materials sit under their line.
@@ -117,7 +117,7 @@ TEST_P(OrderCommandTest, TextShowsTheHeaderTheLinesAndTheTotalsAsTheWindowDoes)
 
     // The workstation's decimal separator reaches the text, never the JSON.
     NumberFormat::forceDecimalSeparator(QChar(','));
-    EXPECT_TRUE(contains(show({"2"}).out, QStringLiteral("Всего: 7980,00 руб")));
+    EXPECT_TRUE(contains(show({"2"}).out, QStringLiteral("Всего: 32804,00 руб")));
     EXPECT_TRUE(contains(show({"3"}).out, QStringLiteral(" 4,5  м ")));
     const CliRun j = show({"3", "--format", "json"});
     EXPECT_TRUE(contains(j.out, QStringLiteral("\"quantity\": 4.5"))) << j.out;
@@ -171,8 +171,14 @@ TEST_P(OrderCommandTest, JsonHasStableKeysNumbersAndIsoDates)
     EXPECT_EQ(line["height"].toDouble(), 2500);
     EXPECT_FALSE(line["manual"].toBool());
     const QJsonArray materials = line["materials"].toArray();
-    ASSERT_EQ(materials.size(), 1);
-    const QJsonObject m = materials.at(0).toObject();
+    ASSERT_EQ(materials.size(), 10);
+    QJsonObject m;
+    double materialTotal = 0;
+    for (const QJsonValue &v : materials) {
+        materialTotal += v["sum"].toDouble();
+        if (v["origin"].toString() == QLatin1String("manual"))
+            m = v.toObject();
+    }
     DataServices services(*c);
     Query goods = c->query(QStringLiteral("SELECT ID FROM tTovar WHERE name=:p;"));
     goods.bindText(QStringLiteral(":p"), QStringLiteral("Груз натяжителя")).exec();
@@ -188,11 +194,11 @@ TEST_P(OrderCommandTest, JsonHasStableKeysNumbersAndIsoDates)
     EXPECT_EQ(m["sum"].toDouble(), 2 * price);
     EXPECT_EQ(m["typeCalc"].toInt(), 2);
     EXPECT_EQ(m["origin"].toString(), QStringLiteral("manual"));
-    EXPECT_EQ(line["materialTotal"].toDouble(), 2 * price);
-    EXPECT_EQ(o["totals"]["materials"].toDouble(), 2 * price);
-    EXPECT_EQ(o["totals"]["order"].toDouble(), 0) << "no line is priced yet";
+    EXPECT_DOUBLE_EQ(line["materialTotal"].toDouble(), materialTotal);
+    EXPECT_DOUBLE_EQ(o["totals"]["materials"].toDouble(), materialTotal);
+    EXPECT_EQ(o["totals"]["order"].toDouble(), 4243) << "4374 less 3 %";
 
-    EXPECT_EQ(json(2)["totals"].toObject()["order"].toDouble(), 7980);
+    EXPECT_EQ(json(2)["totals"].toObject()["order"].toDouble(), 32804);
 }
 
 TEST_P(OrderCommandTest, ShowWritesNothingAndLeavesOtherDesksLocksAlone)

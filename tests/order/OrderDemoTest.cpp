@@ -1,3 +1,4 @@
+#include "platform/NumberFormat.h"
 #include "support/TestDatabase.h"
 
 #include "demo/DemoDatabase.h"
@@ -100,25 +101,33 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
                   0);
     }
 
-    // Materials added by hand, priced for the order's price type on its date, their lines
-    // left automatic; the calculation has added nothing of its own.
+    // Every material row priced for the order's price type on its date: the calculated and
+    // scheme rows by the calculation (sums to hundredths), the ones added by hand at their
+    // typed quantity, their lines left automatic.
     const RowList materials = rows(
         "SELECT M.id_tovar, M.kolvo, M.cena, M.summa, M.type_calc, P.fl_auto, Z.id_typeCena, "
         "Z.dt_doc FROM t_PIn1GzZakTmat M, t_PIn1GzZakTpro P, t_PIn1GzDocZakaz Z WHERE "
         "P.ID=M.id_poduct_str AND Z.ID=M.id_doc AND P.id_doc=Z.ID ORDER BY M.ID;");
-    ASSERT_GE(materials.count(), 3);
+    int byHand = 0, calculated = 0;
     for (int i = 0; i < materials.count(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(materials.value(i, "type_calc").toInt(), 2);
-        EXPECT_EQ(materials.value(i, "fl_auto").toInt(), 0);
         const double price = m_services->GetPrice(materials.value(i, "id_tovar").toLongLong(),
                                                   materials.value(i, "id_typeCena").toLongLong(),
                                                   materials.value(i, "dt_doc").toDateTime());
-        EXPECT_GT(price, 0);
         EXPECT_EQ(materials.value(i, "cena").toDouble(), price);
-        EXPECT_EQ(materials.value(i, "summa").toDouble(),
-                  price * materials.value(i, "kolvo").toDouble());
+        const double kolvo = materials.value(i, "kolvo").toDouble();
+        if (materials.value(i, "type_calc").toInt() == 2) {
+            ++byHand;
+            EXPECT_GT(price, 0);
+            EXPECT_EQ(materials.value(i, "fl_auto").toInt(), 0);
+            EXPECT_EQ(materials.value(i, "summa").toDouble(), price * kolvo);
+        } else {
+            ++calculated;
+            EXPECT_DOUBLE_EQ(materials.value(i, "summa").toDouble(), RoundTo(price * kolvo, -2));
+        }
     }
+    EXPECT_GE(byHand, 3);
+    EXPECT_GT(calculated, 10) << "the demo orders are calculated";
 
     // Made as a user makes them: created and saved in the action log, no lock left behind.
     EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM tListActionUsers WHERE kod_action=350;").count(), 12);
