@@ -214,8 +214,8 @@ public:
     OrderChanges schemeSaved();
 
     // --- Material rows (the tab "Список материалов") ---
-    // Per line: ID, id_poduct_str, kod, name, kolvo, EdIzm, cena, summa, type_calc; with
-    // "Показать все": kod, name, kolvo, EdIzm, cena, summa grouped over the whole order.
+    // Per line: ID, id_poduct_str, id_tovar, kod, name, kolvo, EdIzm, cena, summa, type_calc;
+    // with "Показать все": kod, name, kolvo, EdIzm, cena, summa grouped over the whole order.
     const RowList &materials() const { return m_materials; }
     int currentMaterial() const { return m_matRow; }
     void setCurrentMaterial(int row) { m_matRow = row; }

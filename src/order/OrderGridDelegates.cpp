@@ -92,4 +92,27 @@ void MaterialFrameDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->restore();
 }
 
+DroppedMaterialDelegate::DroppedMaterialDelegate(Dropped dropped, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_dropped(std::move(dropped))
+{
+}
+
+void DroppedMaterialDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    if (!m_dropped || !m_dropped(index.row())) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    paintEmptyCell(painter, option, index);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(50, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                      QStringLiteral("НЕТ"));
+    painter->restore();
+}
+
 } // namespace vorlan

@@ -50,4 +50,20 @@ private:
     Frame m_frame;
 };
 
+// The "Действительный материал" cell of the replacement table: a row that drops its material
+// (no actual material) shows "НЕТ" 50 pixels right of the cell's left edge and 2 pixels below
+// its top, as the document tells it by row.
+class DroppedMaterialDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using Dropped = std::function<bool(int row)>;
+    DroppedMaterialDelegate(Dropped dropped, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    Dropped m_dropped;
+};
+
 } // namespace vorlan

@@ -9,10 +9,10 @@ namespace vorlan {
 namespace {
 
 const QString kPerLineSql = QStringLiteral(
-    "SELECT T1.ID, T1.id_poduct_str, tTovar.kod, tTovar.name, T1.kolvo, tOKEI.name as EdIzm, "
-    "T1.cena, T1.summa, T1.type_calc FROM t_PIn1GzZakTmat T1, tTovar, tOKEI WHERE "
-    "((T1.id_doc=:pDoc) AND (T1.id_poduct_str=:pLine) AND (tTovar.id_bas_ei=tOKEI.ID) AND "
-    "(T1.id_tovar=tTovar.ID)) ORDER BY tTovar.name;");
+    "SELECT T1.ID, T1.id_poduct_str, T1.id_tovar, tTovar.kod, tTovar.name, T1.kolvo, "
+    "tOKEI.name as EdIzm, T1.cena, T1.summa, T1.type_calc FROM t_PIn1GzZakTmat T1, tTovar, "
+    "tOKEI WHERE ((T1.id_doc=:pDoc) AND (T1.id_poduct_str=:pLine) AND "
+    "(tTovar.id_bas_ei=tOKEI.ID) AND (T1.id_tovar=tTovar.ID)) ORDER BY tTovar.name;");
 const QString kWholeOrderSql = QStringLiteral(
     "SELECT tTovar.kod, tTovar.name, SUM(T1.kolvo) as kolvo, tOKEI.name as EdIzm, T1.cena, "
     "SUM(T1.summa) as summa FROM t_PIn1GzZakTmat T1, tTovar, tOKEI WHERE ((T1.id_doc=:pDoc) AND "

@@ -1,15 +1,18 @@
 #include "TfrmDOCZakaz.h"
 
+#include "LineExplanationPanel.h"
 #include "OrderGridDelegates.h"
 #include "TfrmDOCZakazIcons.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "order/LineExplanationText.h"
 #include "platform/QueryRowsModel.h"
 #include "platform/widgets/WindowKit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -17,17 +20,21 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,14 +45,21 @@ using namespace ui;
 
 namespace {
 
-// The selection dialog's mode of price types.
-constexpr int kPriceTypeSelection = 7;
 // The pages of PageControlDOC.
 constexpr int kOrderPage = 0;
 constexpr int kMaterialPage = 1;
+constexpr int kReplacementPage = 2;
 
 constexpr OrderChanges kEverything
-    = ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals;
+    = ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals | ChangedLineExtras;
+
+// Recalculating an order of more lines than this shows its progress.
+constexpr int kQuietRecalcLines = 5;
+
+// Where the floating panel of the other conditions goes: its right edge this far right of the
+// right edge of ">>", its top this far below the button's bottom.
+constexpr int kDopParRightOffset = 5;
+constexpr int kDopParTopOffset = 30;
 
 // The fixed cells of the line grid while the automatic calculation is off.
 const QColor kCalcOffColor(255, 236, 110);
@@ -88,11 +102,25 @@ QList<ColumnSpec> materialColumns()
     };
 }
 
+// The replacement table: ID, id_mat_old and id_mat_new stay in the rows, unseen.
 QList<ColumnSpec> replacementColumns()
 {
     return {
         {QStringLiteral("NameOLD"), QStringLiteral("Расчетный материал"), 40},
         {QStringLiteral("NameNEW"), QStringLiteral("Действительный материал"), 40},
+    };
+}
+constexpr int kTzCalculatedColumn = 0; // grid position 1: "Расчетный материал"
+constexpr int kTzActualColumn = 1;     // "Действительный материал"
+
+// The other conditions of a line: the condition and the value chosen for the line.
+const QString kChosenValueField = QStringLiteral("NameZnach");
+QList<ColumnSpec> conditionColumns()
+{
+    return {
+        {QStringLiteral("ID"), QStringLiteral("ID"), 0, true},
+        {QStringLiteral("NameDu"), QStringLiteral("Условия"), 23},
+        {kChosenValueField, QStringLiteral("Значения"), 20},
     };
 }
 
@@ -172,7 +200,8 @@ TfrmDOCZakaz::~TfrmDOCZakaz()
     for (QObject *child : findChildren<QObject *>())
         QObject::disconnect(child, nullptr, this, nullptr);
     for (QObject *watched : {static_cast<QObject *>(EditTXT), static_cast<QObject *>(EditTXTm),
-                             static_cast<QObject *>(TabDoc), static_cast<QObject *>(TabTovar)})
+                             static_cast<QObject *>(TabDoc), static_cast<QObject *>(TabTovar),
+                             static_cast<QObject *>(TabTovar->viewport())})
         watched->removeEventFilter(this);
     guarded(m_prompter, [this] { m_doc.FormDestroy(); });
 }
@@ -460,11 +489,18 @@ void TfrmDOCZakaz::buildMaterialTab()
     LabNameProd = named(boldLabel(QString()), "LabNameProd");
     cbShowAll = named(new QCheckBox(QStringLiteral("Показать все")), "cbShowAll");
     cbShowAll->setToolTip(QStringLiteral("Показать материалы на весь заказ"));
+    btnExplain = toolButton("btnExplain", QStringLiteral("Как рассчитаны материалы и цена изделия"),
+                            orderIcon(OrderGlyph::Info));
+    btnExplain->setText(QStringLiteral("Как рассчитано"));
+    btnExplain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnExplain->setCheckable(true);
     top->addWidget(btnMatUp);
     top->addWidget(btnMatDown);
     top->addSpacing(6);
     top->addWidget(LabNameProd, 1);
     top->addWidget(cbShowAll);
+    top->addSpacing(12);
+    top->addWidget(btnExplain);
     page->addLayout(top);
 
     auto *rows = new QHBoxLayout;
@@ -486,7 +522,17 @@ void TfrmDOCZakaz::buildMaterialTab()
     TabTovar->setItemDelegateForColumn(
         int(MaterialColumn::Kolvo) - 1,
         new MaterialFrameDelegate([this](int row) { return m_doc.materialFrame(row); }, TabTovar));
-    rows->addWidget(TabTovar, 1);
+    // The explanation of the line opens beside its materials.
+    SplitMaterial = named(new QSplitter(Qt::Horizontal), "SplitMaterial");
+    SplitMaterial->setChildrenCollapsible(false);
+    SplitMaterial->addWidget(TabTovar);
+    PanExplain = named(new LineExplanationPanel, "PanExplain");
+    PanExplain->setMinimumWidth(36 * fontMetrics().averageCharWidth());
+    SplitMaterial->addWidget(PanExplain);
+    SplitMaterial->setStretchFactor(0, 3);
+    SplitMaterial->setStretchFactor(1, 2);
+    PanExplain->hide();
+    rows->addWidget(SplitMaterial, 1);
     page->addLayout(rows, 1);
 
     auto *bottom = new QGridLayout;
@@ -549,7 +595,9 @@ void TfrmDOCZakaz::buildReplacementTab()
     TabTZ = named(new QTableView, "TabTZ");
     m_replacements = new QueryRowsModel(replacementColumns(), this);
     setUpGrid(TabTZ, m_replacements);
-    fitGrid(TabTZ, 1);
+    TabTZ->setItemDelegateForColumn(
+        kTzActualColumn, new DroppedMaterialDelegate(
+                             [this](int row) { return m_doc.replacementDropped(row); }, TabTZ));
     rows->addWidget(TabTZ, 1);
     page->addLayout(rows, 1);
 
@@ -604,22 +652,31 @@ void TfrmDOCZakaz::buildConditionsPanel()
     PanDopPar->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanDopPar->setAutoFillBackground(true);
     auto *panel = new QVBoxLayout(PanDopPar);
+    panel->setContentsMargins(6, 4, 4, 6);
     auto *title = new QHBoxLayout;
     title->addWidget(boldLabel(QStringLiteral("Дополнительно...")), 1);
-    auto *close = new QToolButton;
-    close->setText(QStringLiteral("×"));
-    close->setAutoRaise(true);
-    title->addWidget(close);
+    btnCloseDopPar = named(new QToolButton, "btnCloseDopPar");
+    btnCloseDopPar->setText(QStringLiteral("×"));
+    btnCloseDopPar->setToolTip(QStringLiteral("Скрыть дополнительные условия"));
+    btnCloseDopPar->setAutoRaise(true);
+    title->addWidget(btnCloseDopPar);
     panel->addLayout(title);
     GridDU = named(new QTableView, "GridDU");
-    setUpGrid(GridDU);
+    m_conditions = new QueryRowsModel(conditionColumns(), this);
+    setUpGrid(GridDU, m_conditions);
+    GridDU->setAlternatingRowColors(false);
     panel->addWidget(GridDU, 1);
+    auto *value = new QHBoxLayout;
+    NameDUTwo = named(new QLabel, "NameDUTwo");
     cbDUTwo = named(new QComboBox, "cbDUTwo");
     cbDUTwo->addItem(QStringLiteral("НЕТ"));
-    panel->addWidget(cbDUTwo);
-    PanDopPar->resize(360, 220);
+    NameDUTwo->setBuddy(cbDUTwo);
+    value->addWidget(NameDUTwo);
+    value->addWidget(cbDUTwo, 1);
+    panel->addLayout(value);
+    const int charWidth = fontMetrics().averageCharWidth();
+    PanDopPar->resize(52 * charWidth + 40, 9 * (fontMetrics().height() + 6) + 60);
     PanDopPar->hide();
-    connect(close, &QToolButton::clicked, PanDopPar, &QWidget::hide);
 }
 
 void TfrmDOCZakaz::connectHandlers()
@@ -653,6 +710,25 @@ void TfrmDOCZakaz::connectHandlers()
     connect(btnAddKA, &QToolButton::clicked, this, [this] { btnAddKAClick(); });
     connect(btnAddProect, &QToolButton::clicked, this, [this] { btnAddProectClick(); });
     connect(btnAddTC, &QToolButton::clicked, this, [this] { btnAddTCClick(); });
+    connect(btnAddUst, &QToolButton::clicked, this, [this] { btnAddUstClick(); });
+    connect(btnDelUst, &QToolButton::clicked, this, [this] { btnDelUstClick(); });
+    connect(cbDU_ONE, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (!m_refreshing)
+            cbDU_ONEChange(item);
+    });
+    connect(btnDU, &QToolButton::clicked, this, [this] { btnDUClick(); });
+    connect(btnCloseDopPar, &QToolButton::clicked, this, [this] { btnDUClick(); });
+    connect(GridDU->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                // qDUTwoAfterScroll: the values of the condition under the cursor.
+                if (m_refreshing || !current.isValid())
+                    return;
+                command([&] { return m_doc.setCurrentConditionTwo(current.row()); });
+            });
+    connect(cbDUTwo, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (!m_refreshing)
+            cbDUTwoChange(item);
+    });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 
@@ -692,14 +768,32 @@ void TfrmDOCZakaz::connectHandlers()
             TabTovarDblClick();
     });
     TabTovar->installEventFilter(this);
+    TabTovar->viewport()->installEventFilter(this);
     EditTXTm->installEventFilter(this);
+    connect(btnSelProect, &QToolButton::clicked, this, [this] { btnSelProectClick(); });
+    connect(btnExplain, &QToolButton::clicked, this, [this] { btnExplainClick(); });
 
-    // PageControlDOCChange: the material list is read when its page comes up.
+    connect(btnAddTZ, &QToolButton::clicked, this, [this] { btnAddTZClick(); });
+    connect(btnDelTZ, &QToolButton::clicked, this, [this] { btnDelTZClick(); });
+    connect(TabTZ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_refreshing && current.isValid())
+                    m_doc.setCurrentReplacement(current.row());
+            });
+    connect(TabTZ, &QAbstractItemView::doubleClicked, this, [this] { TabTZDblClick(); });
+
+    // PageControlDOCChange: the material list and the replacement table are read when their
+    // pages come up.
     connect(PageControlDOC, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == kMaterialPage && m_doc.linesEnabled())
             command([this] {
                 m_doc.LoadListTablMaterial();
                 return OrderChanges(ChangedMaterials | ChangedTotals);
+            });
+        else if (page == kReplacementPage)
+            command([this] {
+                m_doc.LoadListTablTZ();
+                return OrderChanges(ChangedLineExtras);
             });
     });
 }
@@ -711,6 +805,36 @@ void TfrmDOCZakaz::command(const std::function<OrderChanges()> &run)
     OrderChanges changes = ChangedNothing;
     guarded(m_prompter, [&] { changes = run(); });
     apply(changes);
+}
+
+void TfrmDOCZakaz::recalcCommand(const std::function<OrderChanges()> &run)
+{
+    // Every line in one transaction: the progress window is modal to this window, and the
+    // events it lets through keep the desk drawing while the lines are worked out.
+    m_doc.setProgressHandler([this](int done, int total) {
+        if (total <= kQuietRecalcLines)
+            return true;
+        if (!m_progress) {
+            m_progress = new QProgressDialog(this);
+            m_progress->setObjectName(QStringLiteral("RecalcProgress"));
+            m_progress->setWindowTitle(QStringLiteral("Пересчитать все изделия"));
+            m_progress->setCancelButtonText(QStringLiteral("Отмена"));
+            m_progress->setWindowModality(Qt::WindowModal);
+            m_progress->setAutoClose(false);
+            m_progress->setAutoReset(false);
+            m_progress->setMinimumDuration(0);
+            m_progress->setRange(0, total);
+        }
+        m_progress->setLabelText(
+            QStringLiteral("Пересчет изделий заказа: %1 из %2").arg(done).arg(total));
+        m_progress->setValue(done);
+        QCoreApplication::processEvents();
+        return !m_progress->wasCanceled();
+    });
+    command(run);
+    m_doc.setProgressHandler(nullptr);
+    delete m_progress;
+    m_progress = nullptr;
 }
 
 void TfrmDOCZakaz::headerCommand(const std::function<bool()> &run, OrderChanges refresh)
@@ -730,6 +854,8 @@ void TfrmDOCZakaz::apply(OrderChanges changes)
         showLines();
     if (changes & ChangedMaterials)
         showMaterials();
+    if (changes & ChangedLineExtras)
+        showLineExtras();
     // A command may move the line cursor without changing the lines (the arrows of the
     // materials page): the grid follows it.
     if (currentRow(TabDoc) != m_doc.currentLine()) {
@@ -740,6 +866,11 @@ void TfrmDOCZakaz::apply(OrderChanges changes)
     showTotals();
     setWindowTitle(m_doc.caption());
     enableControls();
+    // What the explanation told may be out of date after any change.
+    if (changes != ChangedNothing)
+        m_explanation.reset();
+    if (btnExplain->isChecked() && (!m_explanation || m_explainedLine != m_doc.currentLineId()))
+        showExplanation();
 }
 
 void TfrmDOCZakaz::showHeader()
@@ -770,8 +901,10 @@ void TfrmDOCZakaz::showHeader()
     for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa),
                        static_cast<QWidget *>(btnHistory)})
         w->setVisible(h.oplata);
-    stStorno->setText(h.nameUslStorno.isEmpty() ? QString()
-                                                : QStringLiteral(" ") + h.nameUslStorno);
+    // A space, then the name.
+    stStorno->setText(h.nameUslStorno.isEmpty() || h.nameUslStorno.startsWith(QLatin1Char(' '))
+                          ? h.nameUslStorno
+                          : QStringLiteral(" ") + h.nameUslStorno);
     m_refreshing = false;
     showDocReal();
 }
@@ -815,6 +948,143 @@ void TfrmDOCZakaz::showTotals()
         OrderDocument::formatTotal(m_doc.materialTotalShown() ? m_doc.materialTotal() : 0));
 }
 
+void TfrmDOCZakaz::showReplacements()
+{
+    const int column = std::max(TabTZ->currentIndex().column(), 0);
+    m_refreshing = true;
+    m_replacements->setRows(m_doc.replacements());
+    showCurrent(TabTZ, m_doc.currentReplacement(), column);
+    m_refreshing = false;
+}
+
+void TfrmDOCZakaz::fillConditionCombo(QComboBox *combo, const ConditionChoice &choice)
+{
+    // Refilling is no choice of the user's: the change handlers stay out of it.
+    const bool refreshing = m_refreshing;
+    m_refreshing = true;
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    if (items != choice.items) {
+        combo->clear();
+        combo->addItems(choice.items);
+    }
+    combo->setCurrentIndex(std::clamp(int(choice.current), 0, int(choice.items.size()) - 1));
+    m_refreshing = refreshing;
+}
+
+void TfrmDOCZakaz::showLineExtras()
+{
+    // RefreshDopTovar as the document left it: the service, the single condition and, while
+    // the panel is out, the other conditions; then the replacement table.
+    leUstanovka->setText(m_doc.installationName());
+    leUstanovka->setCursorPosition(0);
+    leUstanovka->setToolTip(m_doc.installationName());
+    // Without a single condition the label keeps what it showed.
+    if (!m_doc.conditionOneLabel().isEmpty())
+        NameDU_ONE->setText(m_doc.conditionOneLabel());
+    fillConditionCombo(cbDU_ONE, m_doc.conditionOne());
+    if (!PanDopPar->isHidden())
+        showConditionsTwo();
+    showReplacements();
+}
+
+void TfrmDOCZakaz::showConditionsTwo()
+{
+    // The grid shows each condition with the value chosen for the line; the document holds
+    // the values of the condition under the cursor, so each one is looked at in turn.
+    RowList rows = m_doc.conditionsTwo();
+    const int current = m_doc.currentConditionTwo();
+    rows.fields << kChosenValueField;
+    auto chosenText = [this] {
+        const ConditionChoice &c = m_doc.conditionTwo();
+        return c.current > 0 ? c.items.value(c.current) : QString();
+    };
+    for (int r = 0; r < rows.count(); ++r) {
+        if (r != current)
+            m_doc.setCurrentConditionTwo(r);
+        rows.rows[r] << chosenText();
+    }
+    if (current >= 0 && rows.count() > 1)
+        m_doc.setCurrentConditionTwo(current);
+
+    m_refreshing = true;
+    m_conditions->setRows(rows);
+    const int charWidth = GridDU->fontMetrics().averageCharWidth();
+    GridDU->setColumnWidth(1, (rows.count() < 2 ? 23 : 25) * charWidth + 12);
+    showCurrent(GridDU, current, 1);
+    m_refreshing = false;
+    NameDUTwo->setText(current >= 0
+                           ? rows.text(current, QStringLiteral("NameDu")) + QStringLiteral(":")
+                           : QString());
+    fillConditionCombo(cbDUTwo, m_doc.conditionTwo());
+}
+
+void TfrmDOCZakaz::placeConditionsPanel()
+{
+    // The right edge a little right of the right edge of ">>", the top below the button; kept
+    // inside the window.
+    const QPoint buttonRight = btnDU->mapTo(this, QPoint(btnDU->width(), btnDU->height()));
+    int left = buttonRight.x() + kDopParRightOffset - PanDopPar->width();
+    int top = buttonRight.y() + kDopParTopOffset;
+    left = std::clamp(left, 0, std::max(0, width() - PanDopPar->width()));
+    top = std::clamp(top, 0, std::max(0, height() - PanDopPar->height()));
+    PanDopPar->move(left, top);
+}
+
+const LineExplanation *TfrmDOCZakaz::explanation()
+{
+    const qint64 line = m_doc.currentLineId();
+    if (line < 1 || !m_doc.linesEnabled()) {
+        m_explanation.reset();
+        m_explainedLine = 0;
+        m_explanationError.clear();
+        return nullptr;
+    }
+    if (!m_explanation || m_explainedLine != line) {
+        m_explanation.reset();
+        m_explanationError.clear();
+        m_explainedLine = line;
+        // The calculation run and rolled back: a value it cannot take is told, not shown as an
+        // error box, for the panel and the tool tips ask for it without a command.
+        try {
+            m_explanation = m_doc.explainLine(line);
+        } catch (const LineCalcError &e) {
+            m_explanationError = e.text();
+        } catch (const DbError &e) {
+            m_explanationError = e.message();
+        } catch (const std::exception &e) {
+            m_explanationError = QString::fromUtf8(e.what());
+        }
+    }
+    return m_explanation ? &*m_explanation : nullptr;
+}
+
+void TfrmDOCZakaz::showExplanation()
+{
+    const LineExplanation *x = explanation();
+    const QString name = m_doc.linesEnabled() ? m_doc.currentLineName() : QString();
+    if (x)
+        PanExplain->showText(name, LineExplanationText(*x));
+    else if (!m_explanationError.isEmpty())
+        PanExplain->showText(name, m_explanationError);
+    else
+        PanExplain->showText(name, QString());
+}
+
+QString TfrmDOCZakaz::materialToolTip(int row)
+{
+    if (m_doc.showAll() || row < 0 || row >= m_doc.materials().count())
+        return {};
+    const LineExplanation *x = explanation();
+    if (!x)
+        return m_explanationError;
+    if (!x->skipped.isEmpty())
+        return QStringLiteral("Не рассчитывается: ") + x->skipped;
+    const qint64 explained = explainedMaterialRow(*x, m_doc.materials(), row);
+    return explained > 0 ? MaterialExplanationText(*x, explained) : QString();
+}
+
 void TfrmDOCZakaz::setAutoCalcLook(bool off)
 {
     // The title row of the line grid turns yellow while the calculation is off.
@@ -853,6 +1123,19 @@ void TfrmDOCZakaz::enableControls()
     setAutoCalcLook(m_doc.autoCalcOff());
     btnAddMat->setEnabled(hasLines);
     btnDelMat->setEnabled(hasMaterials);
+    btnSelProect->setEnabled(editable);
+    btnAddTZ->setEnabled(hasLines);
+    btnDelTZ->setEnabled(hasLines && !m_doc.replacements().isEmpty());
+    btnAddUst->setEnabled(hasLines);
+    btnDelUst->setEnabled(hasLines);
+    cbDU_ONE->setEnabled(hasLines);
+    btnDU->setEnabled(hasLines && m_doc.moreConditions());
+    cbDUTwo->setEnabled(hasLines && !m_doc.conditionsTwo().isEmpty());
+    btnExplain->setEnabled(m_doc.linesEnabled() && !m_doc.lines().isEmpty());
+    if (!btnExplain->isEnabled() && btnExplain->isChecked()) {
+        btnExplain->setChecked(false);
+        PanExplain->hide();
+    }
     const bool back = m_doc.linesEnabled() && m_doc.canGoBack();
     const bool forward = m_doc.linesEnabled() && m_doc.canGoForward();
     btnMatUp->setEnabled(back);
@@ -865,12 +1148,9 @@ void TfrmDOCZakaz::enableControls()
     PageControlDOC->setTabVisible(kMaterialPage, m_doc.linesEnabled());
 
     // Built by the next parts of the window: the scheme editor, the payment, the sale
-    // document, printing, the installation service, the conditions of a line, the storno
-    // service and the replacement table.
+    // document and printing.
     for (QWidget *w : std::initializer_list<QWidget *>{
-             btnViewCHM, cbOplata, sOpl, stKassa, btnHistory, btnDocRealRefresh, btnHELP, btnPrint,
-             leUstanovka, btnAddUst, btnDelUst, NameDU_ONE, cbDU_ONE, btnDU, btnSelProect, btnAddTZ,
-             btnDelTZ})
+             btnViewCHM, cbOplata, sOpl, stKassa, btnHistory, btnDocRealRefresh, btnHELP, btnPrint})
         w->setEnabled(false);
     cbModeSkd->setEnabled(editable);
 }
@@ -896,7 +1176,7 @@ void TfrmDOCZakaz::btnSaveClick()
     setProperty("orderId", m_doc.IDDoc());
     OrderChanges changes = ChangedHeader | ChangedTotals;
     if (wasNew && !m_doc.isNew())
-        changes |= ChangedLines | ChangedMaterials;
+        changes |= ChangedLines | ChangedMaterials | ChangedLineExtras;
     apply(changes);
     if (outcome == OrderDocument::SaveOutcome::SavedClose)
         closeWindow();
@@ -929,17 +1209,8 @@ void TfrmDOCZakaz::btnAddProectClick()
 
 void TfrmDOCZakaz::btnAddTCClick()
 {
-    headerCommand(
-        [this] {
-            if (!m_doc.editable())
-                return false;
-            PickRequest request;
-            request.mode = kPriceTypeSelection;
-            request.currentId = m_doc.header().idTypeCena;
-            const std::optional<PickedRow> row = m_prompter.pickSelection(request);
-            return row && m_doc.setTypeCena(row->id, row->name);
-        },
-        ChangedHeader);
+    // The materials of the order take the new type's prices.
+    command([this] { return m_doc.btnAddTCClick(); });
 }
 
 // --- Product lines ---
@@ -971,13 +1242,14 @@ void TfrmDOCZakaz::btnNewNameClick()
 
 void TfrmDOCZakaz::btnCalcZakazClick()
 {
-    command([this] { return m_doc.btnCalcZakazClick(); });
+    recalcCommand([this] { return m_doc.btnCalcZakazClick(); });
 }
 
 void TfrmDOCZakaz::btnAutoCalcClick()
 {
+    // Released, the switch asks to recalculate every line.
     const bool pressed = btnAutoCalc->isChecked();
-    command([&] { return m_doc.btnAutoCalcClick(pressed); });
+    recalcCommand([&] { return m_doc.btnAutoCalcClick(pressed); });
 }
 
 void TfrmDOCZakaz::TabDocDblClick()
@@ -1038,6 +1310,98 @@ void TfrmDOCZakaz::TabTovarDblClick()
     apply(ChangedNothing);
     if (edit)
         openCellEdit(EditTXTm, TabTovar, index, edit->text);
+}
+
+void TfrmDOCZakaz::btnSelProectClick()
+{
+    command([this] { return m_doc.btnSelProectClick(); });
+}
+
+void TfrmDOCZakaz::btnExplainClick()
+{
+    const bool shown = btnExplain->isChecked();
+    PanExplain->setVisible(shown);
+    if (shown)
+        showExplanation();
+}
+
+// --- The replacement table ---
+
+void TfrmDOCZakaz::btnAddTZClick()
+{
+    command([this] { return m_doc.btnAddTZClick(); });
+}
+
+void TfrmDOCZakaz::btnDelTZClick()
+{
+    command([this] { return m_doc.btnDelTZClick(); });
+}
+
+void TfrmDOCZakaz::TabTZDblClick()
+{
+    if (!m_doc.editable() || !m_doc.linesEnabled())
+        return;
+    // The column says which material the picked goods item becomes.
+    const QModelIndex index = TabTZ->currentIndex();
+    const int column = index.isValid() && index.column() == kTzCalculatedColumn ? 1 : 2;
+    command([&] { return m_doc.TabTZDblClick(column); });
+}
+
+// --- The installation service and the conditions of the line ---
+
+void TfrmDOCZakaz::btnAddUstClick()
+{
+    command([this] { return m_doc.btnAddUstClick(); });
+}
+
+void TfrmDOCZakaz::btnDelUstClick()
+{
+    command([this] { return m_doc.btnDelUstClick(); });
+}
+
+void TfrmDOCZakaz::cbDU_ONEChange(int item)
+{
+    command([&] { return m_doc.cbDU_ONEChange(item); });
+    // The combo box shows what the document holds, a refused choice included.
+    fillConditionCombo(cbDU_ONE, m_doc.conditionOne());
+    TabDoc->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmDOCZakaz::btnDUClick()
+{
+    if (!m_doc.linesEnabled() || m_doc.lines().isEmpty()) {
+        btnDU->setEnabled(false);
+        return;
+    }
+    if (!PanDopPar->isHidden()) {
+        btnDU->setToolTip(QStringLiteral("Показать дополнительные условия"));
+        PanDopPar->hide();
+        m_doc.setConditionsPanelVisible(false);
+        return;
+    }
+    placeConditionsPanel();
+    btnDU->setToolTip(QStringLiteral("Скрыть дополнительные условия"));
+    guarded(m_prompter, [this] { m_doc.setConditionsPanelVisible(true); });
+    PanDopPar->show();
+    PanDopPar->raise();
+    showConditionsTwo();
+    enableControls();
+    GridDU->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmDOCZakaz::cbDUTwoChange(int item)
+{
+    // The choice re-reads the line's conditions; the cursor stays on the condition it was on.
+    const int row = m_doc.currentConditionTwo();
+    const qint64 condition = m_doc.conditionTwo().conditionId;
+    command([&] {
+        OrderChanges changes = m_doc.cbDUTwoChange(item);
+        if (row >= 0 && row < m_doc.conditionsTwo().count()
+            && m_doc.conditionsTwo().id(row) == condition)
+            changes |= m_doc.setCurrentConditionTwo(row);
+        return changes;
+    });
+    fillConditionCombo(cbDUTwo, m_doc.conditionTwo());
 }
 
 // --- The edit boxes over the cells ---
@@ -1152,6 +1516,18 @@ bool TfrmDOCZakaz::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (watched == TabTovar->viewport() && event->type() == QEvent::ToolTip) {
+        // Worked out only when a tool tip is asked for.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = TabTovar->indexAt(help->pos());
+        const QString tip = index.isValid() ? materialToolTip(index.row()) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, TabTovar->viewport(),
+                               TabTovar->visualRect(index));
+        return true;
+    }
     if ((watched == TabDoc || watched == TabTovar) && event->type() == QEvent::KeyPress)
         return gridKey(static_cast<QTableView *>(watched), static_cast<QKeyEvent *>(event)->key());
     return ModuleWindow::eventFilter(watched, event);
@@ -1167,6 +1543,13 @@ void TfrmDOCZakaz::showEvent(QShowEvent *event)
         PageControlDOC->setCurrentIndex(kOrderPage); // FormShow
         TabDoc->setFocus();
     }
+}
+
+void TfrmDOCZakaz::resizeEvent(QResizeEvent *event)
+{
+    ModuleWindow::resizeEvent(event);
+    if (PanDopPar && !PanDopPar->isHidden())
+        placeConditionsPanel();
 }
 
 void TfrmDOCZakaz::closeEvent(QCloseEvent *event)

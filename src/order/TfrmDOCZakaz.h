@@ -15,14 +15,17 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QToolButton;
 
 namespace vorlan {
 
+class LineExplanationPanel;
 class QueryRowsModel;
 struct ModuleContext;
 
@@ -69,6 +72,22 @@ public:
     void btnMatDownClick();
     void cbShowAllClick();
     void TabTovarDblClick();
+    void btnSelProectClick();
+    // The replacement table.
+    void btnAddTZClick();
+    void btnDelTZClick();
+    void TabTZDblClick();
+    // The installation service and the conditions of the current line.
+    void btnAddUstClick();
+    void btnDelUstClick();
+    void cbDU_ONEChange(int item);
+    void btnDUClick();
+    void cbDUTwoChange(int item);
+    // The explanation of the current line beside its materials.
+    void btnExplainClick();
+    // The tool tip of a material row: how the row is worked out; empty when there is nothing
+    // to tell (the whole order shown, no such row).
+    QString materialToolTip(int row);
 
     QSize sizeHint() const override;
 
@@ -125,6 +144,9 @@ public:
     QLineEdit *EditTXTm = nullptr;
     QLabel *stStorno = nullptr;
     QToolButton *btnSelProect = nullptr;
+    QToolButton *btnExplain = nullptr;
+    QSplitter *SplitMaterial = nullptr;
+    LineExplanationPanel *PanExplain = nullptr;
     QLabel *stSumMaterial = nullptr;
     QLabel *stDocReal = nullptr;
     // Tab "Таблица замены".
@@ -143,12 +165,15 @@ public:
     QPushButton *btnCancel = nullptr;
     // The floating panel of the other conditions of a line.
     QFrame *PanDopPar = nullptr;
+    QToolButton *btnCloseDopPar = nullptr;
     QTableView *GridDU = nullptr;
+    QLabel *NameDUTwo = nullptr;
     QComboBox *cbDUTwo = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -165,6 +190,9 @@ private:
 
     // Runs a command of the document and refreshes what it changed.
     void command(const std::function<OrderChanges()> &run);
+    // The same for a command that may recalculate every line: a long one shows its progress
+    // and can be cancelled.
+    void recalcCommand(const std::function<OrderChanges()> &run);
     // Runs a header command of the document (true when it took the change).
     void headerCommand(const std::function<bool()> &run, OrderChanges refresh);
     void apply(OrderChanges changes);
@@ -173,6 +201,13 @@ private:
     void showMaterials();
     void showTotals();
     void showDocReal();
+    void showReplacements();
+    void showLineExtras();
+    void showConditionsTwo();
+    void fillConditionCombo(QComboBox *combo, const ConditionChoice &choice);
+    void placeConditionsPanel();
+    void showExplanation();
+    const LineExplanation *explanation();
     void enableControls();
     void setAutoCalcLook(bool off);
 
@@ -190,6 +225,13 @@ private:
     QueryRowsModel *m_lines = nullptr;
     QueryRowsModel *m_materials = nullptr;
     QueryRowsModel *m_replacements = nullptr;
+    QueryRowsModel *m_conditions = nullptr;
+    // The explanation of the current line, worked out when first asked for and kept until the
+    // next command changes something.
+    std::optional<LineExplanation> m_explanation;
+    qint64 m_explainedLine = 0;
+    QString m_explanationError;
+    QProgressDialog *m_progress = nullptr;
     bool m_refreshing = false; // the grids are being refilled from the document
     bool m_lineEditOpen = false;
     bool m_matEditOpen = false;
