@@ -377,6 +377,11 @@ void TfrmDOCZakaz::buildOrderTab()
     du->setContentsMargins(6, 4, 6, 4);
     leUstanovka = named(new QLineEdit, "leUstanovka");
     leUstanovka->setReadOnly(true);
+    leUstanovka->setFocusPolicy(Qt::ClickFocus);
+    // Room for a service's name such as "Установка вертикальных жалюзи".
+    leUstanovka->setMinimumWidth(leUstanovka->fontMetrics().horizontalAdvance(
+                                     QStringLiteral("Установка вертикальных жалюзи"))
+                                 + 16);
     btnAddUst = pickerButton("btnAddUst", QStringLiteral("Добавить услугу"));
     btnDelUst = named(new QToolButton, "btnDelUst");
     btnDelUst->setText(QStringLiteral("Х"));
@@ -824,6 +829,7 @@ void TfrmDOCZakaz::recalcCommand(const std::function<OrderChanges()> &run)
             m_progress->setAutoReset(false);
             m_progress->setMinimumDuration(0);
             m_progress->setRange(0, total);
+            m_progress->show();
         }
         m_progress->setLabelText(
             QStringLiteral("Пересчет изделий заказа: %1 из %2").arg(done).arg(total));
@@ -1000,13 +1006,19 @@ void TfrmDOCZakaz::showConditionsTwo()
         const ConditionChoice &c = m_doc.conditionTwo();
         return c.current > 0 ? c.items.value(c.current) : QString();
     };
+    QStringList chosen(rows.count());
+    if (current >= 0)
+        chosen[current] = chosenText();
     for (int r = 0; r < rows.count(); ++r) {
-        if (r != current)
+        if (r != current) {
             m_doc.setCurrentConditionTwo(r);
-        rows.rows[r] << chosenText();
+            chosen[r] = chosenText();
+        }
     }
     if (current >= 0 && rows.count() > 1)
         m_doc.setCurrentConditionTwo(current);
+    for (int r = 0; r < rows.count(); ++r)
+        rows.rows[r] << chosen[r];
 
     m_refreshing = true;
     m_conditions->setRows(rows);
@@ -1377,6 +1389,8 @@ void TfrmDOCZakaz::btnDUClick()
         btnDU->setToolTip(QStringLiteral("Показать дополнительные условия"));
         PanDopPar->hide();
         m_doc.setConditionsPanelVisible(false);
+        if (!TabDoc->isHidden() && PageControlDOC->currentIndex() == kOrderPage)
+            TabDoc->setFocus(Qt::OtherFocusReason);
         return;
     }
     placeConditionsPanel();
