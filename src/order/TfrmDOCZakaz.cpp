@@ -199,9 +199,10 @@ TfrmDOCZakaz::~TfrmDOCZakaz()
     m_destroying = true;
     for (QObject *child : findChildren<QObject *>())
         QObject::disconnect(child, nullptr, this, nullptr);
-    for (QObject *watched : {static_cast<QObject *>(EditTXT), static_cast<QObject *>(EditTXTm),
-                             static_cast<QObject *>(TabDoc), static_cast<QObject *>(TabTovar),
-                             static_cast<QObject *>(TabTovar->viewport())})
+    for (QObject *watched :
+         {static_cast<QObject *>(EditTXT), static_cast<QObject *>(EditTXTm),
+          static_cast<QObject *>(TabDoc), static_cast<QObject *>(TabTovar),
+          static_cast<QObject *>(TabTovar->viewport()), static_cast<QObject *>(TabTZ->viewport())})
         watched->removeEventFilter(this);
     guarded(m_prompter, [this] { m_doc.FormDestroy(); });
 }
@@ -785,7 +786,8 @@ void TfrmDOCZakaz::connectHandlers()
                 if (!m_refreshing && current.isValid())
                     m_doc.setCurrentReplacement(current.row());
             });
-    connect(TabTZ, &QAbstractItemView::doubleClicked, this, [this] { TabTZDblClick(); });
+    // A double click anywhere on the table, its empty part included (TabTZDblClick).
+    TabTZ->viewport()->installEventFilter(this);
 
     // PageControlDOCChange: the material list and the replacement table are read when their
     // pages come up.
@@ -1009,14 +1011,16 @@ void TfrmDOCZakaz::showConditionsTwo()
     QStringList chosen(rows.count());
     if (current >= 0)
         chosen[current] = chosenText();
-    for (int r = 0; r < rows.count(); ++r) {
-        if (r != current) {
-            m_doc.setCurrentConditionTwo(r);
-            chosen[r] = chosenText();
+    guarded(m_prompter, [&] {
+        for (int r = 0; r < rows.count(); ++r) {
+            if (r != current) {
+                m_doc.setCurrentConditionTwo(r);
+                chosen[r] = chosenText();
+            }
         }
-    }
-    if (current >= 0 && rows.count() > 1)
-        m_doc.setCurrentConditionTwo(current);
+        if (current >= 0 && rows.count() > 1)
+            m_doc.setCurrentConditionTwo(current);
+    });
     for (int r = 0; r < rows.count(); ++r)
         rows.rows[r] << chosen[r];
 
@@ -1529,6 +1533,14 @@ bool TfrmDOCZakaz::eventFilter(QObject *watched, QEvent *event)
                 line ? commitEditTXT() : commitEditTXTm();
         }
         return false;
+    }
+    if (watched == TabTZ->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = TabTZ->indexAt(at);
+        if (index.isValid())
+            TabTZ->setCurrentIndex(index);
+        TabTZDblClick();
+        return true;
     }
     if (watched == TabTovar->viewport() && event->type() == QEvent::ToolTip) {
         // Worked out only when a tool tip is asked for.

@@ -549,9 +549,10 @@ TEST_P(OrderWindowExtrasTest, TheReplacementTabDropsSwapsAndBringsBackAMaterial)
     EXPECT_TRUE(w->btnAddTZ->isEnabled());
     EXPECT_FALSE(w->btnDelTZ->isEnabled());
 
-    // A new row drops its material from the line at once and shows "НЕТ" 50 pixels in.
+    // A double click on the empty table adds a row: it drops its material from the line at once
+    // and shows "НЕТ" 50 pixels in.
     m_prompter.answerPick(PickedRow{m_fabric, QStringLiteral("Ткань Лён")});
-    w->btnAddTZ->click();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(m_prompter.pickRequests().back().mode, int(KindGoods));
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Ткань Лён"));
@@ -593,6 +594,12 @@ TEST_P(OrderWindowExtrasTest, TheReplacementTabDropsSwapsAndBringsBackAMaterial)
     EXPECT_EQ(materialRows(m_line),
               (Rows{{m_fabric, 2.0, 250.0, 500.0, 0}, {m_cord, 4.0, 10.0, 40.0, 0}}));
     EXPECT_FALSE(w->btnDelTZ->isEnabled());
+
+    m_prompter.answerPick(PickedRow{m_cord, QStringLiteral("Шнур")});
+    w->btnAddTZ->click();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Шнур"));
+    EXPECT_EQ(materialRows(m_line), (Rows{{m_fabric, 2.0, 250.0, 500.0, 0}}));
     EXPECT_TRUE(m_prompter.errors().isEmpty()) << m_prompter.errors().join('\n').toStdString();
     EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
