@@ -4,6 +4,8 @@
 
 #include "context/ModuleContext.h"
 
+#include <algorithm>
+
 namespace vorlan {
 
 namespace {
@@ -318,6 +320,8 @@ void OrderDocument::setConditionsPanelVisible(bool visible)
 
 void OrderDocument::LoadDopUslTwo()
 {
+    // Re-read for the same line, the panel stays on the condition it showed.
+    const qint64 shownCondition = m_duTwoRow >= 0 ? m_duTwoRows.id(m_duTwoRow) : 0;
     m_duTwoRows = RowList();
     m_duTwoRow = -1;
     m_duTwo = ConditionChoice();
@@ -330,7 +334,7 @@ void OrderDocument::LoadDopUslTwo()
                        "T1.ID;"),
         {id(":pP", qint64(lineValue("idProd")))});
     if (!m_duTwoRows.isEmpty()) {
-        m_duTwoRow = 0;
+        m_duTwoRow = std::max(0, m_duTwoRows.rowOfId(shownCondition));
         LoadZnachDUTwo();
     }
 }
