@@ -107,6 +107,20 @@ OrderChanges OrderDocument::recalcAll()
     return ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals;
 }
 
+OrderChanges OrderDocument::recalcLine(qint64 line)
+{
+    const int row = m_lines.rowOfId(line);
+    if (!editable() || m_idDoc < 1 || row < 0)
+        return ChangedNothing;
+    const OrderChanges moved = setCurrentLine(row);
+    return moved | calcCommand([&] {
+               Transaction tx(m_db);
+               CalcMaterialSelectStr();
+               tx.commit();
+               return afterLineChange(ChangedMaterials | ChangedTotals);
+           });
+}
+
 std::optional<LineExplanation> OrderDocument::explainLine(qint64 line)
 {
     if (m_idDoc < 1 || m_lines.rowOfId(line) < 0)
