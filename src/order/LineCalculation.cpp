@@ -188,12 +188,25 @@ QHash<qint64, double> lookUpPrices(DataServices &services, const QList<qint64> &
     return prices; // a goods item without a price is not in it: 0
 }
 
-// Writes the new rows of the line, priced, in the order given.
-void insertRows(Connection &db, const LineCalcInput &in, const QList<MaterialRow> &rows,
-                bool setWise)
+const QString kDeleteCalculated = QStringLiteral(
+    "DELETE FROM t_PIn1GzZakTmat WHERE ((type_calc=0) AND (id_poduct_str=:pLine));");
+
+// Puts the line's new rows, priced, in place of its calculated rows (and of its scheme rows
+// when these were rebuilt), in the order given.
+void writeRows(Connection &db, const LineCalcInput &in, const QList<MaterialRow> &rows,
+               bool schemeRebuilt, bool setWise)
 {
-    if (rows.isEmpty())
-        return;
+    const SqlParams lineParam{param(":pLine", in.lineId)};
+    if (schemeRebuilt)
+        execBound(db,
+                  QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE ((type_calc=1) AND "
+                                 "(id_poduct_str=:pLine));"),
+                  lineParam);
+    if (!setWise || rows.isEmpty()) {
+        execBound(db, kDeleteCalculated, lineParam);
+        if (rows.isEmpty())
+            return;
+    }
     if (!setWise) {
         Query ins = db.query(QStringLiteral(
             "INSERT INTO t_PIn1GzZakTmat (id_doc, id_tovar, id_poduct_str, kolvo, type_calc, "
@@ -220,13 +233,15 @@ void insertRows(Connection &db, const LineCalcInput &in, const QList<MaterialRow
         prices.push_back(r.price);
         sums.push_back(r.newSumma);
     }
-    // The rows go in in the order given, so their IDs follow it as one insert per row would.
+    // One statement: the calculated rows go and the new rows come in the order given, so their
+    // IDs follow it as one insert per row would.
     Query ins = db.query(QStringLiteral(
-        "INSERT INTO t_PIn1GzZakTmat (id_doc, id_tovar, id_poduct_str, kolvo, type_calc, cena, "
-        "summa) SELECT :pDoc, V.g, :pLine, V.k, V.t, V.c, V.s FROM unnest(CAST(:pTovar AS "
-        "bigint[]), CAST(:pKolvo AS double precision[]), CAST(:pType AS bigint[]), CAST(:pCenaM "
-        "AS double precision[]), CAST(:pSumma AS double precision[])) WITH ORDINALITY AS V(g, k, "
-        "t, c, s, n) ORDER BY V.n;"));
+        "WITH gone AS (DELETE FROM t_PIn1GzZakTmat WHERE ((type_calc=0) AND "
+        "(id_poduct_str=:pLine))) INSERT INTO t_PIn1GzZakTmat (id_doc, id_tovar, id_poduct_str, "
+        "kolvo, type_calc, cena, summa) SELECT :pDoc, V.g, :pLine, V.k, V.t, V.c, V.s FROM "
+        "unnest(CAST(:pTovar AS bigint[]), CAST(:pKolvo AS double precision[]), CAST(:pType AS "
+        "bigint[]), CAST(:pCenaM AS double precision[]), CAST(:pSumma AS double precision[])) "
+        "WITH ORDINALITY AS V(g, k, t, c, s, n) ORDER BY V.n;"));
     ins.bindInt(QStringLiteral(":pDoc"), in.orderId)
         .bindInt(QStringLiteral(":pLine"), in.lineId)
         .bindText(QStringLiteral(":pTovar"), arrayText(goods))
@@ -334,6 +349,33 @@ private:
     double m_w = 0;
 };
 
+// A text of a price rule that the calculation converts as a number but that is none.
+bool notANumber(const QString &text)
+{
+    double v = 0;
+    return !IsExpression(text) && !NumberFormat::parseNumber(text, &v);
+}
+
+bool ruleSet(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && trimmed != QLatin1String("0");
+}
+
+// Whether working out the item price may stop at a number of the price rules that is none
+// (LineCalcError); the condition's price counts whether or not the condition will hold.
+bool priceRuleMayFail(const LineRow &line, bool byScheme, const QString &extraFormula)
+{
+    if (line.schemeId > 0 && ruleSet(extraFormula) && notANumber(extraFormula))
+        return true;
+    if (byScheme)
+        return false;
+    if (ruleSet(line.fCena) && notANumber(line.fCena))
+        return true;
+    return !line.z1.isEmpty() && !line.z2.isEmpty() && !line.cena.isEmpty()
+           && (notANumber(line.z1) || notANumber(line.z2) || notANumber(line.cena));
+}
+
 bool comparisonHolds(int code, double z1, double z2)
 {
     switch (code) {
@@ -423,13 +465,9 @@ LineCalcOutcome LineCalculation::run(const LineCalcInput &in)
                                     : QString())});
     }
 
-    execBound(db,
-              QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE ((type_calc=0) AND "
-                             "(id_poduct_str=:pLine));"),
-              lineParam);
-
     const CompositionRows composition = LoadComposition(db, line->productId);
     if (composition.isEmpty()) {
+        execBound(db, kDeleteCalculated, lineParam);
         outcome.status = LineCalcOutcome::NoComposition;
         if (x)
             x->skipped = QStringLiteral("у изделия нет списка материалов");
@@ -467,13 +505,11 @@ LineCalcOutcome LineCalculation::run(const LineCalcInput &in)
             fresh.append(MaterialRow::written(composition.at(i).idTovar, value.V * line->quantity,
                                               kCalculated));
     }
+    bool schemeRebuilt = false;
     if (line->schemeId > 0 && in.schemeMarked) {
         const std::optional<SchemeMaterials> materials = CalcSchemeMaterials(db, line->schemeId);
         if (materials && !materials->isEmpty()) {
-            execBound(db,
-                      QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE ((type_calc=1) AND "
-                                     "(id_poduct_str=:pLine));"),
-                      lineParam);
+            schemeRebuilt = true;
             for (const SchemeMaterial &m : *materials)
                 fresh.append(
                     MaterialRow::written(m.goodsId, m.quantity * line->quantity, kFromScheme));
@@ -483,39 +519,70 @@ LineCalcOutcome LineCalculation::run(const LineCalcInput &in)
         }
     }
 
-    // The rows that stay: scheme rows not rebuilt and the user's own.
+    // The rows that stay (scheme rows not rebuilt, the user's own) and the replacement rows,
+    // read together. The calculated rows, and the scheme rows being rebuilt, go.
     QList<MaterialRow> staying;
+    QList<std::pair<qint64, qint64>> replacements;
     {
-        Query q
-            = db.query(QStringLiteral("SELECT ID, id_tovar, kolvo, type_calc, cena, summa FROM "
-                                      "t_PIn1GzZakTmat WHERE id_poduct_str=:pLine ORDER BY ID;"));
+        Query q = db.query(QStringLiteral(
+            "SELECT 0, ID, id_tovar, kolvo, type_calc, cena, summa FROM t_PIn1GzZakTmat WHERE "
+            "id_poduct_str=:pLine UNION ALL SELECT 1, ID, id_mat_old, NULL, id_mat_new, NULL, "
+            "NULL FROM t_PIn1GzZakTZ WHERE id_Str_Doc_Prod=:pLine ORDER BY 1, 2;"));
         q.bindAll(lineParam);
         q.exec();
         while (q.next()) {
+            if (q.toInt(0) == 1) {
+                replacements.append({q.toInt(2), q.toInt(4)});
+                continue;
+            }
             MaterialRow r;
-            r.id = q.toInt(0);
-            r.goods = q.toInt(1);
-            r.kolvo = q.toDouble(2);
-            if (!q.isNull(3))
-                r.typeCalc = int(q.toInt(3));
+            r.id = q.toInt(1);
+            r.goods = q.toInt(2);
+            r.kolvo = q.toDouble(3);
             if (!q.isNull(4))
-                r.cena = q.toDouble(4);
+                r.typeCalc = int(q.toInt(4));
             if (!q.isNull(5))
-                r.summa = q.toDouble(5);
+                r.cena = q.toDouble(5);
+            if (!q.isNull(6))
+                r.summa = q.toDouble(6);
+            if (r.typeCalc == kCalculated || (schemeRebuilt && r.typeCalc == kFromScheme))
+                continue;
             staying.append(r);
         }
     }
 
+    // The price rules of the line's scheme.
+    bool byScheme = false;
+    qint64 schemePriceType = 0, markupTable = 0;
+    QString extraFormula;
+    double coefficient = 1.0;
+    int rounding = -2;
+    if (line->schemeId > 0) {
+        Query q = db.query(QStringLiteral("SELECT mode_rs, id_TypeCena, NumSRC, DopUSLCena, "
+                                          "koef_Cena, roundCena FROM t_PIn1_MF WHERE ID=:pID;"));
+        q.bindInt(QStringLiteral(":pID"), line->schemeId);
+        q.exec();
+        if (q.next()) {
+            byScheme = q.toInt(0) != 0;
+            schemePriceType = q.toInt(1);
+            markupTable = q.toInt(2);
+            extraFormula = q.toText(3);
+            coefficient = q.toDouble(4);
+            rounding = RoundingDigit(int(q.toInt(5)));
+        }
+        q.finish();
+    }
+
+    // Nothing is written before this point. A value that cannot be taken later on is a price
+    // rule's number that is none: only then do the writes need a savepoint of their own, so
+    // that such a line leaves nothing written.
+    std::optional<Transaction> lineWrites;
+    if (priceRuleMayFail(*line, byScheme, extraFormula))
+        lineWrites.emplace(db);
+
     // Replacement rows in their order: a later one sees what an earlier one did. The rows
     // written here take them before they are written; the staying rows by the statements.
-    const RowList replacements
-        = loadRows(db,
-                   QStringLiteral("SELECT id_mat_old, id_mat_new FROM t_PIn1GzZakTZ WHERE "
-                                  "id_Str_Doc_Prod=:pLine ORDER BY ID;"),
-                   lineParam);
-    for (int r = 0; r < replacements.count(); ++r) {
-        const qint64 oldId = replacements.value(r, QStringLiteral("id_mat_old")).toLongLong();
-        const qint64 newId = replacements.value(r, QStringLiteral("id_mat_new")).toLongLong();
+    for (const auto &[oldId, newId] : std::as_const(replacements)) {
         int changed = 0;
         bool stayingChanged = false;
         for (QList<MaterialRow> *rows : {&fresh, &staying}) {
@@ -567,7 +634,7 @@ LineCalcOutcome LineCalculation::run(const LineCalcInput &in)
             m.newSumma = RoundTo(m.kolvo * m.price, -2);
         }
     }
-    insertRows(db, in, fresh, setWise);
+    writeRows(db, in, fresh, schemeRebuilt, setWise);
     repriceRows(db, staying, setWise);
 
     if (x) {
@@ -654,26 +721,6 @@ LineCalcOutcome LineCalculation::run(const LineCalcInput &in)
     }
 
     // The price of one item.
-    bool byScheme = false;
-    qint64 schemePriceType = 0, markupTable = 0;
-    QString extraFormula;
-    double coefficient = 1.0;
-    int rounding = -2;
-    if (line->schemeId > 0) {
-        Query q = db.query(QStringLiteral("SELECT mode_rs, id_TypeCena, NumSRC, DopUSLCena, "
-                                          "koef_Cena, roundCena FROM t_PIn1_MF WHERE ID=:pID;"));
-        q.bindInt(QStringLiteral(":pID"), line->schemeId);
-        q.exec();
-        if (q.next()) {
-            byScheme = q.toInt(0) != 0;
-            schemePriceType = q.toInt(1);
-            markupTable = q.toInt(2);
-            extraFormula = q.toText(3);
-            coefficient = q.toDouble(4);
-            rounding = RoundingDigit(int(q.toInt(5)));
-        }
-        q.finish();
-    }
     PriceFormulas formulas(*line, result.letters);
     double w = 0;
     auto note = [x](const QString &text, const QStringList &trace = {}) {
@@ -771,6 +818,8 @@ LineCalcOutcome LineCalculation::run(const LineCalcInput &in)
         QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=:pCena, summa=:pSumma WHERE "
                        "ID=:pLine;"),
         {param(":pCena", w), param(":pSumma", w * line->quantity), param(":pLine", in.lineId)});
+    if (lineWrites)
+        lineWrites->commit();
     if (x) {
         x->itemPrice = w;
         x->lineSum = w * line->quantity;

@@ -124,8 +124,10 @@ private:
 
 // Works out one order line: its calculated rows from the product's composition, its scheme
 // rows while marked, the replacement rows, every row's price, and the price and sum of the
-// line. Runs inside the caller's transaction; throws LineCalcError for a value that cannot be
-// taken (the caller rolls back) and DbError for a database failure.
+// line. Runs inside the caller's transaction. A value that cannot be taken throws
+// LineCalcError and leaves nothing of the line written (it is found before the first write,
+// or the writes have a savepoint of their own); a database failure throws DbError and the
+// caller's transaction must be rolled back.
 //
 // The rows are worked out in memory before they are written: a row is inserted with its goods
 // item after the replacements and with its price, and the prices are looked up once per goods

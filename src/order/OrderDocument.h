@@ -333,7 +333,8 @@ private:
     void deleteLineRows(qint64 line, qint64 scheme);
     void removeScheme(qint64 line, qint64 scheme);
     bool convertTyped(const QString &text, double *value);
-    void calculateLine(qint64 line, LineExplanation *explanation);
+    // totals false: the order total is left to the caller (a command that calculates many).
+    void calculateLine(qint64 line, LineExplanation *explanation, bool totals = true);
     OrderChanges recalcAfterCondition();
     void LoadDopUslOne();
     void LoadDopUslTwo();
