@@ -10,7 +10,8 @@
 // by the replacement rows, then priced and updated on its own.
 //
 // Both floors work the quantities out with the same calculator; they measure the database
-// side. Before timing, every floor's result is compared with the document's.
+// side. Before timing, every floor's result is compared with the document's. On PostgreSQL
+// the material table is vacuumed before every recalculation, outside the time.
 
 #include "calc/Composition.h"
 #include "calc/LookupTables.h"
@@ -214,6 +215,18 @@ struct EngineFixture
     }
 };
 
+// On PostgreSQL every recalculation leaves the rows it replaced behind as dead tuples, which
+// later statements wade through until a vacuum: each run starts from a vacuumed table, as
+// after autovacuum, so that neither side pays for the other's leftovers.
+void vacuum(benchmark::State &state, EngineFixture &f)
+{
+    if (f.db->engine() != Engine::PostgreSQL)
+        return;
+    state.PauseTiming();
+    f.db->execute(QStringLiteral("VACUUM t_PIn1GzZakTmat, t_PIn1GzZakTpro;"));
+    state.ResumeTiming();
+}
+
 void runDocument(benchmark::State &state, EngineFixture &f)
 {
     OrderDocument doc(*f.services, f.prompter, f.settings);
@@ -222,8 +235,10 @@ void runDocument(benchmark::State &state, EngineFixture &f)
         state.SkipWithError("the order did not open for editing");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        vacuum(state, f);
         benchmark::DoNotOptimize(doc.recalcAll());
+    }
     if (!f.prompter.errors().isEmpty())
         state.SkipWithError("a line could not be calculated");
 }
@@ -791,8 +806,10 @@ void BM_Recalc_Postgres(benchmark::State &state)
 void BM_Recalc_Postgres_Libpq(benchmark::State &state)
 {
     PgFloor floor(gPg->server, gPg->schema);
-    for (auto _ : state)
+    for (auto _ : state) {
+        vacuum(state, *gPg);
         floor.recalc(gPg->order.id);
+    }
 }
 
 // The floor must leave what the document leaves, or it measures something else.
