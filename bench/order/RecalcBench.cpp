@@ -53,7 +53,7 @@ struct RecalcOrder
     qint64 kassa = 0;
 };
 
-struct CompositionSpec
+struct GivenRow
 {
     const char *bukva;
     const char *kolvo;
@@ -62,7 +62,7 @@ struct CompositionSpec
 
 // Letters used by later rows, a condition, a property of the goods item (row 10), the
 // condition variable kf with its lookup table, plain numbers.
-const CompositionSpec kComposition[] = {
+const GivenRow kComposition[] = {
     {"k", "a*b/1000000", -2}, {"l", "(a+40)*2/1000", -2},
     {"", "k*1.1", -99}, // its goods item is swapped by a replacement row
     {"", "l+0.15", -2},       {"n", "[a>1000|2|3]", 0},
@@ -105,7 +105,7 @@ RecalcOrder fillOrder(Connection &db, DataServices &services)
     const qint64 product = insert("INSERT INTO t_PIn1Product (Kod, Name, roundCena) VALUES (1, "
                                   "'Вертикальные жалюзи', 0);");
     for (int r = 0; r < kRows; ++r) {
-        const CompositionSpec &c = kComposition[r];
+        const GivenRow &c = kComposition[r];
         db.query(
               QStringLiteral("INSERT INTO t_PIn1ProductTab (id_product, numPP, id_tovar, kolvoSTR, "
                              "bukva, tochnost) VALUES (:pP, :pN, :pG, :pK, :pB, :pT);"))
