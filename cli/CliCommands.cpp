@@ -44,6 +44,10 @@ const char *const kUsage
       "                             copy a scheme for an order; prints the new ID\n"
       "  order show ORDER_ID [--format text|json]\n"
       "                             print an order: header, lines with their materials, totals\n"
+      "  order recalc ORDER_ID [--line LINE_ID]\n"
+      "                             work out the materials and prices of every line (or one)\n"
+      "  order explain ORDER_ID [--line LINE_ID]\n"
+      "                             print how the lines' materials and prices are worked out\n"
       "                             (vorlan order --help)\n"
       "\n"
       "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";

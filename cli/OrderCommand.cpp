@@ -21,28 +21,51 @@ namespace {
 
 const char kOrderUsage[]
     = "Usage: vorlan [--db D] [--user ID] order show ORDER_ID [--format text|json]\n"
+      "       vorlan [--db D] [--user ID] order recalc ORDER_ID [--line LINE_ID]\n"
+      "                                   [--decimal-separator SEP]\n"
+      "       vorlan [--db D] [--user ID] order explain ORDER_ID [--line LINE_ID]\n"
+      "                                   [--decimal-separator SEP]\n"
       "\n"
-      "  show  the order of that ID as the order window shows it: the header with the names of\n"
-      "        its references, the product lines with their material rows, the order total\n"
-      "        after discount and the material total of the whole order. Nothing is written:\n"
-      "        the order's lock is never committed, so no other desk sees it taken.\n"
+      "  show     the order of that ID as the order window shows it: the header with the names\n"
+      "           of its references, the product lines with their material rows, the order\n"
+      "           total after discount and the material total of the whole order. Nothing is\n"
+      "           written: the order's lock is never committed, so no other desk sees it taken.\n"
+      "\n"
+      "  recalc   works out the materials and prices of every line anew, as \"Пересчитать все\n"
+      "           изделия\" does after Yes (manual lines are skipped), in one transaction; prints\n"
+      "           nothing on success. With --line, that line only, as a width typed into it\n"
+      "           would: a manual line is left as it is, and an order whose calculation is\n"
+      "           switched off is refused. The order is locked while it runs; an order open in\n"
+      "           another window (or with a posted sale document) is refused and nothing is\n"
+      "           written. A line whose values cannot be taken keeps what it held and is\n"
+      "           reported; the other lines are written. Warnings (a product without a\n"
+      "           composition) go to standard error and leave the status 0. Interrupted\n"
+      "           (Ctrl+C), the recalculation of every line writes nothing; the lock is\n"
+      "           given back either way.\n"
+      "\n"
+      "  explain  how the materials and the price of the line (or of every line) are worked\n"
+      "           out now: each composition row with the variables given, the conditions\n"
+      "           taken and the lookup rows read, the replacements, each material row with its\n"
+      "           price and the way to the item price. The calculation is run and rolled back:\n"
+      "           nothing is written and no lock outlives the command.\n"
       "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
+      "  --line LINE_ID  one product line of the order (its ID)\n"
+      "  --decimal-separator SEP  use SEP ('.' or ',') as the workstation's separator\n"
+      "                           (default: the locale's)\n"
       "\n"
-      "Exit status: 0 success, 1 no such order or a database failure, 2 usage error.\n";
+      "Exit status: 0 success, 1 no such order or line, an order open elsewhere, a line that\n"
+      "could not be calculated or a database failure, 2 usage error.\n";
 
 int usageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan order: %s\nTry 'vorlan order --help'.\n",
-                 text.toUtf8().constData());
-    return 2;
+    return orderUsageError(text);
 }
 
 void warn(const QString &text)
 {
-    std::fprintf(stderr, "vorlan order: %s\n",
-                 ConsolePrompter::plainLines(text).toUtf8().constData());
+    orderWarning(text);
 }
 
 int failure(const QString &text)
@@ -465,7 +488,32 @@ QByteArray renderJson(const OrderView &v)
     return QJsonDocument(order).toJson(QJsonDocument::Indented);
 }
 
-std::unique_ptr<Connection> openDatabase(const QString &target)
+} // namespace
+
+int orderUsageError(const QString &text)
+{
+    std::fprintf(stderr, "vorlan order: %s\nTry 'vorlan order --help'.\n",
+                 text.toUtf8().constData());
+    return 2;
+}
+
+void orderWarning(const QString &text)
+{
+    std::fprintf(stderr, "vorlan order: %s\n",
+                 ConsolePrompter::plainLines(text).toUtf8().constData());
+}
+
+OrderSettings orderSettings(qint64 user)
+{
+    const ModuleSettings desk = loadSettings(defaultHomeDir());
+    OrderSettings settings;
+    settings.userId = user;
+    settings.gDefKassa = desk.gDefKassa;
+    settings.gIDUslStorno = desk.gIDUslStorno;
+    return settings;
+}
+
+std::unique_ptr<Connection> openOrderDatabase(const QString &target)
 {
     Connection::OpenOptions options;
     options.target = target;
@@ -478,8 +526,6 @@ std::unique_ptr<Connection> openDatabase(const QString &target)
     return c;
 }
 
-} // namespace
-
 int runOrderCommand(const QString &database, qint64 user, const QStringList &argsIn)
 {
     QStringList args = argsIn;
@@ -489,10 +535,14 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return 0;
     }
     if (args.isEmpty())
-        return usageError(QStringLiteral("expected show"));
+        return usageError(QStringLiteral("expected show, recalc or explain"));
     const QString verb = args.takeFirst();
+    if (verb == QLatin1String("recalc"))
+        return runOrderRecalc(database, user, args);
+    if (verb == QLatin1String("explain"))
+        return runOrderExplain(database, user, args);
     if (verb != QLatin1String("show"))
-        return usageError(QStringLiteral("expected show, not '%1'").arg(verb));
+        return usageError(QStringLiteral("expected show, recalc or explain, not '%1'").arg(verb));
     std::optional<qint64> id;
     bool json = false;
     while (!args.isEmpty()) {
@@ -520,14 +570,9 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     CollectingPrompter prompter;
     std::optional<OrderView> view;
     try {
-        auto db = openDatabase(database);
+        auto db = openOrderDatabase(database);
         DataServices services(*db, user);
-        const ModuleSettings desk = loadSettings(defaultHomeDir());
-        OrderSettings settings;
-        settings.userId = user;
-        settings.gDefKassa = desk.gDefKassa;
-        settings.gIDUslStorno = desk.gIDUslStorno;
-        view = readOrder(services, prompter, settings, *id);
+        view = readOrder(services, prompter, orderSettings(user), *id);
     } catch (const DbError &e) {
         return failure(e.message());
     }

@@ -3,11 +3,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace vorlan {
 
-// vorlan [--db D] [--user ID] order show ORDER_ID [--format text|json]
+class Connection;
+struct OrderSettings;
+
+// vorlan [--db D] [--user ID] order show|recalc|explain ORDER_ID ...
 // args are the arguments after "order"; database is the --db target, user the --user ID (0: the
 // first user). Returns 0, 1 on a missing order or a database failure, 2 on a usage error.
 int runOrderCommand(const QString &database, qint64 user, const QStringList &args);
+
+// order recalc and order explain (OrderRecalcCommand.cpp); args are those after the verb.
+int runOrderRecalc(const QString &database, qint64 user, const QStringList &args);
+int runOrderExplain(const QString &database, qint64 user, const QStringList &args);
+
+// What the order commands share: the database the host made, opened shared (DbError when it
+// has no host tables), and the order settings of the user and of this desk.
+std::unique_ptr<Connection> openOrderDatabase(const QString &target);
+OrderSettings orderSettings(qint64 user);
+int orderUsageError(const QString &text);
+void orderWarning(const QString &text);
 
 } // namespace vorlan

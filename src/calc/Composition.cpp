@@ -91,7 +91,8 @@ CompositionResult EvaluateComposition(const CompositionRows &rows, const Composi
     TTextCalc calc(input.tables);
     calc.SetVarsDV(input.varsDV);
 
-    for (const CompositionRow &row : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        const CompositionRow &row = rows.at(i);
         CompositionValue value;
         value.idTovar = row.idTovar;
         value.formula = IsExpression(row.kolvoSTR);
@@ -105,6 +106,8 @@ CompositionResult EvaluateComposition(const CompositionRows &rows, const Composi
             vars.append(result.letters);
             calc.SetFormula(row.kolvoSTR);
             calc.SetVars(vars);
+            if (input.trace)
+                calc.SetTrace(input.trace(i));
             value.answer = calc.Calculate();
             double v = 0;
             if (!answerNumber(value.answer, separator, &v)) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vorlan {
@@ -48,6 +49,9 @@ struct CompositionInput
     // trial evaluation may take 1, so that one faulty row does not fail the rows that use its
     // letter.
     double failedFormulaValue = 0;
+    // For an explanation: asked before the formula of row i (an index into the rows) is
+    // calculated, for the trace that is told how it goes (nullptr: none). Unset: no trace.
+    std::function<CalcTrace *(int i)> trace;
 };
 
 enum class CompositionStatus {

@@ -38,22 +38,33 @@ const QString &lookupStatement(const LookupSearch &search)
 }
 } // namespace
 
-DbLookupTables::DbLookupTables(Connection &connection)
+DbLookupTables::DbLookupTables(Connection &connection, bool remember)
     : m_connection(connection)
+    , m_remember(remember)
 {
 }
 
 std::optional<double> DbLookupTables::firstRezult(int idTab, QStringView usl, double probe)
 {
-    Query query = m_connection.query(lookupStatement(lookupSearchFor(usl)));
+    const QString &sql = lookupStatement(lookupSearchFor(usl));
+    const Search search{idTab, reinterpret_cast<quintptr>(&sql), probe};
+    if (m_remember) {
+        const auto known = m_answers.find(search);
+        if (known != m_answers.end())
+            return known->second;
+    }
+    ++m_searches;
+    Query query = m_connection.query(sql);
     query.bindInt(QStringLiteral(":pIdTab"), idTab);
     query.bindDouble(QStringLiteral(":pLeftUsl"), probe);
     query.exec();
-    if (!query.next())
-        return std::nullopt;
-    if (query.isNull(0))
-        return std::numeric_limits<double>::quiet_NaN();
-    return query.toDouble(0);
+    std::optional<double> answer;
+    if (query.next())
+        answer = query.isNull(0) ? std::numeric_limits<double>::quiet_NaN() : query.toDouble(0);
+    query.finish();
+    if (m_remember)
+        m_answers.emplace(search, answer);
+    return answer;
 }
 
 } // namespace vorlan

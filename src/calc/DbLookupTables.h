@@ -2,6 +2,11 @@
 
 #include "LookupTables.h"
 
+#include <QString>
+
+#include <map>
+#include <tuple>
+
 namespace vorlan {
 
 class Connection;
@@ -11,11 +16,29 @@ class Connection;
 class DbLookupTables : public LookupTables
 {
 public:
-    explicit DbLookupTables(Connection &connection);
+    // remember: every search is made once and its answer kept for the object's life, which
+    // must then be one calculation inside one transaction (the tables do not change under it).
+    explicit DbLookupTables(Connection &connection, bool remember = false);
     std::optional<double> firstRezult(int idTab, QStringView usl, double probe) override;
 
+    int searches() const { return m_searches; } // the searches that reached the database
+
 private:
+    struct Search
+    {
+        int idTab;
+        quintptr statement; // the statement of the kind of search
+        double probe;
+        bool operator<(const Search &o) const
+        {
+            return std::tie(idTab, statement, probe) < std::tie(o.idTab, o.statement, o.probe);
+        }
+    };
+
     Connection &m_connection;
+    bool m_remember;
+    int m_searches = 0;
+    std::map<Search, std::optional<double>> m_answers;
 };
 
 } // namespace vorlan

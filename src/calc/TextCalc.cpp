@@ -53,7 +53,96 @@ std::u16string_view viewOf(QStringView text)
 {
     return {text.utf16(), std::size_t(text.size())};
 }
+
+QString textOf(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+}
 } // namespace
+
+CalcTrace::~CalcTrace() = default;
+
+QString CalcTraceLines::conditionText(const Condition &step)
+{
+    using C = Condition;
+    QString text = QStringLiteral("условие %1: ").arg(step.text);
+    switch (step.outcome) {
+    case C::LeftNoNumber:
+        return text
+               + (step.op.isEmpty() ? QStringLiteral("нет знака сравнения")
+                                    : QStringLiteral("левая часть не число"));
+    case C::RightNoNumber:
+        return text + QStringLiteral("правая часть не число");
+    case C::UnknownSign:
+        return text + QStringLiteral("знак «%1» не годится").arg(step.op);
+    case C::Taken:
+    case C::PartNoNumber:
+        break;
+    }
+    text += QStringLiteral("%1 %2 %3 — %4 → ")
+                .arg(step.leftValue, step.op, step.rightValue,
+                     step.holds ? QStringLiteral("да") : QStringLiteral("нет"));
+    if (step.outcome == C::PartNoNumber)
+        return text + QStringLiteral("«%1» не число").arg(step.part);
+    return text
+           + (step.part == step.value ? step.value
+                                      : step.part + QStringLiteral(" = ") + step.value);
+}
+
+QString CalcTraceLines::variableText(const VariableDV &step)
+{
+    using V = VariableDV;
+    if (step.outcome == V::Cycle)
+        return QStringLiteral("%1: ссылается сама на себя, пропущена").arg(step.name);
+    if (step.outcome == V::NotFound)
+        return QStringLiteral("%1: переменной с таким именем нет").arg(step.name);
+    QString text = step.name + QStringLiteral(" = ") + step.formula;
+    if (step.probe.isEmpty())
+        return text + QStringLiteral(": не число, переменная пропущена");
+    if (step.probe != step.formula)
+        text += QStringLiteral(" = ") + step.probe;
+    if (step.idTab <= 0)
+        return text;
+    text += QStringLiteral(", таблица %1").arg(step.idTab);
+    if (!step.lookup)
+        return text + QStringLiteral(" без знака сравнения: переменная пропущена");
+    text += QStringLiteral(": %1 %2 граница → ").arg(step.probe, step.usl);
+    if (step.noRow)
+        return text + QStringLiteral("строки нет, 0");
+    if (step.outcome == V::RowNoNumber)
+        return text + QStringLiteral("результат строки не число");
+    return text + step.value;
+}
+
+void CalcTraceLines::condition(const Condition &step)
+{
+    add(step.depth, conditionText(step));
+}
+
+void CalcTraceLines::variableDV(const VariableDV &step)
+{
+    const QString text = variableText(step);
+    if (step.depth == 0 && step.outcome != VariableDV::NotFound)
+        m_variables << text;
+    add(step.depth, text);
+}
+
+void CalcTraceLines::clear()
+{
+    m_lines.clear();
+    m_depths.clear();
+    m_variables.clear();
+}
+
+// A step comes after the deeper steps it needed: it goes in before them.
+void CalcTraceLines::add(int depth, const QString &text)
+{
+    qsizetype at = m_lines.size();
+    while (at > 0 && m_depths.at(at - 1) > depth)
+        --at;
+    m_lines.insert(at, QString(2 * depth, QLatin1Char(' ')) + text);
+    m_depths.insert(at, depth);
+}
 
 bool IsExpression(QStringView text)
 {
@@ -76,6 +165,7 @@ TTextCalc::TTextCalc(const TTextCalc &outer, bool withVarsDV, const ActiveVarDV 
     : FVars(outer.FVars)
     , FVarsDV(withVarsDV ? outer.FVarsDV : TVarArrayDV())
     , m_tables(outer.m_tables)
+    , m_trace(outer.m_trace)
     , m_separator(outer.m_separator)
     , m_inner(true)
     , m_depth(outer.m_depth + 1)
@@ -229,16 +319,28 @@ bool TTextCalc::ResolveConditions()
 // Evaluates one condition with the plain variables only and appends the chosen value.
 bool TTextCalc::evaluateCondition(TUslSTR &usl, QString *resolved)
 {
+    using Step = CalcTrace::Condition;
     TTextCalc inner(*this, false, nullptr);
     Token value;
+    QString leftText, rightText; // for the trace only
     inner.setNormalizedFormula(usl.Left);
-    if (!inner.evaluate(&value) || !inner.number(value))
+    if (!inner.evaluate(&value) || !inner.number(value)) {
+        if (m_trace) [[unlikely]]
+            traceCondition(usl, Step::LeftNoNumber, {}, {}, false, {});
         return false;
+    }
     const double left = value.value;
+    if (m_trace) [[unlikely]]
+        leftText = textOf(value.view());
     inner.setNormalizedFormula(usl.Right);
-    if (!inner.evaluate(&value) || !inner.number(value))
+    if (!inner.evaluate(&value) || !inner.number(value)) {
+        if (m_trace) [[unlikely]]
+            traceCondition(usl, Step::RightNoNumber, leftText, {}, false, {});
         return false;
+    }
     const double right = value.value;
+    if (m_trace) [[unlikely]]
+        rightText = textOf(value.view());
 
     bool holds;
     if (usl.Op == u"<")
@@ -251,22 +353,49 @@ bool TTextCalc::evaluateCondition(TUslSTR &usl, QString *resolved)
         holds = left >= right;
     else if (usl.Op == u"<=")
         holds = left <= right;
-    else
+    else {
+        if (m_trace) [[unlikely]]
+            traceCondition(usl, Step::UnknownSign, leftText, rightText, false, {});
         return false;
+    }
 
     inner.setNormalizedFormula(holds ? usl.ThenText : usl.ElseText);
-    if (!inner.evaluate(&value) || !inner.number(value))
+    if (!inner.evaluate(&value) || !inner.number(value)) {
+        if (m_trace) [[unlikely]]
+            traceCondition(usl, Step::PartNoNumber, leftText, rightText, holds, {});
         return false;
+    }
     // The value goes back into the formula as text. In exponent notation (5E-5) the next split
     // would read the exponent's minus as an operator, so such values go back in fixed notation.
     const std::u16string_view text = value.view();
+    const qsizetype start = resolved->size();
     if (text.find_first_of(u"eE") != std::u16string_view::npos) {
         const std::u16string fixed = formatCalcNumberFixed(value.value, m_separator);
         resolved->append(reinterpret_cast<const QChar *>(fixed.data()), qsizetype(fixed.size()));
     } else {
         resolved->append(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
     }
+    if (m_trace) [[unlikely]]
+        traceCondition(usl, Step::Taken, leftText, rightText, holds, resolved->sliced(start));
     return true;
+}
+
+void TTextCalc::traceCondition(const TUslSTR &usl, CalcTrace::Condition::Outcome outcome,
+                               const QString &left, const QString &right, bool holds,
+                               const QString &value)
+{
+    CalcTrace::Condition step;
+    step.outcome = outcome;
+    step.depth = m_depth;
+    step.text
+        = QStringView(FFormula).sliced(usl.PosOpen, usl.PosClose - usl.PosOpen + 1).toString();
+    step.op = usl.Op.toString();
+    step.leftValue = left;
+    step.rightValue = right;
+    step.holds = holds;
+    step.part = (holds ? usl.ThenText : usl.ElseText).toString();
+    step.value = value;
+    m_trace->condition(step);
 }
 
 // Cuts a condition at its first comparison sign outside nested brackets; two signs in a row
@@ -357,8 +486,21 @@ bool TTextCalc::SubstituteVars()
                 break;
             }
         }
-        if (!found)
+        if (!found) {
+            if (m_trace) [[unlikely]] {
+                const auto named = [&](const TVarDV &v) {
+                    return v.Name == name;
+                };
+                if (std::none_of(FVarsDV.begin(), FVarsDV.end(), named)) {
+                    CalcTrace::VariableDV step;
+                    step.outcome = CalcTrace::VariableDV::NotFound;
+                    step.depth = m_depth;
+                    step.name = name.toString();
+                    m_trace->variableDV(step);
+                }
+            }
             return false;
+        }
     }
     return true;
 }
@@ -367,46 +509,92 @@ bool TTextCalc::SubstituteVars()
 // lookup table when it has one.
 TTextCalc::VarDVResult TTextCalc::CalcVarDV(qsizetype index, Token *value)
 {
+    using Step = CalcTrace::VariableDV;
+    const TVarDV &var = FVarsDV.at(index);
     // A variable that is being worked out already refers to itself, directly or through others:
     // that reference is cut as if the variable gave no value.
     for (const ActiveVarDV *active = m_active; active; active = active->outer) {
-        if (active->index == index)
+        if (active->index == index) {
+            if (m_trace) [[unlikely]]
+                return traceVarDV(var, VarDVResult::Error, Step::Cycle, nullptr, nullptr);
             return VarDVResult::Error;
+        }
     }
-    const TVarDV &var = FVarsDV.at(index);
     Token probe;
     if (IsExpression(var.Formula)) {
         const ActiveVarDV active{index, m_active};
         TTextCalc inner(*this, true, &active);
         inner.SetFormula(var.Formula);
         Token result;
-        if (!inner.evaluate(&result) || !inner.number(result))
+        if (!inner.evaluate(&result) || !inner.number(result)) {
+            if (m_trace) [[unlikely]]
+                return traceVarDV(var, VarDVResult::Error, Step::Unusable, nullptr, nullptr);
             return VarDVResult::Error;
+        }
         probe = copyText(result.view());
         probe.value = result.value;
         probe.kind = Token::Number;
     } else {
         // A plain number is taken as it stands, with the workstation's separator only.
         probe = copyText(viewOf(var.Formula));
-        if (!number(probe))
+        if (!number(probe)) {
+            if (m_trace) [[unlikely]]
+                return traceVarDV(var, VarDVResult::Error, Step::Unusable, nullptr, nullptr);
             return VarDVResult::Error;
+        }
     }
     if (var.IdTab <= 0) {
         *value = probe;
+        if (m_trace) [[unlikely]]
+            return traceVarDV(var, VarDVResult::Number, Step::Value, &probe, value);
         return VarDVResult::Number;
     }
-    if (var.Usl.isEmpty())
+    if (var.Usl.isEmpty()) {
+        if (m_trace) [[unlikely]]
+            return traceVarDV(var, VarDVResult::Error, Step::Unusable, &probe, nullptr);
         return VarDVResult::Error;
+    }
     const std::optional<double> rezult
         = m_tables ? m_tables->firstRezult(var.IdTab, var.Usl, probe.value) : std::nullopt;
     if (!rezult) {
         *value = {kZero, 1, 0.0, Token::Number};
+        if (m_trace) [[unlikely]]
+            return traceVarDV(var, VarDVResult::Number, Step::Value, &probe, nullptr, true);
         return VarDVResult::Number;
     }
-    if (!std::isfinite(*rezult))
+    if (!std::isfinite(*rezult)) {
+        if (m_trace) [[unlikely]]
+            return traceVarDV(var, VarDVResult::NotNumber, Step::RowNoNumber, &probe, nullptr,
+                              true);
         return VarDVResult::NotNumber;
+    }
     *value = numberToken(*rezult);
+    if (m_trace) [[unlikely]]
+        return traceVarDV(var, VarDVResult::Number, Step::Value, &probe, value, true);
     return VarDVResult::Number;
+}
+
+// Tells the trace how a variable was worked out; value null with a lookup: no row was found.
+TTextCalc::VarDVResult TTextCalc::traceVarDV(const TVarDV &var, VarDVResult result,
+                                             CalcTrace::VariableDV::Outcome outcome,
+                                             const Token *probe, const Token *value, bool lookup)
+{
+    CalcTrace::VariableDV step;
+    step.outcome = outcome;
+    step.depth = m_depth;
+    step.name = var.Name;
+    step.formula = var.Formula;
+    step.idTab = var.IdTab;
+    step.usl = var.Usl;
+    step.lookup = lookup;
+    if (probe)
+        step.probe = textOf(probe->view());
+    if (value)
+        step.value = textOf(value->view());
+    else if (lookup && outcome == CalcTrace::VariableDV::Value)
+        step.noRow = true;
+    m_trace->variableDV(step);
+    return result;
 }
 
 // Step 4: the greatest nesting of parentheses, or -1 when they do not balance.

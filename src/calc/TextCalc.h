@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <string_view>
@@ -46,6 +47,76 @@ struct TUslSTR
     qsizetype PosClose = -1;
 };
 
+// The way a calculation went, told step by step while a trace is set (TTextCalc::SetTrace):
+// every bracketed condition with the values it compared and the part it took, every
+// extra-condition variable with its value and the lookup it read. The steps of an inner
+// calculation (the sides and parts of a condition, the formula of a variable) are told before
+// the step they belong to, one depth deeper.
+class CalcTrace
+{
+public:
+    struct Condition
+    {
+        enum Outcome { Taken, LeftNoNumber, RightNoNumber, UnknownSign, PartNoNumber };
+        Outcome outcome = Taken;
+        int depth = 0;
+        QString text;                  // the whole "[...]" as it stood in the formula
+        QString op;                    // the comparison sign
+        QString leftValue, rightValue; // the values compared (empty when not worked out)
+        bool holds = false;
+        QString part;  // the part taken
+        QString value; // its value (empty when it gave no number)
+    };
+    struct VariableDV
+    {
+        enum Outcome {
+            Value,       // a value: the number, or the lookup row's result, or 0 without row
+            Unusable,    // "Error": the next variable of that name is tried
+            Cycle,       // the variable refers to itself: cut as unusable
+            RowNoNumber, // the lookup row's result is no number: the formula fails
+            NotFound,    // no variable of any kind has the name: the formula fails
+        };
+        Outcome outcome = Value;
+        int depth = 0;
+        QString name;
+        QString formula;
+        QString probe; // the formula's value (empty when it gave none)
+        qint32 idTab = 0;
+        QString usl;
+        bool lookup = false; // the table was searched
+        bool noRow = false;  // the search found no row
+        QString value;       // the variable's value
+    };
+
+    virtual ~CalcTrace();
+    virtual void condition(const Condition &step) = 0;
+    virtual void variableDV(const VariableDV &step) = 0;
+};
+
+// A trace as lines of text, one step a line, each step before the steps it needed and indented
+// by their depth.
+class CalcTraceLines : public CalcTrace
+{
+public:
+    void condition(const Condition &step) override;
+    void variableDV(const VariableDV &step) override;
+
+    const QStringList &lines() const { return m_lines; }
+    // The variables the formula itself read (not those read on their behalf), as in lines().
+    const QStringList &variables() const { return m_variables; }
+    void clear();
+
+    static QString conditionText(const Condition &step);
+    static QString variableText(const VariableDV &step);
+
+private:
+    void add(int depth, const QString &text);
+
+    QStringList m_lines;
+    QList<int> m_depths;
+    QStringList m_variables;
+};
+
 // True when the text holds an operator, a parenthesis or a letter a to z, that is, when it
 // needs the calculator rather than a plain number conversion.
 bool IsExpression(QStringView text);
@@ -71,6 +142,8 @@ public:
     void SetVars(const TVarArray &vars);
     void SetVarsDV(const TVarArrayDV &vars);
     void SetLookupTables(LookupTables *tables) { m_tables = tables; }
+    // Tells every step of the following calculations to trace; nullptr (the default) for none.
+    void SetTrace(CalcTrace *trace) { m_trace = trace; }
     QString Calculate();
 
     QString formula() const { return FFormula; }
@@ -109,6 +182,12 @@ private:
     bool Tokenize();
     bool SubstituteVars();
     VarDVResult CalcVarDV(qsizetype index, Token *value);
+    void traceCondition(const TUslSTR &usl, CalcTrace::Condition::Outcome outcome,
+                        const QString &left, const QString &right, bool holds,
+                        const QString &value);
+    VarDVResult traceVarDV(const TVarDV &var, VarDVResult result,
+                           CalcTrace::VariableDV::Outcome outcome, const Token *probe,
+                           const Token *value, bool lookup = false);
     int BracketDepth() const;
     void ReduceBrackets();
     Token CalcFlat(const Token *first, qsizetype count);
@@ -123,6 +202,7 @@ private:
     TVarArrayDV FVarsDV;
 
     LookupTables *m_tables = nullptr;
+    CalcTrace *m_trace = nullptr;
     char16_t m_separator = u'.';
     bool m_inner = false;
     int m_depth = 0;

@@ -124,17 +124,31 @@ private:
 
 // Works out one order line: its calculated rows from the product's composition, its scheme
 // rows while marked, the replacement rows, every row's price, and the price and sum of the
-// line. Runs inside the caller's transaction; throws LineCalcError for a value that cannot be
-// taken (the caller rolls back) and DbError for a database failure.
+// line. Runs inside the caller's transaction. A value that cannot be taken throws
+// LineCalcError and leaves nothing of the line written (it is found before the first write,
+// or the writes have a savepoint of their own); a database failure throws DbError and the
+// caller's transaction must be rolled back.
+//
+// The rows are worked out in memory before they are written: a row is inserted with its goods
+// item after the replacements and with its price, and the prices are looked up once per goods
+// item. Rows that stay (scheme rows not rebuilt, the user's own rows) get the replacements and
+// the new price by statements. On PostgreSQL, where every statement is a round trip, the
+// inserts, the price look-ups and the re-pricing of a line are one statement each (set-wise);
+// on SQLite a prepared statement per row costs less.
 class LineCalculation
 {
 public:
     explicit LineCalculation(DataServices &services, LineExplanation *explanation = nullptr);
     LineCalcOutcome run(const LineCalcInput &input);
 
+    // The set-wise statements (PostgreSQL only, the default there) or a statement per row.
+    void setSetWise(bool setWise) { m_setWise = setWise; }
+    bool setWise() const { return m_setWise; }
+
 private:
     DataServices &m_services;
     LineExplanation *m_explain;
+    bool m_setWise;
 };
 
 } // namespace vorlan

@@ -12,7 +12,7 @@ void OrderDocument::CalcMaterialSelectStr()
     calculateLine(currentLineId(), nullptr);
 }
 
-void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation)
+void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, bool totals)
 {
     LineCalcInput input;
     input.orderId = m_idDoc;
@@ -20,17 +20,22 @@ void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation)
     input.priceTypeId = m_header.idTypeCena;
     input.date = m_header.dtDoc;
     input.schemeMarked = schemaRecalcMarked(line);
-    // A line is rebuilt whole or not at all: a value it cannot take rolls it back to what it
-    // held, inside whatever command runs it.
-    Transaction tx(m_db);
+    // A line is rebuilt whole or not at all. A value it cannot take leaves it as it was (the
+    // calculation writes nothing then); a database failure ends the command that runs it, or
+    // this transaction when it runs on its own.
+    std::optional<Transaction> tx;
+    if (m_db.transactionDepth() == 0)
+        tx.emplace(m_db);
     const LineCalcOutcome outcome = LineCalculation(m_services, explanation).run(input);
-    tx.commit();
+    if (tx)
+        tx->commit();
     switch (outcome.status) {
     case LineCalcOutcome::Skipped:
         return;
     case LineCalcOutcome::ZeroQuantity:
         if (outcome.hadRows) {
-            ReCalcSummaDoc();
+            if (totals)
+                ReCalcSummaDoc();
             MarkSchemaRecalc(line);
         }
         return;
@@ -41,7 +46,8 @@ void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation)
     case LineCalcOutcome::Calculated:
         if (outcome.schemeRowsRebuilt)
             UnmarkSchemaRecalc(line);
-        ReCalcSummaDoc();
+        if (totals)
+            ReCalcSummaDoc();
         break;
     }
     SetDocSaved(false);
@@ -86,7 +92,8 @@ OrderChanges OrderDocument::recalcAll()
             m_lineRow = row;
             MarkSchemaRecalc(currentLineId());
             try {
-                CalcMaterialSelectStr();
+                // The total is worked out once, at the end.
+                calculateLine(currentLineId(), nullptr, false);
             } catch (const LineCalcError &e) {
                 failures.append(e.text());
             }
@@ -105,6 +112,20 @@ OrderChanges OrderDocument::recalcAll()
     if (!failures.isEmpty())
         m_prompter.error(failures.join(QLatin1Char('\r')));
     return ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals;
+}
+
+OrderChanges OrderDocument::recalcLine(qint64 line)
+{
+    const int row = m_lines.rowOfId(line);
+    if (!editable() || m_idDoc < 1 || row < 0)
+        return ChangedNothing;
+    const OrderChanges moved = setCurrentLine(row);
+    return moved | calcCommand([&] {
+               Transaction tx(m_db);
+               CalcMaterialSelectStr();
+               tx.commit();
+               return afterLineChange(ChangedMaterials | ChangedTotals);
+           });
 }
 
 std::optional<LineExplanation> OrderDocument::explainLine(qint64 line)

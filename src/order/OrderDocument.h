@@ -291,6 +291,10 @@ public:
     // Every line recalculated as one command, without the question ("Пересчитать все" after
     // Yes). Lines whose values cannot be taken keep what they held and are reported together.
     OrderChanges recalcAll();
+    // One line worked out as a width typed into it would be (CalcMaterialSelectStr on it, one
+    // command): the cursor moves to it; a manual line, or an order whose calculation is
+    // switched off, is left as it is. Nothing when the order has no such line.
+    OrderChanges recalcLine(qint64 line);
     // Progress of a long recalculation: called with the lines done and the total; returning
     // false cancels it (nothing is written then).
     void setProgressHandler(std::function<bool(int done, int total)> handler)
@@ -329,7 +333,8 @@ private:
     void deleteLineRows(qint64 line, qint64 scheme);
     void removeScheme(qint64 line, qint64 scheme);
     bool convertTyped(const QString &text, double *value);
-    void calculateLine(qint64 line, LineExplanation *explanation);
+    // totals false: the order total is left to the caller (a command that calculates many).
+    void calculateLine(qint64 line, LineExplanation *explanation, bool totals = true);
     OrderChanges recalcAfterCondition();
     void LoadDopUslOne();
     void LoadDopUslTwo();

@@ -312,10 +312,169 @@ TEST_P(LineCalculationTest, AnExplanationIsTheCalculationRolledBack)
     EXPECT_FALSE(doc->explainLine(l + 1000));
 
     const QString text = LineExplanationText(*x);
-    for (const char *part : {"дано: a = 1200, b = 1500, s = 1800000, p1 = 2, k = 1.8",
-                             "буква k = 1.8", "Ткань Лён (", "от 01.01.2026",
-                             "Цена изделия: формула цены изделия", "Цена 180, сумма 360"})
+    for (const char *part :
+         {"дано: a = 1200, b = 1500, s = 1800000, p1 = 2, k = 1.8", "буква k = 1.8", "Ткань Лён (",
+          "от 01.01.2026", "Цена изделия: формула цены изделия", "Цена 180, сумма 360"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+TEST_P(LineCalculationTest, TheExplanationTellsTheConditionsTakenAndTheLookupRowsRead)
+{
+    // The variable kf of a chosen value maps the width in metres through a table.
+    db().execute(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
+                                "VALUES (5, 1, 1.1), (5, 1.5, 1.2), (5, 2, 1.3);"));
+    db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
+                                "id_tab_search, uslovie) VALUES (77, 'kf', 'a/1000', 5, 1), "
+                                "(77, 'unused', '3', 0, 0);"));
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("[a>1000|2|3]*kf"), QStringLiteral("k"));
+    compositionRow(m_blind, 2, m_tube, QStringLiteral("kf+k"));
+    compositionRow(m_blind, 3, m_cord, QStringLiteral("q*2"));
+    priceRules(m_blind, {QStringLiteral("[k>2|100|50]"), 0});
+    const qint64 l = productLine(m_blind, 1200, 1500, 1);
+    db().execute(
+        QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
+            .arg(l));
+    auto doc = open();
+    const std::optional<LineExplanation> x = doc->explainLine(l);
+    ASSERT_TRUE(x);
+    ASSERT_EQ(x->composition.size(), 3);
+    EXPECT_EQ(x->composition.at(0).trace,
+              (QStringList{QStringLiteral("условие [a>1000|2|3]: 1200 > 1000 — да → 2"),
+                           QStringLiteral("kf = a/1000 = 1.2, таблица 5: 1.2 < граница → 1.2")}));
+    EXPECT_DOUBLE_EQ(x->composition.at(0).perItem, 2.4);
+    EXPECT_EQ(x->composition.at(1).trace,
+              QStringList{QStringLiteral("kf = a/1000 = 1.2, таблица 5: 1.2 < граница → 1.2")});
+    EXPECT_EQ(x->composition.at(2).trace,
+              QStringList{QStringLiteral("q: переменной с таким именем нет")});
+    // Each way a condition variable came out, once, with the rows that read it so.
+    EXPECT_EQ(x->conditionTrace,
+              QStringList{QStringLiteral(
+                  "kf = a/1000 = 1.2, таблица 5: 1.2 < граница → 1.2 (строки состава 1, 2)")});
+    EXPECT_DOUBLE_EQ(x->itemPrice, 100);
+
+    const QString text = LineExplanationText(*x);
+    for (const char *part : {"Переменные условий: kf = a/1000 (таблица 5, <), unused = 3",
+                             "  kf = a/1000 = 1.2, таблица 5: 1.2 < граница → 1.2 (строки состава",
+                             "     условие [a>1000|2|3]: 1200 > 1000 — да → 2",
+                             "     q: переменной с таким именем нет", "  цена [k>2|100|50] = 100",
+                             "    условие [k>2|100|50]: 2.4 > 2 — да → 100"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+TEST_P(LineCalculationTest, APriceRuleThatIsNoNumberLeavesItsLineAsItWas)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a/1000"));
+    const qint64 product2 = product(QStringLiteral("Плиссе"));
+    compositionRow(product2, 1, m_tube, QStringLiteral("2"));
+    priceRules(product2, {QStringLiteral("12 руб"), 0});
+    const qint64 good = productLine(m_blind, 1000, 1000, 1);
+    const qint64 broken = productLine(product2, 1000, 1000, 1);
+    materialRow(broken, m_cord, 1, 10, 0);
+    db().execute(
+        QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=5, summa=5 WHERE ID=%1;").arg(broken));
+
+    auto doc = open();
+    doc->recalcAll();
+    ASSERT_EQ(m_prompter.errors().size(), 1);
+    EXPECT_TRUE(m_prompter.errors().front().contains(QStringLiteral("12 руб")));
+    EXPECT_EQ(materialRows(good), (Rows{{m_fabric, 1.0, 250.0, 250.0, 0}}));
+    EXPECT_EQ(materialRows(broken), (Rows{{m_cord, 1.0, 10.0, 10.0, 0}})) << "kept as it was";
+    EXPECT_DOUBLE_EQ(lineField(broken, "cena").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 250 + 5);
+}
+
+// On PostgreSQL a line is written by a few set-wise statements; what they leave must be what a
+// statement per row leaves: calculated, scheme, hand-added and old rows, replacements that
+// chain, swap scheme rows that stay and drop rows, prices looked up once per goods item.
+TEST_P(LineCalculationTest, SetWiseStatementsLeaveWhatAStatementPerRowLeaves)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "the set-wise statements are PostgreSQL's";
+    const qint64 extra = goods(QStringLiteral("Фиксатор"), 3.3);
+    db().execute(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
+                                "VALUES (5, 1, 1.1), (5, 2, 1.3);"));
+    db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
+                                "id_tab_search, uslovie) VALUES (77, 'kf', 'a/1000', 5, 1);"));
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"), QStringLiteral("k"), -2);
+    compositionRow(m_blind, 2, m_tube, QStringLiteral("[a>1000|k|1]*2"));
+    compositionRow(m_blind, 3, m_cord, QStringLiteral("kf*3"), QVariant(), -1);
+    compositionRow(m_blind, 4, m_cord, QStringLiteral("p1+k"));
+    compositionRow(m_blind, 5, m_tube, QStringLiteral("k-k")); // 0: no row
+    compositionRow(m_blind, 6, m_fabric, QStringLiteral("1/3"));
+    Query s = db().insertQuery(QStringLiteral(
+        "INSERT INTO t_PIn1_MF (kod, name, type_mf, delta_VL, width_VL, delta_GL, width_GL, "
+        "koef_PL, koef_Cena, koef_EI, mode_rs, id_TypeCena, NumSRC, DopUSLCena, roundCena) "
+        "VALUES (1, 'Схема', 0, 20, 89, 10, 100, 0, 1.5, 1, 0, :pTC, 1, 'w+100', 0);"));
+    s.bindInt(QStringLiteral(":pTC"), m_typeCena);
+    const qint64 scheme = s.execInsert();
+    db().execute(QStringLiteral("INSERT INTO t_PIn1_MF_Tab (id_MF, type_seg, num_Lam, num_Seg, "
+                                "count_delta, id_mat_lam, id_mat_pls) VALUES (%1, 0, 1, 1, 10, "
+                                "%2, 0), (%1, 0, 2, 1, 10, %3, 0);")
+                     .arg(scheme)
+                     .arg(m_fabric)
+                     .arg(m_tube));
+    const QDateTime date
+        = scalar(QStringLiteral("SELECT dt_doc FROM t_PIn1GzDocZakaz WHERE ID=%1;").arg(m_order))
+              .toDateTime();
+
+    auto makeLine = [&](double width, bool withScheme) {
+        const qint64 l = productLine(m_blind, width, 1500, 3);
+        db().execute(
+            QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
+                .arg(l));
+        if (withScheme)
+            db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_schema=%1 WHERE ID=%2;")
+                             .arg(scheme)
+                             .arg(l));
+        materialRow(l, m_fabric, 2, 1, 2); // by hand: re-priced, never replaced
+        materialRow(l, m_tube, 1.5, 1, 1); // a scheme row that stays unless rebuilt
+        materialRow(l, m_fabric, 4, 0, 0); // calculated before: goes
+        const qint64 old = materialRow(l, m_cord, 1, 10, 0);
+        db().execute(
+            QStringLiteral("UPDATE t_PIn1GzZakTmat SET type_calc=NULL WHERE ID=%1;").arg(old));
+        for (const auto &[from, to] :
+             {std::pair{m_fabric, m_tube}, {m_tube, extra}, {m_cord, qint64(0)}, {extra, m_cord}})
+            db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTZ (id_doc, id_Str_Doc_Prod, "
+                                        "id_mat_old, id_mat_new) VALUES (%1, %2, %3, %4);")
+                             .arg(m_order)
+                             .arg(l)
+                             .arg(from)
+                             .arg(to));
+        return l;
+    };
+    auto calculateWith = [&](qint64 line, bool setWise, bool schemeMarked) {
+        LineCalcInput input;
+        input.orderId = m_order;
+        input.lineId = line;
+        input.priceTypeId = m_typeCena;
+        input.date = date;
+        input.schemeMarked = schemeMarked;
+        LineCalculation calc(services());
+        EXPECT_TRUE(calc.setWise()) << "the default on PostgreSQL";
+        calc.setSetWise(setWise);
+        Transaction tx(db());
+        const LineCalcOutcome outcome = calc.run(input);
+        tx.commit();
+        return outcome.schemeRowsRebuilt;
+    };
+    for (const bool withScheme : {false, true}) {
+        for (const double width : {800.0, 1234.0}) {
+            SCOPED_TRACE(
+                QStringLiteral("width %1, scheme %2").arg(width).arg(withScheme).toStdString());
+            const qint64 setWise = makeLine(width, withScheme);
+            const qint64 perRow = makeLine(width, withScheme);
+            // Twice: the second time over what the first one wrote.
+            for (const bool marked : {withScheme, false}) {
+                EXPECT_EQ(calculateWith(setWise, true, marked), marked);
+                EXPECT_EQ(calculateWith(perRow, false, marked), marked);
+                const Rows rows = materialRows(setWise);
+                EXPECT_EQ(rows, materialRows(perRow));
+                EXPECT_GE(rows.size(), 5);
+                EXPECT_EQ(lineField(setWise, "cena"), lineField(perRow, "cena"));
+                EXPECT_EQ(lineField(setWise, "summa"), lineField(perRow, "summa"));
+            }
+        }
+    }
 }
 
 VORLAN_DB_TEST_SUITE(LineCalculationTest);

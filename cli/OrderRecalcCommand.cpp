@@ -1,0 +1,279 @@
+// vorlan order recalc and vorlan order explain: the calculation of an order's lines through the
+// order document, as the order window runs it.
+
+#include "OrderCommand.h"
+
+#include "data/DataServices.h"
+#include "order/LineExplanationText.h"
+#include "order/OrderDocument.h"
+#include "platform/Connection.h"
+#include "platform/NumberFormat.h"
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace vorlan {
+
+namespace {
+
+int failure(const QString &text)
+{
+    orderWarning(text);
+    return 1;
+}
+
+// Keeps what the core shows, errors apart from information; answers every question with No.
+class CommandPrompter : public Prompter
+{
+public:
+    void info(const QString &text) override { infos << text; }
+    bool confirm(const QString &text) override
+    {
+        infos << text;
+        return false;
+    }
+    std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
+    {
+        infos << prompt;
+        return std::nullopt;
+    }
+    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
+    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
+    void error(const QString &text) override { errors << text; }
+
+    QStringList infos;
+    QStringList errors;
+};
+
+struct LineArgs
+{
+    qint64 order = 0;
+    std::optional<qint64> line;
+};
+
+// ORDER_ID [--line LINE_ID] [--decimal-separator SEP]; the separator is forced at once.
+std::optional<LineArgs> parseLineArgs(const QString &verb, QStringList args, int *exitCode)
+{
+    LineArgs parsed;
+    bool haveOrder = false;
+    const auto positive = [](const QString &text, qint64 *value) {
+        bool ok = false;
+        *value = text.toLongLong(&ok);
+        return ok && *value > 0;
+    };
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--line") || a == QLatin1String("--decimal-separator")) {
+            if (args.isEmpty()) {
+                *exitCode = orderUsageError(QStringLiteral("%1 needs a value").arg(a));
+                return std::nullopt;
+            }
+            const QString v = args.takeFirst();
+            if (a == QLatin1String("--decimal-separator")) {
+                if (v != QLatin1String(".") && v != QLatin1String(",")) {
+                    *exitCode
+                        = orderUsageError(QStringLiteral("--decimal-separator must be '.' or ','"));
+                    return std::nullopt;
+                }
+                NumberFormat::forceDecimalSeparator(v.at(0));
+                continue;
+            }
+            qint64 line = 0;
+            if (parsed.line || !positive(v, &line)) {
+                *exitCode = orderUsageError(
+                    QStringLiteral("%1: --line needs one positive integer, not '%2'").arg(verb, v));
+                return std::nullopt;
+            }
+            parsed.line = line;
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-')) || haveOrder) {
+            *exitCode = orderUsageError(QStringLiteral("%1: unknown argument '%2'").arg(verb, a));
+            return std::nullopt;
+        }
+        if (!positive(a, &parsed.order)) {
+            *exitCode = orderUsageError(
+                QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'").arg(verb, a));
+            return std::nullopt;
+        }
+        haveOrder = true;
+    }
+    if (!haveOrder) {
+        *exitCode = orderUsageError(QStringLiteral("%1: the order ID is missing").arg(verb));
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+QString notFound(qint64 order, const CommandPrompter &prompter)
+{
+    QString text = QStringLiteral("заказ %1 не найден").arg(order);
+    const QStringList shown = prompter.infos + prompter.errors;
+    if (!shown.isEmpty())
+        text += QStringLiteral(": ") + shown.join(QStringLiteral("; "));
+    return text;
+}
+
+// An interrupt asks the recalculation to stop: it then writes nothing, and the document still
+// gives its lock back.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void interruptRecalc(int)
+{
+    gInterrupted = 1;
+}
+
+class InterruptGuard
+{
+public:
+    InterruptGuard()
+    {
+        gInterrupted = 0;
+        m_int = std::signal(SIGINT, interruptRecalc);
+        m_term = std::signal(SIGTERM, interruptRecalc);
+    }
+    ~InterruptGuard()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+
+private:
+    void (*m_int)(int);
+    void (*m_term)(int);
+};
+
+} // namespace
+
+int runOrderRecalc(const QString &database, qint64 user, const QStringList &argsIn)
+{
+    int exitCode = 0;
+    const std::optional<LineArgs> args = parseLineArgs(QStringLiteral("recalc"), argsIn, &exitCode);
+    if (!args)
+        return exitCode;
+
+    CommandPrompter prompter;
+    QString refused;
+    bool interrupted = false;
+    try {
+        auto db = openOrderDatabase(database);
+        DataServices services(*db, user);
+        InterruptGuard interrupt;
+        OrderDocument doc(services, prompter, orderSettings(user));
+        doc.LoadDocZakaz(args->order);
+        if (!doc.loaded())
+            return failure(notFound(args->order, prompter));
+        if (doc.ReadOnlyDoc()) {
+            // The document took no lock: nothing of the order is written.
+            const QString why = doc.DocRealProved()
+                                    ? QStringLiteral("его документ расхода проведен")
+                                : doc.DocRealLocked()
+                                    ? QStringLiteral("его документ расхода открыт в другом окне")
+                                    : QStringLiteral("он открыт в другом окне");
+            return failure(QStringLiteral("заказ %1 только для чтения (%2): ничего не пересчитано")
+                               .arg(args->order)
+                               .arg(why));
+        }
+        if (args->line) {
+            const int row = doc.lines().rowOfId(*args->line);
+            if (row < 0)
+                refused
+                    = QStringLiteral("в заказе %1 нет строки %2").arg(args->order).arg(*args->line);
+            else if (doc.autoCalcOff())
+                refused = QStringLiteral("расчет материалов и цены в заказе %1 отключен: строка %2 "
+                                         "не пересчитана")
+                              .arg(args->order)
+                              .arg(*args->line);
+            else if (doc.lines().value(row, QStringLiteral("fl_auto")).toInt() >= 1)
+                prompter.infos << QStringLiteral("строка %1 изменена вручную и не рассчитывается")
+                                      .arg(*args->line);
+            else
+                doc.recalcLine(*args->line);
+        } else {
+            doc.setProgressHandler([&interrupted](int done, int total) {
+                // The last call comes when every line is done: the work is then kept.
+                if (done < total && gInterrupted != 0)
+                    interrupted = true;
+                return !interrupted;
+            });
+            doc.recalcAll();
+        }
+    } catch (const DbError &e) {
+        return failure(e.message());
+    }
+    for (const QString &m : prompter.infos)
+        orderWarning(m);
+    for (const QString &m : prompter.errors)
+        orderWarning(m);
+    if (!refused.isEmpty())
+        return failure(refused);
+    if (interrupted)
+        return failure(QStringLiteral("пересчет прерван: ничего не записано"));
+    return prompter.errors.isEmpty() ? 0 : 1;
+}
+
+int runOrderExplain(const QString &database, qint64 user, const QStringList &argsIn)
+{
+    int exitCode = 0;
+    const std::optional<LineArgs> args
+        = parseLineArgs(QStringLiteral("explain"), argsIn, &exitCode);
+    if (!args)
+        return exitCode;
+
+    CommandPrompter prompter;
+    QStringList explanations;
+    QStringList failures;
+    try {
+        auto db = openOrderDatabase(database);
+        DataServices services(*db, user);
+        // Everything, the lock the load takes and drops included, is one transaction that is
+        // rolled back: nothing stays written, not even when the process is stopped half-way.
+        Transaction tx(*db);
+        OrderDocument doc(services, prompter, orderSettings(user));
+        doc.LoadDocZakaz(args->order);
+        if (!doc.loaded())
+            return failure(notFound(args->order, prompter));
+        QList<qint64> lines;
+        if (args->line) {
+            if (doc.lines().rowOfId(*args->line) < 0)
+                return failure(
+                    QStringLiteral("в заказе %1 нет строки %2").arg(args->order).arg(*args->line));
+            lines << *args->line;
+        } else {
+            for (int row = 0; row < doc.lines().count(); ++row)
+                lines << doc.lines().id(row);
+        }
+        if (doc.autoCalcOff())
+            explanations << QStringLiteral("Расчет материалов и цены в заказе отключен; так строки "
+                                           "были бы рассчитаны:");
+        for (const qint64 line : lines) {
+            try {
+                const std::optional<LineExplanation> x = doc.explainLine(line);
+                if (x)
+                    explanations << LineExplanationText(*x);
+            } catch (const LineCalcError &e) {
+                explanations << QStringLiteral("Строка %1: не рассчитывается: %2")
+                                    .arg(line)
+                                    .arg(ConsolePrompter::plainLines(e.text()));
+                failures << e.text();
+            }
+        }
+        if (lines.isEmpty())
+            explanations << QStringLiteral("Изделий нет");
+    } catch (const DbError &e) {
+        return failure(e.message());
+    }
+    // Printed only after the document is gone: a closed pipe cannot cut the work short.
+    const QByteArray text
+        = (explanations.join(QStringLiteral("\n\n")) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    for (const QString &m : prompter.infos + prompter.errors)
+        orderWarning(m);
+    for (const QString &m : failures)
+        orderWarning(m);
+    return failures.isEmpty() ? 0 : 1;
+}
+
+} // namespace vorlan
