@@ -51,9 +51,12 @@ struct Fixture : bench::BenchDatabase
         const qint64 product
             = insert(QStringLiteral("INSERT INTO t_PIn1Product (Kod, Name) VALUES (1, 'Жалюзи');"));
         order = insert(
+            // The calculation is switched off: the width edit is measured with its refreshes
+            // alone.
             QStringLiteral("INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, kod_vid_doc, id_kontra, "
-                           "id_proect, id_typeCena, id_kassa, id_usl_storn, skidka, ModeCalcSkd) "
-                           "VALUES (1, :pDt, 50, :pKA, :pPr, :pTC, :pKassa, :pStorno, 10, 0);"),
+                           "id_proect, id_typeCena, id_kassa, id_usl_storn, skidka, ModeCalcSkd, "
+                           "auto_calc) VALUES (1, :pDt, 50, :pKA, :pPr, :pTC, :pKassa, :pStorno, "
+                           "10, 0, 1);"),
             {{QStringLiteral(":pDt"), QDateTime(QDate(2026, 3, 2), QTime(10, 0))},
              {QStringLiteral(":pKA"), kontra},
              {QStringLiteral(":pPr"), proect},
