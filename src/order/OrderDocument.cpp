@@ -510,6 +510,14 @@ OrderDocument::SaveOutcome OrderDocument::saveExisting()
     const std::optional<HeaderValues> values = convertHeader(m_header, true, m_prompter);
     if (!values)
         return SaveOutcome::NotSaved;
+    // The questions come before the transaction: no desk waits on a message box.
+    qint64 warehouse = 0;
+    if (m_header.idDocReal > 0 && !m_docSaved && !m_docRealProved
+        && m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ")))
+        warehouse = saleWarehouse();
+    bool created = false;
+    qint64 saleNumber = 0, saleId = 0;
+    QDateTime saleDate;
     try {
         Transaction tx(m_db);
         Query q = m_db.query(QStringLiteral(
@@ -530,11 +538,16 @@ OrderDocument::SaveOutcome OrderDocument::saveExisting()
                                      + shortDate(m_header.dtDoc.date())
                                      + QStringLiteral(" сохранен"),
                                  QString());
+        if (warehouse > 0)
+            writeSaleDocument(warehouse, &saleId, &created, &saleNumber, &saleDate);
+        syncPaymentHistory(m_idDoc);
         tx.commit();
     } catch (const DbError &e) {
         m_prompter.info(kSaveFailed + QStringLiteral("\r") + QString::fromUtf8(e.what()));
         return SaveOutcome::NotSaved;
     }
+    if (created)
+        adoptSaleDocument(saleId, saleNumber, saleDate);
     SetDocSaved(true);
     return SaveOutcome::SavedClose;
 }
@@ -577,6 +590,7 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
                                      + QString::number(values.numDoc) + QStringLiteral(" от ")
                                      + shortDate(date) + QStringLiteral(" СОЗДАН"),
                                  QString());
+        syncPaymentHistory(newId);
         tx.commit();
     } catch (const DbError &e) {
         m_prompter.info(kSaveFailed + QStringLiteral("\r") + QString::fromUtf8(e.what()));

@@ -278,6 +278,20 @@ public:
     // RefreshDopTovar: the conditions and the installation service of the current line.
     void RefreshDopTovar();
 
+    // --- The sale document and the payment ---
+    // "Расход": writes or rewrites the host's sale document from the material rows and the
+    // installation services, balanced to the order total with the storno service; one
+    // transaction. Refused while read-only or posted; needs the user's default warehouse.
+    OrderChanges btnDocRealRefreshClick();
+    static QString saleDocumentLabel(qint64 number, const QDate &date);
+    OrderChanges cbOplataClick(bool checked); // checked: paid in full
+    OrderChanges setSumOplata(double amount); // sOpl
+    OrderChanges stKassaDblClick();           // the cash desk picker
+    // The sum of the order's payment history, and the paid amount read back from it after
+    // the payment history dialog closed.
+    double paymentHistoryTotal();
+    OrderChanges afterPaymentHistory();
+
     // --- The price type of the materials ---
     OrderChanges btnAddTCClick();
     OrderChanges changeTypeCena(qint64 id, const QString &name);
@@ -336,6 +350,11 @@ private:
     // totals false: the order total is left to the caller (a command that calculates many).
     void calculateLine(qint64 line, LineExplanation *explanation, bool totals = true);
     OrderChanges recalcAfterCondition();
+    qint64 saleWarehouse();
+    void writeSaleDocument(qint64 warehouseId, qint64 *docId, bool *created, qint64 *number,
+                           QDateTime *when);
+    void adoptSaleDocument(qint64 docId, qint64 number, const QDateTime &when);
+    void syncPaymentHistory(qint64 orderId);
     void LoadDopUslOne();
     void LoadDopUslTwo();
     void LoadZnachDUTwo();

@@ -1,0 +1,245 @@
+#include "LineFixture.h"
+
+#include "order/PaymentHistory.h"
+
+using namespace vorlan;
+using namespace vorlan::test;
+
+namespace {
+
+// The order of the worked example: two lines summing to 900.00, one with an installation
+// service of two items at 50.00, a discount of 10 %, material rows summing to 900.00; a default
+// warehouse for the user.
+class SaleDocumentTest : public LineFixture
+{
+protected:
+    void SetUp() override
+    {
+        LineFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_service = goods(QStringLiteral("Монтаж"), 50);
+        m_warehouse = named("tSklad", QStringLiteral("Основной склад"));
+        db().execute(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, "
+                                    "Id_def_Element) VALUES (1, 2, %1);")
+                         .arg(m_warehouse));
+        db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET skidka=10, ModeCalcSkd=0, "
+                                    "auto_calc=1 WHERE ID=%1;")
+                         .arg(m_order));
+        m_a = line(m_order, 600, 2, 50);
+        db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=%1 WHERE ID=%2;")
+                         .arg(m_service)
+                         .arg(m_a));
+        m_b = line(m_order, 300, 1, 0);
+        materialRow(m_a, m_fabric, 2, 250, 0); // 500
+        materialRow(m_b, m_fabric, 1, 250, 0); // 250: the same item and price, one row
+        materialRow(m_b, m_tube, 1, 80, 0);    // 80
+        materialRow(m_b, m_tube, 1, 70, 2);    // 70: another price, another row
+    }
+    QList<QVariantList> saleRows(qint64 doc)
+    {
+        Query q = db().query(QStringLiteral("SELECT id_tovar, kolvo, cena, summa FROM tTabRaschod "
+                                            "WHERE id_doc=:pD ORDER BY id_tovar, cena;"));
+        q.bindInt(QStringLiteral(":pD"), doc);
+        q.exec();
+        QList<QVariantList> rows;
+        while (q.next())
+            rows.append({q.toInt(0), q.toDouble(1), q.toDouble(2), q.toDouble(3)});
+        return rows;
+    }
+    QVariant sale(qint64 doc, const char *column)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM tDocRaschod WHERE ID=%2;")
+                          .arg(QLatin1String(column))
+                          .arg(doc));
+    }
+    QVariant order(const char *column)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM t_PIn1GzDocZakaz WHERE ID=%2;")
+                          .arg(QLatin1String(column))
+                          .arg(m_order));
+    }
+    QList<QVariantList> payments()
+    {
+        Query q = db().query(QStringLiteral("SELECT DateOPL, SummaOPL FROM t_PIn1GzHistOPL WHERE "
+                                            "idDocZakaz=:pD ORDER BY ID;"));
+        q.bindInt(QStringLiteral(":pD"), m_order);
+        q.exec();
+        QList<QVariantList> rows;
+        while (q.next())
+            rows.append({q.toDateTime(0).date(), q.toDouble(1)});
+        return rows;
+    }
+
+    qint64 m_service = 0, m_warehouse = 0, m_a = 0, m_b = 0;
+};
+
+using Rows = QList<QVariantList>;
+
+TEST_P(SaleDocumentTest, TheWorkedExampleBalancesTheDocumentWithTheStornoService)
+{
+    auto doc = open();
+    ASSERT_DOUBLE_EQ(doc->SummaDoc(), 900);
+    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedHeader);
+    const qint64 r = doc->header().idDocReal;
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(order("id_DocReal").toLongLong(), r) << "the link is stored at once";
+    EXPECT_EQ(saleRows(r), (Rows{{m_storno, 1.0, -100.0, -100.0},
+                                 {m_fabric, 3.0, 250.0, 750.0},
+                                 {m_tube, 1.0, 70.0, 70.0},
+                                 {m_tube, 1.0, 80.0, 80.0},
+                                 {m_service, 2.0, 50.0, 100.0}}));
+    EXPECT_DOUBLE_EQ(sale(r, "summadoc").toDouble(), 900);
+    EXPECT_EQ(sale(r, "numdoc").toLongLong(), 1);
+    EXPECT_EQ(sale(r, "kod_vid_doc").toInt(), 4);
+    EXPECT_EQ(sale(r, "id_sklad").toLongLong(), m_warehouse);
+    EXPECT_EQ(sale(r, "koment").toString(), QStringLiteral("Основание: Заказ №5 от 02.03.2026 г."));
+    EXPECT_FALSE(sale(r, "fl_proved").toBool());
+    EXPECT_TRUE(sale(r, "fl_actual").toBool());
+    EXPECT_EQ(locks(4, r), 1) << "the window holds the new document";
+    EXPECT_TRUE(
+        doc->header().docRealLabel.startsWith(QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № 1 от ")));
+    EXPECT_TRUE(doc->DocSaved()) << "the unsaved marker is left alone";
+    doc.reset();
+    EXPECT_EQ(locks(4, r), 0);
+}
+
+TEST_P(SaleDocumentTest, WithoutAStornoServiceTheDocumentKeepsTheValueOfItsRows)
+{
+    db().execute(
+        QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_usl_storn=0 WHERE ID=%1;").arg(m_order));
+    auto doc = open();
+    doc->btnDocRealRefreshClick();
+    const qint64 r = doc->header().idDocReal;
+    EXPECT_EQ(saleRows(r).size(), 4);
+    EXPECT_DOUBLE_EQ(sale(r, "summadoc").toDouble(), 1000);
+}
+
+TEST_P(SaleDocumentTest, ARefreshRewritesTheRowsAndAVanishedDocumentComesBackNumberedAnew)
+{
+    auto doc = open();
+    doc->btnDocRealRefreshClick();
+    const qint64 r = doc->header().idDocReal;
+    const QVariant date = sale(r, "dt_doc");
+    db().execute(QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE type_calc=2;"));
+    doc->btnDocRealRefreshClick();
+    EXPECT_EQ(doc->header().idDocReal, r);
+    EXPECT_EQ(sale(r, "dt_doc"), date);
+    EXPECT_EQ(sale(r, "numdoc").toLongLong(), 1);
+    EXPECT_EQ(saleRows(r).size(), 4);
+    EXPECT_DOUBLE_EQ(saleRows(r).at(0).at(3).toDouble(), -30) << "900 - 930";
+
+    // Deleted in the host: the next refresh makes a new one with the next number.
+    db().execute(QStringLiteral("DELETE FROM tDocRaschod WHERE ID=%1;").arg(r));
+    db().execute(QStringLiteral("INSERT INTO tDocRaschod (numdoc, kod_vid_doc) VALUES (7, 4);"));
+    doc->btnDocRealRefreshClick();
+    const qint64 again = doc->header().idDocReal;
+    EXPECT_NE(again, r);
+    EXPECT_EQ(sale(again, "numdoc").toLongLong(), 8);
+    EXPECT_EQ(order("id_DocReal").toLongLong(), again);
+}
+
+TEST_P(SaleDocumentTest, NothingIsWrittenWithoutADefaultWarehouseOrOnAPostedDocument)
+{
+    db().execute(QStringLiteral("DELETE FROM tDefOptions;"));
+    auto doc = open();
+    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(m_prompter.infos(), QStringList{QStringLiteral(
+                                      "Не установлен склад по-умолчанию!\rДокумент не создан!")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
+    doc.reset();
+
+    const qint64 posted = saleDocument(3, true);
+    db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=%1 WHERE ID=%2;")
+                     .arg(posted)
+                     .arg(m_order));
+    doc = open();
+    EXPECT_TRUE(doc->ReadOnlyDoc());
+    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_TRUE(saleRows(posted).isEmpty());
+}
+
+TEST_P(SaleDocumentTest, SavingAsksToRefreshTheLinkedDocument)
+{
+    auto doc = open();
+    doc->btnDocRealRefreshClick();
+    const qint64 r = doc->header().idDocReal;
+    db().execute(QStringLiteral("DELETE FROM tTabRaschod;"));
+    doc->setKoment(QStringLiteral("другой"));
+    m_prompter.answerConfirm(true);
+    EXPECT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    EXPECT_EQ(m_prompter.shown().front(),
+              QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ"));
+    EXPECT_EQ(saleRows(r).size(), 5);
+    EXPECT_EQ(order("id_DocReal").toLongLong(), r);
+}
+
+TEST_P(SaleDocumentTest, PaymentsFollowThePaidAmountOnSave)
+{
+    const QDate orderDate(2026, 3, 2);
+    struct Step
+    {
+        bool oplata;
+        double amount;
+        Rows history;
+    } steps[] = {
+        {true, 500, {{orderDate, 500.0}}},
+        {true, 700, {{orderDate, 500.0}, {QDate::currentDate(), 200.0}}},
+        {true, 700, {{orderDate, 500.0}, {QDate::currentDate(), 200.0}}},
+        {true, 300, {{orderDate, 300.0}}},
+        {false, 0, {}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.amount);
+        auto doc = open();
+        doc->cbOplataClick(s.oplata);
+        if (s.oplata) {
+            EXPECT_DOUBLE_EQ(doc->header().sumOplata, 900) << "checked: paid in full";
+            doc->setSumOplata(s.amount);
+        }
+        EXPECT_FALSE(doc->DocSaved());
+        ASSERT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+        EXPECT_EQ(payments(), s.history);
+        EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), s.amount);
+    }
+    // With no history, even 0 is written as a payment.
+    auto doc = open();
+    doc->cbOplataClick(true);
+    doc->setSumOplata(0);
+    doc->btnSaveClick();
+    EXPECT_EQ(payments(), (Rows{{orderDate, 0.0}}));
+}
+
+TEST_P(SaleDocumentTest, ThePaymentHistoryDialogWritesAtOnceAndTheOrderReadsItBack)
+{
+    PaymentHistory history(db(), m_prompter);
+    history.Load(m_order);
+    EXPECT_TRUE(history.rows().isEmpty());
+    EXPECT_TRUE(history.addPayment({QDate(2026, 4, 1), 150}));
+    ASSERT_EQ(history.rows().count(), 1) << "the empty list shows the first payment";
+    EXPECT_TRUE(history.addPayment({QDate(2026, 4, 3), -20})); // stored as entered
+    history.setCurrentRow(0);
+    EXPECT_TRUE(history.editPayment({QDate(2026, 4, 2), 180}));
+    EXPECT_EQ(payments(), (Rows{{QDate(2026, 4, 2), 180.0}, {QDate(2026, 4, 3), -20.0}}));
+    EXPECT_DOUBLE_EQ(history.total(), 160);
+
+    auto doc = open();
+    doc->afterPaymentHistory();
+    EXPECT_DOUBLE_EQ(doc->header().sumOplata, 160);
+    EXPECT_TRUE(doc->DocSaved());
+
+    m_prompter.answerConfirm(false);
+    EXPECT_FALSE(history.btnDelRec());
+    m_prompter.answerConfirm(true);
+    EXPECT_TRUE(history.btnDelRec());
+    history.setCurrentRow(0);
+    m_prompter.answerConfirm(true);
+    EXPECT_TRUE(history.btnDelRec());
+    EXPECT_TRUE(history.rows().isEmpty());
+    doc->afterPaymentHistory();
+    EXPECT_DOUBLE_EQ(doc->header().sumOplata, 0) << "no payment left reads as 0";
+}
+
+VORLAN_DB_TEST_SUITE(SaleDocumentTest);
+
+} // namespace
