@@ -1,4 +1,5 @@
 #include "order/LineCalculation.h"
+#include "order/OrderSql.h"
 
 #include "calc/Composition.h"
 #include "calc/DbLookupTables.h"
@@ -15,23 +16,14 @@
 
 namespace vorlan {
 
+using ordersql::execBound;
+using ordersql::id;
+using ordersql::param;
+
 namespace {
 
 constexpr int kCalculated = 0;
 constexpr int kFromScheme = 1;
-
-SqlParam param(const char *name, const QVariant &value)
-{
-    return {QString::fromLatin1(name), value};
-}
-
-void execBound(Connection &db, const QString &sql, const SqlParams &params)
-{
-    Query q = db.query(sql);
-    q.bindAll(params);
-    q.exec();
-    q.finish();
-}
 
 // The line with its product's price rules (productFound false: the product is missing).
 struct LineRow

@@ -1,6 +1,7 @@
 // What surrounds an order line: its replacement table, its installation service, the values of
 // its conditions; and the order's storno service and price type.
 #include "order/OrderDocument.h"
+#include "order/OrderSql.h"
 
 #include "context/ModuleContext.h"
 
@@ -8,22 +9,13 @@
 
 namespace vorlan {
 
+using ordersql::execBound;
+using ordersql::id;
+using ordersql::param;
+
 namespace {
 
 constexpr int kPriceTypeSelection = 7;
-
-SqlParam id(const char *name, qint64 value)
-{
-    return {QString::fromLatin1(name), value};
-}
-
-void execBound(Connection &db, const QString &sql, const SqlParams &params)
-{
-    Query q = db.query(sql);
-    q.bindAll(params);
-    q.exec();
-    q.finish();
-}
 
 const QString kTzSql = QStringLiteral(
     "SELECT T1.ID, T1.id_mat_old, tTovar.Name as NameOLD, T1.id_mat_new, (SELECT T3.Name FROM "

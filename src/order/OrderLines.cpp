@@ -1,11 +1,16 @@
 // The product lines of an order: every command writes at once under the order's ID, in one
 // transaction, and re-reads the lines keeping the cursor by row number.
 #include "order/OrderDocument.h"
+#include "order/OrderSql.h"
 
 #include "platform/NumberFormat.h"
 #include "schemes/SchemeServices.h"
 
 namespace vorlan {
+
+using ordersql::execBound;
+using ordersql::id;
+using ordersql::param;
 
 namespace {
 
@@ -24,19 +29,6 @@ const QString kPriceWarning = QStringLiteral(
     "расчета\rрасхода по данной позиции изделия. ПРОДОЛЖИТЬ?");
 
 constexpr int kNewNameWidth = 50; // new_name_prod VARCHAR(50)
-
-void execBound(Connection &db, const QString &sql, const SqlParams &params)
-{
-    Query q = db.query(sql);
-    q.bindAll(params);
-    q.exec();
-    q.finish();
-}
-
-SqlParam id(const char *name, qint64 value)
-{
-    return {QString::fromLatin1(name), value};
-}
 
 } // namespace
 

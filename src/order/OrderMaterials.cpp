@@ -1,10 +1,15 @@
 // The material rows of an order: the current line's rows or the whole order's, edited,
 // added by hand and deleted with the manual-line rule.
 #include "order/OrderDocument.h"
+#include "order/OrderSql.h"
 
 #include "platform/NumberFormat.h"
 
 namespace vorlan {
+
+using ordersql::execBound;
+using ordersql::id;
+using ordersql::param;
 
 namespace {
 
@@ -29,19 +34,6 @@ const QString kCompositionWarning = QStringLiteral(
     "расчета\rрасхода по данной позиции изделия. ПРОДОЛЖИТЬ?");
 
 constexpr int kByHand = 2;
-
-SqlParam id(const char *name, qint64 value)
-{
-    return {QString::fromLatin1(name), value};
-}
-
-void execBound(Connection &db, const QString &sql, const SqlParams &params)
-{
-    Query q = db.query(sql);
-    q.bindAll(params);
-    q.exec();
-    q.finish();
-}
 
 } // namespace
 

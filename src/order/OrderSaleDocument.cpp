@@ -1,27 +1,19 @@
 // The order's sale document in the host's tables, and the payment controls of its header.
 #include "order/OrderDocument.h"
+#include "order/OrderSql.h"
 
 #include "platform/NumberFormat.h"
 
 namespace vorlan {
 
+using ordersql::execBound;
+using ordersql::id;
+using ordersql::param;
+
 namespace {
 
 constexpr int kDefaultWarehouse = 2;
 constexpr int kCashDeskSelection = 19;
-
-SqlParam id(const char *name, qint64 value)
-{
-    return {QString::fromLatin1(name), value};
-}
-
-void execBound(Connection &db, const QString &sql, const SqlParams &params)
-{
-    Query q = db.query(sql);
-    q.bindAll(params);
-    q.exec();
-    q.finish();
-}
 
 double sum(Connection &db, const QString &sql, qint64 orderId)
 {
