@@ -13,6 +13,7 @@
 
 #include "CalcCommand.h"
 #include "OrderCommand.h"
+#include "SaleCommand.h"
 #include "SchemeCommand.h"
 
 namespace vorlan {
@@ -49,6 +50,11 @@ const char *const kUsage
       "  order explain ORDER_ID [--line LINE_ID]\n"
       "                             print how the lines' materials and prices are worked out\n"
       "                             (vorlan order --help)\n"
+      "  order sale ORDER_ID        write the order's sale document (\"Расход\"); prints its\n"
+      "                             label\n"
+      "  sale post DOC_ID [--cost-price-type ID]\n"
+      "  sale unpost DOC_ID         post or unpost a sale document as the host would, with its\n"
+      "                             goods movements at cost (vorlan sale --help)\n"
       "\n"
       "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
 
@@ -290,6 +296,8 @@ int runCli(const QStringList &argsIn)
         return runSchemeCommand(g.db, g.user, rest);
     if (command == QLatin1String("order"))
         return runOrderCommand(g.db, g.user, rest);
+    if (command == QLatin1String("sale"))
+        return runSaleCommand(g.db, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 

@@ -1,5 +1,7 @@
 #include "OrderCommand.h"
 
+#include "SaleCommand.h"
+
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
@@ -25,6 +27,7 @@ const char kOrderUsage[]
       "                                   [--decimal-separator SEP]\n"
       "       vorlan [--db D] [--user ID] order explain ORDER_ID [--line LINE_ID]\n"
       "                                   [--decimal-separator SEP]\n"
+      "       vorlan [--db D] [--user ID] order sale ORDER_ID\n"
       "\n"
       "  show     the order of that ID as the order window shows it: the header with the names\n"
       "           of its references, the product lines with their material rows, the order\n"
@@ -48,6 +51,13 @@ const char kOrderUsage[]
       "           taken and the lookup rows read, the replacements, each material row with its\n"
       "           price and the way to the item price. The calculation is run and rolled back:\n"
       "           nothing is written and no lock outlives the command.\n"
+      "\n"
+      "  sale     writes the order's sale document, or rewrites the one it has, as \"Расход\"\n"
+      "           does: its header in tDocRaschod and its rows (materials, installation, the\n"
+      "           storno row) in tTabRaschod, in one transaction; prints the document's label.\n"
+      "           Refused, with nothing written, when the user has no default warehouse, and\n"
+      "           for an order that opens read-only (open in another window, or its sale\n"
+      "           document posted or held elsewhere). No lock outlives the command.\n"
       "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
@@ -535,14 +545,17 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return 0;
     }
     if (args.isEmpty())
-        return usageError(QStringLiteral("expected show, recalc or explain"));
+        return usageError(QStringLiteral("expected show, recalc, explain or sale"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
     if (verb == QLatin1String("explain"))
         return runOrderExplain(database, user, args);
+    if (verb == QLatin1String("sale"))
+        return runOrderSale(database, user, args);
     if (verb != QLatin1String("show"))
-        return usageError(QStringLiteral("expected show, recalc or explain, not '%1'").arg(verb));
+        return usageError(
+            QStringLiteral("expected show, recalc, explain or sale, not '%1'").arg(verb));
     std::optional<qint64> id;
     bool json = false;
     while (!args.isEmpty()) {

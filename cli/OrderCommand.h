@@ -10,7 +10,7 @@ namespace vorlan {
 class Connection;
 struct OrderSettings;
 
-// vorlan [--db D] [--user ID] order show|recalc|explain ORDER_ID ...
+// vorlan [--db D] [--user ID] order show|recalc|explain|sale ORDER_ID ...
 // args are the arguments after "order"; database is the --db target, user the --user ID (0: the
 // first user). Returns 0, 1 on a missing order or a database failure, 2 on a usage error.
 int runOrderCommand(const QString &database, qint64 user, const QStringList &args);
