@@ -216,7 +216,9 @@ double DataServices::GetPrice(qint64 goods, qint64 priceType, const QDateTime &w
     q.bindInt(QStringLiteral(":pTovar"), goods);
     q.bindInt(QStringLiteral(":pTypeCen"), priceType);
     q.exec();
-    return q.next() ? q.toDouble(1) : 0.0;
+    const double price = q.next() ? q.toDouble(1) : 0.0;
+    q.finish();
+    return price;
 }
 
 void DataServices::SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when)
@@ -323,10 +325,12 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
     q.bindInt(QStringLiteral(":pUser"), user);
     q.bindInt(QStringLiteral(":pElement"), element);
     q.exec();
-    if (!q.next())
-        return result;
-    result.ID = q.toInt(0);
+    const bool found = q.next();
+    if (found)
+        result.ID = q.toInt(0);
     q.finish();
+    if (!found)
+        return result;
     QString table;
     switch (element) {
     case 1:
