@@ -3,6 +3,7 @@
 #include "LineExplanationPanel.h"
 #include "OrderGridDelegates.h"
 #include "TfrmDOCZakazIcons.h"
+#include "TfrmEditDateOPL.h"
 #include "TfrmHistoryOPL.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
@@ -344,7 +345,7 @@ void TfrmDOCZakaz::buildOrderTab()
     auto *right = new QGridLayout;
     auto *payment = new QHBoxLayout;
     cbOplata = named(new QCheckBox(QStringLiteral("Оплата")), "cbOplata");
-    sOpl = named(new QDoubleSpinBox, "sOpl");
+    sOpl = named(new AmountSpinBox, "sOpl");
     sOpl->setDecimals(2);
     sOpl->setSingleStep(10);
     // What the payment history holds may be below zero (refunds): it shows as it is.
@@ -358,8 +359,8 @@ void TfrmDOCZakaz::buildOrderTab()
     stKassa->setMinimumWidth(stKassa->fontMetrics().horizontalAdvance(QStringLiteral("Касса цеха"))
                              + 12);
     stKassa->hide();
-    btnHistory
-        = toolButton("btnHistory", QStringLiteral("История оплаты"), orderIcon(OrderGlyph::Info));
+    btnHistory = toolButton("btnHistory", QStringLiteral("История оплаты"),
+                            orderIcon(OrderGlyph::Payments));
     btnHistory->hide();
     payment->addWidget(cbOplata);
     payment->addWidget(sOpl);

@@ -15,46 +15,38 @@ namespace vorlan {
 
 using namespace ui;
 
-namespace {
-
-// The amount typed with either separator, shown with the workstation's.
-class AmountSpinBox : public QDoubleSpinBox
+QString AmountSpinBox::textFromValue(double value) const
 {
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    QString text = QString::number(value, 'f', decimals());
+    return text.replace(QLatin1Char('.'), NumberFormat::decimalSeparator());
+}
 
-protected:
-    QString textFromValue(double value) const override
-    {
-        QString text = QString::number(value, 'f', decimals());
-        return text.replace(QLatin1Char('.'), NumberFormat::decimalSeparator());
-    }
-    double valueFromText(const QString &text) const override
-    {
-        double value = 0;
-        NumberFormat::parseNumber(text, &value);
-        return value;
-    }
-    QValidator::State validate(QString &input, int &) const override
-    {
-        // A sign, digits and at most two decimals after either separator.
-        static const QRegularExpression shape(QStringLiteral("^\\s*[+-]?\\d*([.,]\\d{0,2})?\\s*$"));
-        if (!shape.match(input).hasMatch())
-            return QValidator::Invalid;
-        double value = 0;
-        return NumberFormat::parseNumber(input, &value) ? QValidator::Acceptable
-                                                        : QValidator::Intermediate;
-    }
-};
+double AmountSpinBox::valueFromText(const QString &text) const
+{
+    double value = 0;
+    NumberFormat::parseNumber(text, &value);
+    return value;
+}
 
-} // namespace
+QValidator::State AmountSpinBox::validate(QString &input, int &) const
+{
+    // A sign, digits and at most two decimals after either separator.
+    static const QRegularExpression shape(QStringLiteral("^\\s*[+-]?\\d*([.,]\\d{0,2})?\\s*$"));
+    if (!shape.match(input).hasMatch())
+        return QValidator::Invalid;
+    double value = 0;
+    return NumberFormat::parseNumber(input, &value) ? QValidator::Acceptable
+                                                    : QValidator::Intermediate;
+}
 
 TfrmEditDateOPL::TfrmEditDateOPL(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmEditDateOPL"));
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 10);
     auto *form = new QFormLayout;
+    form->setHorizontalSpacing(10);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     dtpDate = named(new QDateEdit(QDate::currentDate()), "dtpDate");
     dtpDate->setCalendarPopup(true);
@@ -64,8 +56,7 @@ TfrmEditDateOPL::TfrmEditDateOPL(QWidget *parent)
     edtSumma->setRange(-1e12, 1e12); // refunds are entered as negative payments
     edtSumma->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edtSumma->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    edtSumma->setMinimumWidth(
-        edtSumma->fontMetrics().horizontalAdvance(QStringLiteral("000 000 000,00")) + 16);
+    edtSumma->setMinimumWidth(24 * edtSumma->fontMetrics().averageCharWidth() + 16);
     dtpDate->setMinimumWidth(edtSumma->minimumWidth());
     form->addRow(QStringLiteral("Дата:"), dtpDate);
     form->addRow(QStringLiteral("Сумма:"), edtSumma);
@@ -86,6 +77,8 @@ void TfrmEditDateOPL::setPayment(const PaymentHistory::Payment &payment)
 {
     dtpDate->setDate(payment.date.isValid() ? payment.date : QDate::currentDate());
     edtSumma->setValue(payment.amount);
+    // The amount is what is typed first: it takes the focus with its text selected.
+    edtSumma->setFocus(Qt::OtherFocusReason);
     edtSumma->selectAll();
 }
 

@@ -3,14 +3,26 @@
 #include "order/PaymentHistory.h"
 
 #include <QDialog>
+#include <QDoubleSpinBox>
 
 #include <optional>
 
 class QDateEdit;
-class QDoubleSpinBox;
 class QPushButton;
 
 namespace vorlan {
+
+// A spin edit of an amount: shown with the workstation's decimal separator, typed with either.
+class AmountSpinBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString &text) const override;
+    QValidator::State validate(QString &input, int &pos) const override;
+};
 
 // "Сумма оплаты": the date and the amount of one payment. "Сохранить" closes it with OK; any
 // other way of closing it is cancel. The payment history fills and reads its two fields.

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlan {
@@ -122,7 +123,8 @@ TfrmHistoryOPL::TfrmHistoryOPL(Connection &db, Prompter &prompter, QWidget *pare
     dbGridSpr = named(new QTableView, "dbGridSpr");
     m_rows = new QueryRowsModel(historyColumns(), this);
     setUpGrid(dbGridSpr, m_rows);
-    dbGridSpr->setMinimumSize(columnsWidth(dbGridSpr) + 24, 12 * (fontMetrics().height() + 6));
+    dbGridSpr->setMinimumSize(std::max(columnsWidth(dbGridSpr) + 24, 300),
+                              12 * (fontMetrics().height() + 6));
     dbGridSpr->installEventFilter(this);
     layout->addWidget(dbGridSpr, 1);
 

@@ -879,9 +879,14 @@ TEST_P(OrderPaymentWindowTest, OplataShowsThePaymentControlsAndTheSaveWritesTheH
     EXPECT_EQ(w->btnHistory->toolTip(), QStringLiteral("История оплаты"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ *"));
 
-    // Part of it paid, at another cash desk picked by a double click.
-    w->sOpl->setValue(500);
+    // Part of it paid, typed with the other separator, at another cash desk picked by a double
+    // click.
+    w->sOpl->setFocus();
+    w->sOpl->selectAll();
+    QTest::keyClicks(w->sOpl, QStringLiteral("500,00"));
+    QTest::keyClick(w->sOpl, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(w->document().header().sumOplata, 500);
+    EXPECT_EQ(w->sOpl->text(), QStringLiteral("500.00"));
     const qint64 desk = named("tKassa", QStringLiteral("Касса магазина"));
     m_prompter.answerPick(PickedRow{desk, QStringLiteral("Касса магазина")});
     QTest::mouseDClick(w->stKassa, Qt::LeftButton);
