@@ -3,6 +3,8 @@
 #include "LineExplanationPanel.h"
 #include "OrderGridDelegates.h"
 #include "TfrmDOCZakazIcons.h"
+#include "TfrmEditDateOPL.h"
+#include "TfrmHistoryOPL.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "order/LineExplanationText.h"
@@ -38,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorlan {
 
@@ -202,7 +205,8 @@ TfrmDOCZakaz::~TfrmDOCZakaz()
     for (QObject *watched :
          {static_cast<QObject *>(EditTXT), static_cast<QObject *>(EditTXTm),
           static_cast<QObject *>(TabDoc), static_cast<QObject *>(TabTovar),
-          static_cast<QObject *>(TabTovar->viewport()), static_cast<QObject *>(TabTZ->viewport())})
+          static_cast<QObject *>(stKassa), static_cast<QObject *>(TabTovar->viewport()),
+          static_cast<QObject *>(TabTZ->viewport())})
         watched->removeEventFilter(this);
     guarded(m_prompter, [this] { m_doc.FormDestroy(); });
 }
@@ -341,17 +345,22 @@ void TfrmDOCZakaz::buildOrderTab()
     auto *right = new QGridLayout;
     auto *payment = new QHBoxLayout;
     cbOplata = named(new QCheckBox(QStringLiteral("Оплата")), "cbOplata");
-    sOpl = named(new QDoubleSpinBox, "sOpl");
+    sOpl = named(new AmountSpinBox, "sOpl");
     sOpl->setDecimals(2);
     sOpl->setSingleStep(10);
-    sOpl->setRange(0, 1e9);
+    // What the payment history holds may be below zero (refunds): it shows as it is.
+    sOpl->setRange(-1e12, 1e12);
     sOpl->setAlignment(Qt::AlignRight);
+    sOpl->setKeyboardTracking(false);
+    sOpl->setMinimumWidth(sOpl->fontMetrics().horizontalAdvance(QStringLiteral("0000000.00")) + 30);
     sOpl->hide();
     stKassa = staticText("stKassa", QStringLiteral("Касса"));
     stKassa->setToolTip(QStringLiteral("Выбор кассы: Двойной щелчек мышкой"));
+    stKassa->setMinimumWidth(stKassa->fontMetrics().horizontalAdvance(QStringLiteral("Касса цеха"))
+                             + 12);
     stKassa->hide();
-    btnHistory
-        = toolButton("btnHistory", QStringLiteral("История оплаты"), orderIcon(OrderGlyph::Info));
+    btnHistory = toolButton("btnHistory", QStringLiteral("История оплаты"),
+                            orderIcon(OrderGlyph::Payments));
     btnHistory->hide();
     payment->addWidget(cbOplata);
     payment->addWidget(sOpl);
@@ -716,6 +725,14 @@ void TfrmDOCZakaz::connectHandlers()
     connect(btnAddKA, &QToolButton::clicked, this, [this] { btnAddKAClick(); });
     connect(btnAddProect, &QToolButton::clicked, this, [this] { btnAddProectClick(); });
     connect(btnAddTC, &QToolButton::clicked, this, [this] { btnAddTCClick(); });
+    connect(btnDocRealRefresh, &QToolButton::clicked, this, [this] { btnDocRealRefreshClick(); });
+    connect(cbOplata, &QCheckBox::clicked, this, [this] { cbOplataClick(); });
+    connect(sOpl, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        if (!m_refreshing)
+            command([&] { return m_doc.setSumOplata(value); });
+    });
+    connect(btnHistory, &QToolButton::clicked, this, [this] { btnHistoryClick(); });
+    stKassa->installEventFilter(this); // stKassaDblClick
     connect(btnAddUst, &QToolButton::clicked, this, [this] { btnAddUstClick(); });
     connect(btnDelUst, &QToolButton::clicked, this, [this] { btnDelUstClick(); });
     connect(cbDU_ONE, &QComboBox::currentIndexChanged, this, [this](int item) {
@@ -902,9 +919,10 @@ void TfrmDOCZakaz::showHeader()
     if (leSkidka->text() != h.skidka)
         leSkidka->setText(h.skidka);
     cbModeSkd->setChecked(h.modeSkd);
-    // The payment shows as it was stored; taking payments is the payment history's.
     cbOplata->setChecked(h.oplata);
-    sOpl->setValue(h.sumOplata);
+    // Set again only when it differs, so that a value being typed keeps its form.
+    if (std::abs(sOpl->value() - h.sumOplata) >= 0.005)
+        sOpl->setValue(h.sumOplata);
     stKassa->setText(h.nameKassa.trimmed().isEmpty() ? QStringLiteral("Касса") : h.nameKassa);
     for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa),
                        static_cast<QWidget *>(btnHistory)})
@@ -1163,10 +1181,15 @@ void TfrmDOCZakaz::enableControls()
     LabNameProdTZ->setText(lineName);
     PageControlDOC->setTabVisible(kMaterialPage, m_doc.linesEnabled());
 
-    // Built by the next parts of the window: the scheme editor, the payment, the sale
-    // document and printing.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             btnViewCHM, cbOplata, sOpl, stKassa, btnHistory, btnDocRealRefresh, btnHELP, btnPrint})
+    // The payment; its history is written at once, so it needs the order's ID.
+    for (QWidget *w : std::initializer_list<QWidget *>{cbOplata, sOpl, stKassa})
+        w->setEnabled(editable);
+    btnHistory->setEnabled(editable && m_doc.linesEnabled());
+    // The sale document is written from the stored lines as they are calculated.
+    btnDocRealRefresh->setEnabled(editable && m_doc.linesEnabled() && !m_doc.autoCalcOff());
+
+    // Built by the next parts of the window: the scheme editor and printing.
+    for (QWidget *w : std::initializer_list<QWidget *>{btnViewCHM, btnHELP, btnPrint})
         w->setEnabled(false);
     cbModeSkd->setEnabled(editable);
 }
@@ -1227,6 +1250,45 @@ void TfrmDOCZakaz::btnAddTCClick()
 {
     // The materials of the order take the new type's prices.
     command([this] { return m_doc.btnAddTCClick(); });
+}
+
+// --- The sale document and the payment ---
+
+void TfrmDOCZakaz::btnDocRealRefreshClick()
+{
+    if (!btnDocRealRefresh->isEnabled())
+        return;
+    command([this] { return m_doc.btnDocRealRefreshClick(); });
+}
+
+void TfrmDOCZakaz::cbOplataClick()
+{
+    const bool checked = cbOplata->isChecked();
+    // A refused click shows again what the document holds.
+    command([&] { return m_doc.cbOplataClick(checked) | ChangedHeader; });
+}
+
+void TfrmDOCZakaz::stKassaDblClick()
+{
+    if (!stKassa->isEnabled())
+        return;
+    command([this] { return m_doc.stKassaDblClick(); });
+}
+
+void TfrmDOCZakaz::btnHistoryClick()
+{
+    // The payments are written at once against the order's ID.
+    if (!m_doc.editable() || !m_doc.linesEnabled())
+        return;
+    {
+        TfrmHistoryOPL dialog(*m_context.gConnection, m_prompter, this);
+        dialog.Load(m_doc.IDDoc());
+        if (m_runHistory)
+            m_runHistory(dialog);
+        else
+            dialog.exec();
+    }
+    command([this] { return m_doc.afterPaymentHistory(); });
 }
 
 // --- Product lines ---
@@ -1533,6 +1595,10 @@ bool TfrmDOCZakaz::eventFilter(QObject *watched, QEvent *event)
                 line ? commitEditTXT() : commitEditTXTm();
         }
         return false;
+    }
+    if (watched == stKassa && event->type() == QEvent::MouseButtonDblClick) {
+        stKassaDblClick();
+        return true;
     }
     if (watched == TabTZ->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();

@@ -27,6 +27,7 @@ namespace vorlan {
 
 class LineExplanationPanel;
 class QueryRowsModel;
+class TfrmHistoryOPL;
 struct ModuleContext;
 
 // The order window: an MDI child of the host showing one order, new or stored. It owns the
@@ -56,6 +57,14 @@ public:
     void btnAddKAClick();
     void btnAddProectClick();
     void btnAddTCClick();
+    // The sale document and the payment.
+    void btnDocRealRefreshClick();
+    void cbOplataClick();
+    void stKassaDblClick();
+    void btnHistoryClick();
+    // Shows the payment history dialog of the order modally; replaceable for scripts and tests.
+    using HistoryDialogRunner = std::function<void(TfrmHistoryOPL &dialog)>;
+    void setHistoryDialogRunner(HistoryDialogRunner run) { m_runHistory = std::move(run); }
     // Product lines.
     void btnAddProduktClick();
     void btnDelProduktClick();
@@ -232,6 +241,7 @@ private:
     qint64 m_explainedLine = 0;
     QString m_explanationError;
     QProgressDialog *m_progress = nullptr;
+    HistoryDialogRunner m_runHistory;
     bool m_refreshing = false; // the grids are being refilled from the document
     bool m_lineEditOpen = false;
     bool m_matEditOpen = false;

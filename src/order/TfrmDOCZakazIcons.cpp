@@ -212,6 +212,20 @@ void paintGlyph(QPainter &p, OrderGlyph glyph)
         p.drawPolygon(head);
         break;
     }
+    case OrderGlyph::Payments: {
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kPaper);
+        p.drawEllipse(QPointF(10, 10), 8, 8);
+        p.setPen(roundPen(kBlue, 1.8));
+        p.drawLine(QPointF(10, 10), QPointF(10, 5));
+        p.drawLine(QPointF(10, 10), QPointF(13.5, 11.5));
+        p.setPen(QPen(QColor(150, 110, 0), 1));
+        p.setBrush(QColor(240, 190, 40));
+        p.drawEllipse(QPointF(16.5, 16.5), 5.5, 5.5);
+        p.setPen(QPen(QColor(150, 110, 0), 1.2));
+        p.drawLine(QPointF(16.5, 13.8), QPointF(16.5, 19.2));
+        break;
+    }
     }
 }
 

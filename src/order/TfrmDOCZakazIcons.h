@@ -22,6 +22,7 @@ enum class OrderGlyph {
     Previous,    // an arrow up
     Next,        // an arrow down
     SaleDoc,     // a sheet with an arrow out of it
+    Payments,    // a clock face with a coin before it
 };
 
 // The icon of a glyph for buttons, in the usual sizes and a greyed form when disabled.
