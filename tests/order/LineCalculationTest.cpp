@@ -62,6 +62,20 @@ TEST_P(LineCalculationTest, TheCompositionBecomesPricedMaterialRowsAndTheLinePri
     EXPECT_DOUBLE_EQ(doc->materialTotal(), 1462);
 }
 
+LineFixture::PriceRules rules(const QString &fCena, int roundCena, const QString &z1 = QString(),
+                              int usl = 0, const QString &z2 = QString(),
+                              const QString &cena = QString())
+{
+    LineFixture::PriceRules r;
+    r.fCena = fCena;
+    r.roundCena = roundCena;
+    r.z1 = z1;
+    r.usl = usl;
+    r.z2 = z2;
+    r.cena = cena;
+    return r;
+}
+
 TEST_P(LineCalculationTest, TheItemPriceFollowsTheProductsRules)
 {
     compositionRow(m_blind, 1, m_fabric, QStringLiteral("a/1000"), QStringLiteral("m"));
@@ -70,28 +84,28 @@ TEST_P(LineCalculationTest, TheItemPriceFollowsTheProductsRules)
         PriceRules rules;
         double price;
     } cases[] = {
-        {{QString(), -2}, 300},                // the materials of one item: 1.2 × 250
-        {{QStringLiteral("0"), -2}, 300},      // "0" counts as none
-        {{QStringLiteral("m*1000"), 0}, 1200}, // a formula with the letters
-        {{QStringLiteral("1500"), 0}, 1500},
-        {{QStringLiteral("1234.567"), -2}, 1234.57},
-        {{QStringLiteral("1234.5"), 0}, 1234}, // halves to the even neighbour
-        {{QStringLiteral("1235"), 1}, 1240},
-        {{QStringLiteral("m*1000"), 0, QStringLiteral("w"), 0, QStringLiteral("2000"),
-          QStringLiteral("w*2")},
+        {rules(QString(), -2), 300},                // the materials of one item: 1.2 × 250
+        {rules(QStringLiteral("0"), -2), 300},      // "0" counts as none
+        {rules(QStringLiteral("m*1000"), 0), 1200}, // a formula with the letters
+        {rules(QStringLiteral("1500"), 0), 1500},
+        {rules(QStringLiteral("1234.567"), -2), 1234.57},
+        {rules(QStringLiteral("1234.5"), 0), 1234}, // halves to the even neighbour
+        {rules(QStringLiteral("1235"), 1), 1240},
+        {rules(QStringLiteral("m*1000"), 0, QStringLiteral("w"), 0, QStringLiteral("2000"),
+               QStringLiteral("w*2")),
          2400}, // 1200 < 2000 holds
-        {{QStringLiteral("m*1000"), 0, QStringLiteral("w"), 1, QStringLiteral("2000"),
-          QStringLiteral("w*2")},
+        {rules(QStringLiteral("m*1000"), 0, QStringLiteral("w"), 1, QStringLiteral("2000"),
+               QStringLiteral("w*2")),
          1200}, // 1200 > 2000 does not
-        {{QStringLiteral("1500"), 0, QStringLiteral("a"), 2, QStringLiteral("1200"),
-          QStringLiteral("w+5")},
+        {rules(QStringLiteral("1500"), 0, QStringLiteral("a"), 2, QStringLiteral("1200"),
+               QStringLiteral("w+5")),
          1505}, // a = 1200 holds
-        {{QStringLiteral("1500"), 0, QStringLiteral("a"), 7, QStringLiteral("1200"),
-          QStringLiteral("w+5")},
+        {rules(QStringLiteral("1500"), 0, QStringLiteral("a"), 7, QStringLiteral("1200"),
+               QStringLiteral("w+5")),
          1500}, // an unknown comparison never holds
-        {{QStringLiteral("1500"), 0, QStringLiteral("a"), 2, QString(), QStringLiteral("w+5")},
-         1500},                          // an empty operand: no comparison
-        {{QStringLiteral("q*2"), 0}, 0}, // an unknown name: the answer is no number
+        {rules(QStringLiteral("1500"), 0, QStringLiteral("a"), 2, QString(), QStringLiteral("w+5")),
+         1500},                               // an empty operand: no comparison
+        {rules(QStringLiteral("q*2"), 0), 0}, // an unknown name: the answer is no number
     };
     const qint64 l = productLine(m_blind, 1200, 1000, 3);
     for (const auto &c : cases) {
@@ -287,7 +301,7 @@ TEST_P(LineCalculationTest, AnExplanationIsTheCalculationRolledBack)
 {
     compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"), QStringLiteral("k"), -2);
     compositionRow(m_blind, 2, m_cord, QStringLiteral("p1+k"));
-    priceRules(m_blind, {QStringLiteral("k*100"), 0});
+    priceRules(m_blind, rules(QStringLiteral("k*100"), 0));
     const qint64 l = productLine(m_blind, 1200, 1500, 2);
     auto doc = open();
     const std::optional<LineExplanation> x = doc->explainLine(l);
@@ -329,7 +343,7 @@ TEST_P(LineCalculationTest, TheExplanationTellsTheConditionsTakenAndTheLookupRow
     compositionRow(m_blind, 1, m_fabric, QStringLiteral("[a>1000|2|3]*kf"), QStringLiteral("k"));
     compositionRow(m_blind, 2, m_tube, QStringLiteral("kf+k"));
     compositionRow(m_blind, 3, m_cord, QStringLiteral("q*2"));
-    priceRules(m_blind, {QStringLiteral("[k>2|100|50]"), 0});
+    priceRules(m_blind, rules(QStringLiteral("[k>2|100|50]"), 0));
     const qint64 l = productLine(m_blind, 1200, 1500, 1);
     db().execute(
         QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
@@ -366,7 +380,7 @@ TEST_P(LineCalculationTest, APriceRuleThatIsNoNumberLeavesItsLineAsItWas)
     compositionRow(m_blind, 1, m_fabric, QStringLiteral("a/1000"));
     const qint64 product2 = product(QStringLiteral("Плиссе"));
     compositionRow(product2, 1, m_tube, QStringLiteral("2"));
-    priceRules(product2, {QStringLiteral("12 руб"), 0});
+    priceRules(product2, rules(QStringLiteral("12 руб"), 0));
     const qint64 good = productLine(m_blind, 1000, 1000, 1);
     const qint64 broken = productLine(product2, 1000, 1000, 1);
     materialRow(broken, m_cord, 1, 10, 0);

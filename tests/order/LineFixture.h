@@ -86,6 +86,7 @@ protected:
             .bind(QStringLiteral(":pT"), vorlan::ParamType::Integer, tochnost);
         q.exec();
     }
+public:
     struct PriceRules
     {
         QString fCena;
@@ -95,6 +96,7 @@ protected:
         QString z2;
         QString cena;
     };
+protected:
     void priceRules(qint64 productId, const PriceRules &r)
     {
         Query q = db().query(QStringLiteral(
