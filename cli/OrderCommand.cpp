@@ -84,29 +84,6 @@ int failure(const QString &text)
     return 1;
 }
 
-// Keeps the core's messages for the command to report; answers every question with No, so
-// that nothing a question would start can run.
-class CollectingPrompter : public Prompter
-{
-public:
-    void info(const QString &text) override { messages << text; }
-    bool confirm(const QString &text) override
-    {
-        messages << text;
-        return false;
-    }
-    std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
-    {
-        messages << prompt;
-        return std::nullopt;
-    }
-    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
-    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
-    void error(const QString &text) override { messages << text; }
-
-    QStringList messages;
-};
-
 // ---------------------------------------------------------------- what the window shows
 
 struct MaterialRow
@@ -591,12 +568,12 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     }
     if (!view) {
         QString text = QStringLiteral("заказ %1 не найден").arg(*id);
-        if (!prompter.messages.isEmpty())
-            text += QStringLiteral(": ") + prompter.messages.join(QStringLiteral("; "));
+        if (!prompter.shown.isEmpty())
+            text += QStringLiteral(": ") + prompter.shown.join(QStringLiteral("; "));
         return failure(text);
     }
     // What the window would have shown in a box (a missing cash desk): a warning here.
-    for (const QString &m : prompter.messages)
+    for (const QString &m : prompter.shown)
         warn(m);
     // Printed only after the document is gone: a closed pipe cannot cut the reading short.
     const QByteArray text = json ? renderJson(*view) : renderText(*view).toUtf8();

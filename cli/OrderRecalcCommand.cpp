@@ -23,29 +23,6 @@ int failure(const QString &text)
     return 1;
 }
 
-// Keeps what the core shows, errors apart from information; answers every question with No.
-class CommandPrompter : public Prompter
-{
-public:
-    void info(const QString &text) override { infos << text; }
-    bool confirm(const QString &text) override
-    {
-        infos << text;
-        return false;
-    }
-    std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
-    {
-        infos << prompt;
-        return std::nullopt;
-    }
-    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
-    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
-    void error(const QString &text) override { errors << text; }
-
-    QStringList infos;
-    QStringList errors;
-};
-
 struct LineArgs
 {
     qint64 order = 0;
@@ -106,7 +83,7 @@ std::optional<LineArgs> parseLineArgs(const QString &verb, QStringList args, int
     return parsed;
 }
 
-QString notFound(qint64 order, const CommandPrompter &prompter)
+QString notFound(qint64 order, const CollectingPrompter &prompter)
 {
     QString text = QStringLiteral("заказ %1 не найден").arg(order);
     const QStringList shown = prompter.infos + prompter.errors;
@@ -153,7 +130,7 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
     if (!args)
         return exitCode;
 
-    CommandPrompter prompter;
+    CollectingPrompter prompter;
     QString refused;
     bool interrupted = false;
     try {
@@ -221,7 +198,7 @@ int runOrderExplain(const QString &database, qint64 user, const QStringList &arg
     if (!args)
         return exitCode;
 
-    CommandPrompter prompter;
+    CollectingPrompter prompter;
     QStringList explanations;
     QStringList failures;
     try {

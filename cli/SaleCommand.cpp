@@ -69,28 +69,6 @@ bool positiveId(const QString &text, qint64 *value)
     return ok && *value > 0;
 }
 
-// Keeps what the core shows; answers every question with No.
-class SalePrompter : public Prompter
-{
-public:
-    void info(const QString &text) override { messages << text; }
-    bool confirm(const QString &text) override
-    {
-        messages << text;
-        return false;
-    }
-    std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
-    {
-        messages << prompt;
-        return std::nullopt;
-    }
-    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
-    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
-    void error(const QString &text) override { messages << text; }
-
-    QStringList messages;
-};
-
 } // namespace
 
 int runSaleCommand(const QString &database, const QStringList &argsIn)
@@ -192,7 +170,7 @@ int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn
     if (!orderId)
         return orderUsageError(QStringLiteral("sale: the order ID is missing"));
 
-    SalePrompter prompter;
+    CollectingPrompter prompter;
     QString label;
     try {
         auto db = openOrderDatabase(database);
@@ -205,8 +183,8 @@ int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn
         doc.LoadDocZakaz(*orderId);
         if (!doc.loaded()) {
             QString text = QStringLiteral("заказ %1 не найден").arg(*orderId);
-            if (!prompter.messages.isEmpty())
-                text += QStringLiteral(": ") + prompter.messages.join(QStringLiteral("; "));
+            if (!prompter.shown.isEmpty())
+                text += QStringLiteral(": ") + prompter.shown.join(QStringLiteral("; "));
             orderWarning(text);
             return 1;
         }
@@ -223,19 +201,19 @@ int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn
             return 1;
         }
         // What loading showed (a cash desk that is gone) is only a warning here.
-        const QStringList loadMessages = prompter.messages;
-        prompter.messages.clear();
+        const QStringList loadMessages = prompter.shown;
+        prompter.shown.clear();
         for (const QString &m : loadMessages)
             orderWarning(m);
         if (doc.btnDocRealRefreshClick() == ChangedNothing) {
-            QStringList shown = prompter.messages;
+            QStringList shown = prompter.shown;
             if (shown.isEmpty())
                 shown << QStringLiteral("документ расхода не записан");
             for (const QString &m : shown)
                 orderWarning(m);
             return 1;
         }
-        for (const QString &m : prompter.messages)
+        for (const QString &m : prompter.shown)
             orderWarning(m);
         label = doc.header().docRealLabel;
     } catch (const DbError &e) {

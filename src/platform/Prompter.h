@@ -52,6 +52,40 @@ public:
     virtual void error(const QString &text) = 0;
 };
 
+// Keeps every text shown for the caller to report (information apart from errors); answers
+// every question with No and every picker with nothing, so that nothing a question would start
+// can run. For commands that run without a user.
+class CollectingPrompter : public Prompter
+{
+public:
+    void info(const QString &text) override
+    {
+        shown << text;
+        infos << text;
+    }
+    bool confirm(const QString &text) override
+    {
+        info(text);
+        return false;
+    }
+    std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
+    {
+        info(prompt);
+        return std::nullopt;
+    }
+    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
+    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
+    void error(const QString &text) override
+    {
+        shown << text;
+        errors << text;
+    }
+
+    QStringList shown; // every text, in order
+    QStringList infos;
+    QStringList errors;
+};
+
 // Prints every message to a stream, one after another; answers no question.
 class ConsolePrompter : public Prompter
 {
