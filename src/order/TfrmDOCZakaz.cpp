@@ -324,6 +324,9 @@ void TfrmDOCZakaz::buildOrderTab()
         edit = named(new QLineEdit, name);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::ClickFocus);
+        // A customer's full name shows whole whatever the panel beside it holds.
+        edit->setMinimumWidth(
+            edit->fontMetrics().horizontalAdvance(QStringLiteral("Сидоров Алексей Иванович")) + 16);
         auto *label = new QLabel(caption);
         label->setBuddy(button);
         refs->addWidget(label, row, 0);
