@@ -255,12 +255,14 @@ OrderJournal::DeleteOutcome OrderJournal::deleteRow(int row)
     return deleteDocument(kindOf(row), idOf(row));
 }
 
-OrderJournal::DeleteOutcome OrderJournal::deleteDocument(int kind, qint64 id)
+OrderJournal::DeleteOutcome OrderJournal::deleteDocument(int kind, qint64 id,
+                                                         const QString &givenReason)
 {
+    m_deletedText.clear();
     if (id <= 0 || !m_prompter.confirm(kDeleteQuestion))
         return DeleteOutcome::NotAsked;
-    QString reason;
-    if (m_services.ReadParamInt(kParamDeleteReason) == 1) {
+    QString reason = givenReason.trimmed().left(250);
+    if (reason.isEmpty() && m_services.ReadParamInt(kParamDeleteReason) == 1) {
         const std::optional<QString> typed = m_prompter.input(
             QStringLiteral("Причина удаления документа?"), QStringLiteral("Причина:"), QString());
         if (!typed || typed->trimmed().isEmpty())
@@ -288,6 +290,7 @@ OrderJournal::DeleteOutcome OrderJournal::deleteDocument(int kind, qint64 id)
         if (outcome == DeleteOutcome::Deleted)
             tx.commit();
     } catch (const DbError &e) {
+        m_deletedText.clear();
         // Rolled back: the order and everything of it are as they were.
         m_prompter.info(kDeleteFailed + QStringLiteral("\r") + e.message());
         return DeleteOutcome::Failed;
@@ -338,11 +341,11 @@ QString OrderJournal::deleteOrder(qint64 id, const QString &reason, DeleteOutcom
     };
     for (const char *sql : statements)
         db.query(QString::fromLatin1(sql)).bindAll(params).exec();
-    m_services.LogUserAction(kActionDeleted + DocOrder, number,
-                             QStringLiteral("Документ ") + kOrderKindName + QStringLiteral(" №")
-                                 + QString::number(number) + QStringLiteral(" от ")
-                                 + shortDate(date) + QStringLiteral(" удален"),
-                             reason);
+    const QString text = QStringLiteral("Документ ") + kOrderKindName + QStringLiteral(" №")
+                         + QString::number(number) + QStringLiteral(" от ") + shortDate(date)
+                         + QStringLiteral(" удален");
+    m_services.LogUserAction(kActionDeleted + DocOrder, number, text, reason);
+    m_deletedText = text;
     *outcome = DeleteOutcome::Deleted;
     return {};
 }

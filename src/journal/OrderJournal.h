@@ -87,13 +87,15 @@ public:
 
     // "Удалить" on a row (nothing on an empty journal), as deleteDocument.
     DeleteOutcome deleteRow(int row);
-    // Asks "Хотите действительно удалить элемент?" and, when parameter 24 says so, the reason;
-    // refuses for the rights (a user above level 1 with parameter 19), a document held by a
-    // window, or an order with a sale document; deletes the order, its schemes, replacement
-    // table, materials and lines in one transaction with the action log entry (450). The
-    // order's payments and the lines' condition values stay. Refusals and the failure are
-    // shown; the rows are not re-read.
-    DeleteOutcome deleteDocument(int kind, qint64 id);
+    // Asks "Хотите действительно удалить элемент?" and, when parameter 24 says so, the reason
+    // (unless one is given beforehand, as the command line does); refuses for the rights (a
+    // user above level 1 with parameter 19), a document held by a window, or an order with a
+    // sale document; deletes the order, its schemes, replacement table, materials and lines in
+    // one transaction with the action log entry (450). The order's payments and the lines'
+    // condition values stay. Refusals and the failure are shown; the rows are not re-read.
+    DeleteOutcome deleteDocument(int kind, qint64 id, const QString &givenReason = {});
+    // The action log's text of the last document deleted.
+    QString deletedText() const { return m_deletedText; }
 
     // Asks, then sets flProvDocReal of every order of the period from its sale document
     // (1 posted, 0 otherwise) in one transaction, a month at a time with progress; orders
@@ -122,6 +124,7 @@ private:
     qint32 m_userLevel = 0;
     SearchField m_searchField = SearchCounterparty;
     QString m_searchText;
+    QString m_deletedText;
     QueryRowsModel m_rows;
 };
 
