@@ -4,6 +4,7 @@
 #include "catalogues/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "journal/TfrmGurnalG.h"
 #include "order/TfrmDOCZakaz.h"
 #include "platform/Cp1251.h"
 #include "platform/WorkstationLocale.h"
@@ -163,8 +164,10 @@ VORLAN_EXPORT void CreateNewSakaz()
     TfrmDOCZakaz::CreateNewSakaz(gContext());
 }
 
-// The journal and the reports come with their own subsystems.
-VORLAN_EXPORT void OpenGurnalSakaz() {}
+VORLAN_EXPORT void OpenGurnalSakaz()
+{
+    TfrmGurnalG::OpenGurnalSakaz(gContext());
+}
 
 VORLAN_EXPORT void OpenSprIzd()
 {
@@ -176,6 +179,7 @@ VORLAN_EXPORT void OpenSprMF()
     openProductCatalogue(gContext(), KindSchemes);
 }
 
+// The reports come with their own subsystem.
 VORLAN_EXPORT void OpenRepProizvodstvo() {}
 VORLAN_EXPORT void OpenRepOPLATA() {}
 
