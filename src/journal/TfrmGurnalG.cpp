@@ -7,8 +7,6 @@
 #include "order/TfrmDOCZakazIcons.h"
 #include "platform/QueryRowsModel.h"
 #include "platform/widgets/WindowKit.h"
-#include "shell/dialogs/TfrmListDocGMF.h"
-#include "shell/dialogs/TfrmPeriod.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,11 +76,11 @@ public:
 
 } // namespace
 
-TfrmGurnalG::TfrmGurnalG(ModuleContext &context, QWidget *parent)
+TfrmGurnalG::TfrmGurnalG(ModuleContext &context, JournalDialogs dialogs, QWidget *parent)
     : ModuleWindow(parent)
     , m_context(context)
     , m_journal(*context.services, *context.prompter, context.settings, context.userLevel())
-    , m_runDialog([](QDialog &dialog) { return dialog.exec(); })
+    , m_dialogs(std::move(dialogs))
 {
     setObjectName(QStringLiteral("frmGurnalG"));
     setWindowTitle(QStringLiteral("Журнал модуля"));
@@ -96,7 +94,7 @@ TfrmGurnalG::~TfrmGurnalG()
     dbGridSpr->setModel(nullptr);
 }
 
-TfrmGurnalG *TfrmGurnalG::OpenGurnalSakaz(ModuleContext &context)
+TfrmGurnalG *TfrmGurnalG::OpenGurnalSakaz(ModuleContext &context, const JournalDialogs &dialogs)
 {
     if (!context.gApplication || !context.services || !context.prompter)
         return nullptr;
@@ -107,7 +105,7 @@ TfrmGurnalG *TfrmGurnalG::OpenGurnalSakaz(ModuleContext &context)
                 return open;
         return nullptr;
     }
-    auto *window = new TfrmGurnalG(context);
+    auto *window = new TfrmGurnalG(context, dialogs);
     window->setTag(kModuleWindowTag);
     app.showMdiChild(window);
     return window;
@@ -219,6 +217,8 @@ void TfrmGurnalG::buildControls()
     connect(btnRefresh, &QToolButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnDiapazon, &QToolButton::clicked, this, [this] { btnDiapazonClick(); });
     connect(btnSelectDoc, &QToolButton::clicked, this, [this] { btnSelectDocClick(); });
+    btnDiapazon->setEnabled(bool(m_dialogs.period));
+    btnSelectDoc->setEnabled(bool(m_dialogs.kinds));
     connect(btnUpdateProvDoc, &QToolButton::clicked, this, [this] { btnUpdateProvDocClick(); });
     connect(cbFieldsSearch, &QComboBox::activated, this,
             [this](int item) { cbFieldsSearchChange(item); });
@@ -302,10 +302,10 @@ void TfrmGurnalG::btnDelRecClick()
 
 void TfrmGurnalG::btnDiapazonClick()
 {
-    ModuleSettings &settings = m_context.settings;
-    TfrmPeriod dialog(settings.gDateFirstG, settings.gDateEndG, this);
+    if (!m_dialogs.period)
+        return;
     bool accepted = false;
-    command([&] { accepted = m_runDialog(dialog) == QDialog::Accepted; });
+    command([&] { accepted = m_dialogs.period(this, m_context.settings); });
     if (!accepted)
         return;
     setWindowTitle(m_journal.caption());
@@ -314,9 +314,10 @@ void TfrmGurnalG::btnDiapazonClick()
 
 void TfrmGurnalG::btnSelectDocClick()
 {
-    TfrmListDocGMF dialog(m_context.settings.gSelGurnalGMF, this);
+    if (!m_dialogs.kinds)
+        return;
     bool accepted = false;
-    command([&] { accepted = m_runDialog(dialog) == QDialog::Accepted; });
+    command([&] { accepted = m_dialogs.kinds(this, m_context.settings); });
     if (accepted)
         RefreshWork();
 }

@@ -8,7 +8,6 @@
 #include <functional>
 
 class QComboBox;
-class QDialog;
 class QLineEdit;
 class QMdiSubWindow;
 class QMenu;
@@ -19,6 +18,15 @@ namespace vorlan {
 
 struct ModuleContext;
 
+// The dialogs of the shell the journal shows: the period ("Выбор периода отбора") and the
+// document kinds ("Список документов"). Each edits the settings over the owner window and
+// returns true on OK. The shell hands them over; a journal without one has the button disabled.
+struct JournalDialogs
+{
+    std::function<bool(QWidget *owner, ModuleSettings &settings)> period;
+    std::function<bool(QWidget *owner, ModuleSettings &settings)> kinds;
+};
+
 // The journal of the module's documents: an MDI child of the host, one at a time, listing the
 // orders of the period. Its handlers forward to OrderJournal; orders open in the order window.
 // The controls carry the names the module gives them.
@@ -26,12 +34,12 @@ class TfrmGurnalG : public ModuleWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmGurnalG(ModuleContext &context, QWidget *parent = nullptr);
+    TfrmGurnalG(ModuleContext &context, JournalDialogs dialogs, QWidget *parent = nullptr);
     ~TfrmGurnalG() override;
 
     // "Журнал заказов": the open journal comes to the front (restored when minimized), or a
     // new one (tag 100) opens in the host.
-    static TfrmGurnalG *OpenGurnalSakaz(ModuleContext &context);
+    static TfrmGurnalG *OpenGurnalSakaz(ModuleContext &context, const JournalDialogs &dialogs);
 
     OrderJournal &journal() { return m_journal; }
 
@@ -48,10 +56,6 @@ public:
     void btnSelectDocClick();
     void btnUpdateProvDocClick();
     void cbFieldsSearchChange(int item);
-
-    // Runs the period and kinds dialogs modally; replaceable for scripts and tests.
-    using DialogRunner = std::function<int(QDialog &dialog)>;
-    void setDialogRunner(DialogRunner run) { m_runDialog = std::move(run); }
 
     QSize sizeHint() const override;
 
@@ -83,7 +87,7 @@ private:
 
     ModuleContext &m_context;
     OrderJournal m_journal;
-    DialogRunner m_runDialog;
+    JournalDialogs m_dialogs;
     bool m_busy = false;
     bool m_freshlyBuilt = true;
     QPointer<QMdiSubWindow> m_subWindow;

@@ -13,7 +13,9 @@
 #include "shell/ModuleInfo.h"
 #include "shell/ModuleStartup.h"
 #include "shell/dialogs/TfrmAboutDll.h"
+#include "shell/dialogs/TfrmListDocGMF.h"
 #include "shell/dialogs/TfrmParamMod.h"
+#include "shell/dialogs/TfrmPeriod.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -129,6 +131,21 @@ void showParameters()
     dialog.exec();
 }
 
+// The journal's period and document kinds are the shell's dialogs.
+JournalDialogs journalDialogs()
+{
+    return {
+        [](QWidget *owner, ModuleSettings &settings) {
+            TfrmPeriod dialog(settings.gDateFirstG, settings.gDateEndG, owner);
+            return dialog.exec() == QDialog::Accepted;
+        },
+        [](QWidget *owner, ModuleSettings &settings) {
+            TfrmListDocGMF dialog(settings.gSelGurnalGMF, owner);
+            return dialog.exec() == QDialog::Accepted;
+        },
+    };
+}
+
 } // namespace
 
 #define VORLAN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -166,7 +183,7 @@ VORLAN_EXPORT void CreateNewSakaz()
 
 VORLAN_EXPORT void OpenGurnalSakaz()
 {
-    TfrmGurnalG::OpenGurnalSakaz(gContext());
+    TfrmGurnalG::OpenGurnalSakaz(gContext(), journalDialogs());
 }
 
 VORLAN_EXPORT void OpenSprIzd()

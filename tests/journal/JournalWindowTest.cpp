@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,7 +96,7 @@ protected:
 
     TfrmGurnalG *open()
     {
-        TfrmGurnalG *w = TfrmGurnalG::OpenGurnalSakaz(m_context);
+        TfrmGurnalG *w = TfrmGurnalG::OpenGurnalSakaz(m_context, m_dialogs);
         EXPECT_TRUE(w);
         return w;
     }
@@ -125,6 +126,21 @@ protected:
     }
 
     ModuleContext m_context;
+    // The shell's dialogs, answered by the test.
+    std::function<void(TfrmPeriod &)> m_answerPeriod;
+    std::function<void(TfrmListDocGMF &)> m_answerKinds;
+    JournalDialogs m_dialogs{
+        [this](QWidget *owner, ModuleSettings &settings) {
+            TfrmPeriod dialog(settings.gDateFirstG, settings.gDateEndG, owner);
+            m_answerPeriod(dialog);
+            return dialog.result() == QDialog::Accepted;
+        },
+        [this](QWidget *owner, ModuleSettings &settings) {
+            TfrmListDocGMF dialog(settings.gSelGurnalGMF, owner);
+            m_answerKinds(dialog);
+            return dialog.result() == QDialog::Accepted;
+        },
+    };
     std::unique_ptr<HostWindow> m_host;
     QList<qint64> m_orders;
 };
@@ -154,7 +170,7 @@ TEST_P(JournalWindowTest, OpensOnceWithTheNewestOrderCurrent)
 
     // The second call brings the same window back, restored.
     m_host->mdiArea()->subWindowList().at(0)->showMinimized();
-    EXPECT_EQ(TfrmGurnalG::OpenGurnalSakaz(m_context), w.data());
+    EXPECT_EQ(TfrmGurnalG::OpenGurnalSakaz(m_context, m_dialogs), w.data());
     EXPECT_EQ(m_host->mdiChildCount(), 1);
     EXPECT_FALSE(m_host->mdiChildMinimized(0));
 }
@@ -288,25 +304,21 @@ TEST_P(JournalWindowTest, SearchPeriodAndKindsChangeTheRows)
     EXPECT_EQ(rowIds().size(), 3);
 
     // The period: the caption and the rows follow.
-    w->setDialogRunner([](QDialog &dialog) {
-        auto &period = dynamic_cast<TfrmPeriod &>(dialog);
+    m_answerPeriod = [](TfrmPeriod &period) {
         period.dtpFirst->setDate(QDate(2026, 3, 5));
         period.dtpEnd->setDate(QDate(2026, 3, 15));
-        period.accept();
-        return int(QDialog::Accepted);
-    });
+        period.btnOk->click();
+    };
     w->btnDiapazon->click();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Журнал МОДУЛЯ: Vorlan [05.03.2026 - 15.03.2026]"));
     EXPECT_EQ(rowIds(), (QList<qint64>{m_orders.at(1)}));
     EXPECT_EQ(m_context.settings.gDateFirstG.date(), QDate(2026, 3, 5));
 
     // Kinds: unticking orders still lists orders.
-    w->setDialogRunner([](QDialog &dialog) {
-        auto &kinds = dynamic_cast<TfrmListDocGMF &>(dialog);
+    m_answerKinds = [](TfrmListDocGMF &kinds) {
         kinds.cbListDOC->item(0)->setCheckState(Qt::Unchecked);
-        kinds.accept();
-        return int(QDialog::Accepted);
-    });
+        kinds.btnSelect->click();
+    };
     w->btnSelectDoc->click();
     EXPECT_EQ(m_context.settings.gSelGurnalGMF, 1);
     EXPECT_EQ(rowIds(), (QList<qint64>{m_orders.at(1)}));
