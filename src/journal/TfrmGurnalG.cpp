@@ -327,7 +327,7 @@ void TfrmGurnalG::btnUpdateProvDocClick()
     const int row = currentRow(dbGridSpr);
     command([&] {
         std::unique_ptr<QProgressDialog> progress;
-        const bool done = m_journal.updateSaleFlags([&](int step, int total) {
+        m_journal.updateSaleFlags([&](int step, int total) {
             if (!progress) {
                 progress = std::make_unique<QProgressDialog>(
                     QStringLiteral("Обновление связей с документами реализации ТМЦ..."),
@@ -340,7 +340,6 @@ void TfrmGurnalG::btnUpdateProvDocClick()
             QCoreApplication::processEvents();
             return !progress->wasCanceled();
         });
-        Q_UNUSED(done);
     });
     // Written, stopped or failed: the rows are read again.
     command([&] { standOn(m_journal.refreshKeepingPosition(row)); });
