@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "CalcCommand.h"
+#include "JournalCommand.h"
 #include "OrderCommand.h"
 #include "SaleCommand.h"
 #include "SchemeCommand.h"
@@ -52,6 +53,12 @@ const char *const kUsage
       "                             (vorlan order --help)\n"
       "  order sale ORDER_ID        write the order's sale document (\"Расход\"); prints its\n"
       "                             label\n"
+      "  order delete ORDER_ID [--reason TEXT]\n"
+      "                             delete an order with its lines, materials and schemes, as\n"
+      "                             the journal does (vorlan order --help)\n"
+      "  journal [--from DATE] [--to DATE] [--format csv|json]\n"
+      "                             list the orders of the journal's period\n"
+      "                             (vorlan journal --help)\n"
       "  sale post DOC_ID [--cost-price-type ID]\n"
       "  sale unpost DOC_ID         post or unpost a sale document as the host would, with its\n"
       "                             goods movements at cost (vorlan sale --help)\n"
@@ -298,6 +305,8 @@ int runCli(const QStringList &argsIn)
         return runOrderCommand(g.db, g.user, rest);
     if (command == QLatin1String("sale"))
         return runSaleCommand(g.db, rest);
+    if (command == QLatin1String("journal"))
+        return runJournalCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 

@@ -1,5 +1,6 @@
 #include "OrderCommand.h"
 
+#include "JournalCommand.h"
 #include "SaleCommand.h"
 
 #include "context/ModuleContext.h"
@@ -28,6 +29,7 @@ const char kOrderUsage[]
       "       vorlan [--db D] [--user ID] order explain ORDER_ID [--line LINE_ID]\n"
       "                                   [--decimal-separator SEP]\n"
       "       vorlan [--db D] [--user ID] order sale ORDER_ID\n"
+      "       vorlan [--db D] [--user ID] order delete ORDER_ID [--reason TEXT]\n"
       "\n"
       "  show     the order of that ID as the order window shows it: the header with the names\n"
       "           of its references, the product lines with their material rows, the order\n"
@@ -59,6 +61,16 @@ const char kOrderUsage[]
       "           for an order that opens read-only (open in another window, or its sale\n"
       "           document posted or held elsewhere). No lock outlives the command.\n"
       "\n"
+      "  delete   deletes the order as \"Удалить\" of the journal does, as the user given:\n"
+      "           its lines, material rows, replacement rows and the schemes copied for it go\n"
+      "           with it in one transaction, logged as action 450 with the reason; its\n"
+      "           payments and the lines' condition values stay. Refused, with nothing\n"
+      "           deleted, when the host forbids the user to delete documents (parameter 19\n"
+      "           for users above level 1), when the order is open in a window, when it has a\n"
+      "           sale document, and without --reason when parameter 24 asks for one. Prints\n"
+      "           the action log's text.\n"
+      "  --reason TEXT  why the order is deleted (at most 250 characters are kept)\n"
+      "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
       "  --line LINE_ID  one product line of the order (its ID)\n"
@@ -66,7 +78,7 @@ const char kOrderUsage[]
       "                           (default: the locale's)\n"
       "\n"
       "Exit status: 0 success, 1 no such order or line, an order open elsewhere, a line that\n"
-      "could not be calculated or a database failure, 2 usage error.\n";
+      "could not be calculated, a refused delete or a database failure, 2 usage error.\n";
 
 int usageError(const QString &text)
 {
@@ -522,7 +534,7 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return 0;
     }
     if (args.isEmpty())
-        return usageError(QStringLiteral("expected show, recalc, explain or sale"));
+        return usageError(QStringLiteral("expected show, recalc, explain, sale or delete"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
@@ -530,9 +542,11 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderExplain(database, user, args);
     if (verb == QLatin1String("sale"))
         return runOrderSale(database, user, args);
+    if (verb == QLatin1String("delete"))
+        return runOrderDelete(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
-            QStringLiteral("expected show, recalc, explain or sale, not '%1'").arg(verb));
+            QStringLiteral("expected show, recalc, explain, sale or delete, not '%1'").arg(verb));
     std::optional<qint64> id;
     bool json = false;
     while (!args.isEmpty()) {

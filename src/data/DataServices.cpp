@@ -281,6 +281,11 @@ void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
     q.exec();
 }
 
+void DataServices::HoldBlocking(int element, int kind, qint64 id)
+{
+    m_db.lockName(lockRowName(element, kind, id));
+}
+
 bool DataServices::TryBlocking(int element, int kind, qint64 id)
 {
     // The test and the take are one statement in one transaction. SQLite's transaction holds

@@ -68,6 +68,9 @@ public:
     // Takes the record lock unless somebody holds it: true when this call took it. The test
     // and the take are one step, so two desks can never both find the record free.
     bool TryBlocking(int element, int kind, qint64 id);
+    // Inside a transaction: every TryBlocking of the record waits until the transaction ends,
+    // so that a test of its lock and the writes that depend on it are one step.
+    void HoldBlocking(int element, int kind, qint64 id);
 
     void LogUserAction(int action, qint64 intCode, const QString &text, const QString &strCode);
     DefaultElement GetDefaultElement(qint64 user, int element);

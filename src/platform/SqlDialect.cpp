@@ -86,6 +86,12 @@ QString SqlDialect::dateTimeType() const
     return QStringLiteral("TIMESTAMP");
 }
 
+QString SqlDialect::datePart(const QString &expression) const
+{
+    return isSQLite() ? QStringLiteral("date(") + expression + QLatin1Char(')')
+                      : QStringLiteral("CAST(") + expression + QStringLiteral(" AS DATE)");
+}
+
 QString SqlDialect::doubleType() const
 {
     return isSQLite() ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");

@@ -33,6 +33,10 @@ public:
     QString dateTimeType() const;
     QString doubleType() const;
 
+    // The date part of a date-time expression (the day at midnight, the host's DateValue):
+    // SQLite gives the text "YYYY-MM-DD", PostgreSQL a date.
+    QString datePart(const QString &expression) const;
+
     // Settings of a new session, run once after connecting; they write nothing to the database.
     QStringList sessionSetup() const;
     // Switches the database to write-ahead logging (kept in the SQLite file); empty elsewhere.

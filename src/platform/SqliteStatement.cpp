@@ -156,8 +156,9 @@ QVariant SqliteStatement::value(int column) const
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
                                    sqlite3_column_bytes(m_stmt, column)));
     default: {
-        const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_stmt, column));
-        return QVariant(QString::fromUtf16(text, sqlite3_column_bytes16(m_stmt, column) / 2));
+        // The file keeps UTF-8: one conversion, without SQLite's UTF-16 copy of the text.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
     }
     }
 }

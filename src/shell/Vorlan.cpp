@@ -4,6 +4,7 @@
 #include "catalogues/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "journal/TfrmGurnalG.h"
 #include "order/TfrmDOCZakaz.h"
 #include "platform/Cp1251.h"
 #include "platform/WorkstationLocale.h"
@@ -12,7 +13,9 @@
 #include "shell/ModuleInfo.h"
 #include "shell/ModuleStartup.h"
 #include "shell/dialogs/TfrmAboutDll.h"
+#include "shell/dialogs/TfrmListDocGMF.h"
 #include "shell/dialogs/TfrmParamMod.h"
+#include "shell/dialogs/TfrmPeriod.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -128,6 +131,21 @@ void showParameters()
     dialog.exec();
 }
 
+// The journal's period and document kinds are the shell's dialogs.
+JournalDialogs journalDialogs()
+{
+    return {
+        [](QWidget *owner, ModuleSettings &settings) {
+            TfrmPeriod dialog(settings.gDateFirstG, settings.gDateEndG, owner);
+            return dialog.exec() == QDialog::Accepted;
+        },
+        [](QWidget *owner, ModuleSettings &settings) {
+            TfrmListDocGMF dialog(settings.gSelGurnalGMF, owner);
+            return dialog.exec() == QDialog::Accepted;
+        },
+    };
+}
+
 } // namespace
 
 #define VORLAN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -163,8 +181,10 @@ VORLAN_EXPORT void CreateNewSakaz()
     TfrmDOCZakaz::CreateNewSakaz(gContext());
 }
 
-// The journal and the reports come with their own subsystems.
-VORLAN_EXPORT void OpenGurnalSakaz() {}
+VORLAN_EXPORT void OpenGurnalSakaz()
+{
+    TfrmGurnalG::OpenGurnalSakaz(gContext(), journalDialogs());
+}
 
 VORLAN_EXPORT void OpenSprIzd()
 {
@@ -176,6 +196,7 @@ VORLAN_EXPORT void OpenSprMF()
     openProductCatalogue(gContext(), KindSchemes);
 }
 
+// The reports come with their own subsystem.
 VORLAN_EXPORT void OpenRepProizvodstvo() {}
 VORLAN_EXPORT void OpenRepOPLATA() {}
 

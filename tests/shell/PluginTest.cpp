@@ -190,6 +190,25 @@ TEST_F(HostTest, OpenersReuseTheirWindow)
     EXPECT_TRUE(activateModuleWindow(*m_host, QStringLiteral("TfrmSprG"), 23));
 }
 
+TEST_F(HostTest, JournalFromTheMenuOpensOnce)
+{
+    QAction *journal = nullptr;
+    for (QAction *a : m_host->moduleMenu()->actions())
+        if (a->text() == QStringLiteral("Журнал заказов"))
+            journal = a;
+    ASSERT_TRUE(journal);
+    journal->trigger();
+    ASSERT_EQ(m_host->mdiChildCount(), 1);
+    EXPECT_EQ(m_host->mdiChildClassName(0), QStringLiteral("TfrmGurnalG"));
+    EXPECT_EQ(m_host->mdiChildTag(0), kModuleWindowTag);
+    EXPECT_TRUE(
+        m_host->mdiChild(0)->windowTitle().startsWith(QStringLiteral("Журнал МОДУЛЯ: Vorlan [")));
+    m_host->mdiArea()->subWindowList().first()->showMinimized();
+    journal->trigger();
+    EXPECT_EQ(m_host->mdiChildCount(), 1);
+    EXPECT_FALSE(m_host->mdiChildMinimized(0)) << "the second call restores the journal";
+}
+
 TEST_F(HostTest, CloseDestroysOnlyTheModulesWindowsAndWritesSettings)
 {
     for (int i = 0; i < 3; ++i)

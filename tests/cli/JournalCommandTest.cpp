@@ -1,0 +1,245 @@
+#include "CliCommands.h"
+
+#include "support/TestDatabase.h"
+
+#include "context/ModuleContext.h"
+#include "demo/DemoDatabase.h"
+#include "platform/NumberFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace vorlan::test {
+namespace {
+
+struct CliRun
+{
+    int code;
+    std::string out;
+    std::string err;
+};
+
+CliRun run(const QStringList &args)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = runCli(args);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {code, out, err};
+}
+
+bool contains(const std::string &text, const QString &part)
+{
+    return text.find(part.toStdString()) != std::string::npos;
+}
+
+// The demo database of one engine with a few orders of May 2020 beside the demo's own; the
+// commands run on it as a separate program would, with a desk of their own (VORLAN_HOME).
+class JournalCommandTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        if (!engineAvailable(GetParam()))
+            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+        NumberFormat::forceDecimalSeparator(QChar('.'));
+        m_oldHome = qgetenv("VORLAN_HOME");
+        qputenv("VORLAN_HOME", m_home.path().toUtf8());
+        m_database = std::make_unique<TestDatabase>(GetParam());
+        m_db = m_database->open(ShareMode::Shared);
+        createDemoDatabase(*m_db);
+        m_kontra = scalar(QStringLiteral("SELECT MIN(ID) FROM tKontra;")).toLongLong();
+        m_first = order(101, QDateTime(QDate(2020, 5, 1), QTime(0, 0)), m_kontra, 1500.5,
+                        QStringLiteral("срочно, \"до обеда\""));
+        m_second = order(102, QDateTime(QDate(2020, 5, 31), QTime(23, 59, 59)), 0, 20, QString());
+        order(103, QDateTime(QDate(2020, 6, 1), QTime(0, 0)), m_kontra, 30, QString());
+        order(104, QDateTime(QDate(2020, 4, 30), QTime(23, 59, 59)), m_kontra, 40, QString());
+    }
+    void TearDown() override
+    {
+        m_db.reset();
+        if (m_oldHome.isNull())
+            qunsetenv("VORLAN_HOME");
+        else
+            qputenv("VORLAN_HOME", m_oldHome);
+        NumberFormat::forceDecimalSeparator(QChar());
+    }
+
+    CliRun cli(const QStringList &args)
+    {
+        return run(QStringList{"--db", m_database->target()} + args);
+    }
+    QVariant scalar(const QString &sql)
+    {
+        Query q = m_db->query(sql);
+        q.exec();
+        const QVariant v = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return v;
+    }
+    qint64 count(const QString &sql) { return scalar(sql).toLongLong(); }
+    qint64 order(qint64 numdoc, const QDateTime &dt, qint64 kontra, double summa,
+                 const QString &koment)
+    {
+        Query q = m_db->insertQuery(QStringLiteral(
+            "INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, summadoc, kod_vid_doc, id_kontra, "
+            "koment, id_user_creater, id_user, fl_state, id_DocReal) VALUES "
+            "(:pNum, :pDt, :pSum, 50, :pKA, :pKom, 1, 1, 1, 0);"));
+        q.bindInt(QStringLiteral(":pNum"), numdoc)
+            .bindDateTime(QStringLiteral(":pDt"), dt)
+            .bindDouble(QStringLiteral(":pSum"), summa)
+            .bindInt(QStringLiteral(":pKA"), kontra)
+            .bindText(QStringLiteral(":pKom"), koment);
+        return q.execInsert();
+    }
+    bool exists(qint64 order)
+    {
+        return count(
+                   QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzDocZakaz WHERE ID=%1;").arg(order))
+               == 1;
+    }
+
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Connection> m_db;
+    qint64 m_kontra = 0, m_first = 0, m_second = 0;
+};
+
+TEST_P(JournalCommandTest, ListsThePeriodsOrdersAsCsvAndJson)
+{
+    const QString kontra
+        = scalar(QStringLiteral("SELECT name FROM tKontra WHERE ID=%1;").arg(m_kontra)).toString();
+    const QString user = scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1;")).toString();
+    const CliRun csv = cli({"journal", "--from", "2020-05-01", "--to", "31.05.2020"});
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    EXPECT_EQ(QString::fromStdString(csv.out),
+              QStringLiteral("id,kind,kindName,state,stateText,posted,number,date,time,sum,"
+                             "counterparty,user,comment\n"
+                             "%1,50,Заказ на производство,1,В работе,0,101,2020-05-01,00:00:00,"
+                             "1500.50,%3,%4,\"срочно, \"\"до обеда\"\"\"\n"
+                             "%2,50,Заказ на производство,1,В работе,0,102,2020-05-31,23:59:59,"
+                             "20.00,???,%4,\n")
+                  .arg(m_first)
+                  .arg(m_second)
+                  .arg(kontra, user));
+
+    const CliRun json
+        = cli({"journal", "--from", "2020-05-01", "--to", "2020-05-31", "--format", "json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(doc.value("from").toString(), QStringLiteral("2020-05-01"));
+    EXPECT_EQ(doc.value("to").toString(), QStringLiteral("2020-05-31"));
+    const QJsonArray orders = doc.value("orders").toArray();
+    ASSERT_EQ(orders.size(), 2);
+    const QJsonObject first = orders.at(0).toObject();
+    EXPECT_EQ(first.value("id").toInteger(), m_first);
+    EXPECT_EQ(first.value("number").toInteger(), 101);
+    EXPECT_EQ(first.value("sum").toDouble(), 1500.5);
+    EXPECT_EQ(first.value("posted").toBool(), false);
+    EXPECT_EQ(first.value("counterparty").toString(), kontra);
+    EXPECT_EQ(orders.at(1).toObject().value("time").toString(), QStringLiteral("23:59:59"));
+}
+
+TEST_P(JournalCommandTest, ThePeriodIsTheDesksUnlessGiven)
+{
+    ModuleSettings desk;
+    desk.gDateFirstG = QDateTime(QDate(2020, 5, 31), QTime(12, 0));
+    desk.gDateEndG = QDateTime(QDate(2020, 6, 1), QTime(8, 0));
+    ASSERT_TRUE(saveSettings(m_home.path(), desk));
+    auto numbers = [&](const QStringList &args) {
+        const CliRun r = cli(QStringList{"journal", "--format", "json"} + args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        QList<qint64> out;
+        const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+        for (const QJsonValue &o : doc.value("orders").toArray())
+            out << o.toObject().value("number").toInteger();
+        return out;
+    };
+    EXPECT_EQ(numbers({}), (QList<qint64>{102, 103}));
+    EXPECT_EQ(numbers({"--from", "2020-04-30"}), (QList<qint64>{104, 101, 102, 103}));
+    EXPECT_EQ(numbers({"--to", "2020-05-31"}), (QList<qint64>{102}));
+    EXPECT_EQ(numbers({"--from", "2020-06-02"}), (QList<qint64>{})) << "a start after the end";
+
+    for (const QStringList &args :
+         std::initializer_list<QStringList>{{"journal", "--from"},
+                                            {"journal", "--from", "2020-13-01"},
+                                            {"journal", "--to", "yesterday"},
+                                            {"journal", "--format", "xml"},
+                                            {"journal", "extra"}}) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(contains(cli({"journal", "--help"}).out, QStringLiteral("--format csv")));
+}
+
+TEST_P(JournalCommandTest, OrderDeleteRefusesAsTheJournalDoesAndDeletesWithTheReason)
+{
+    const CliRun usage = cli({"order", "delete"});
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_EQ(cli({"order", "delete", "x"}).code, 2);
+    EXPECT_EQ(cli({"order", "delete", "1", "--reason"}).code, 2);
+
+    const CliRun missing = cli({"order", "delete", "999999"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(contains(missing.err, QStringLiteral("заказ 999999 не найден"))) << missing.err;
+
+    // Parameter 24: no reason, no delete.
+    DataServices services(*m_db, 1);
+    services.WriteParam(24, 1);
+    const QString id = QString::number(m_first);
+    const CliRun noReason = cli({"order", "delete", id});
+    EXPECT_EQ(noReason.code, 1);
+    EXPECT_TRUE(contains(noReason.err, QStringLiteral("--reason"))) << noReason.err;
+    EXPECT_TRUE(exists(m_first));
+
+    // Parameter 19 holds back the second demo user (level 2).
+    services.WriteParam(19, 1);
+    const CliRun forbidden = cli({"--user", "2", "order", "delete", id, "--reason", "дубль"});
+    EXPECT_EQ(forbidden.code, 1);
+    EXPECT_TRUE(
+        contains(forbidden.err, QStringLiteral("Установлен запрет на удаление документов!")))
+        << forbidden.err;
+    EXPECT_TRUE(exists(m_first));
+
+    // Open in a window.
+    ASSERT_TRUE(services.TryBlocking(LockDocument, DocOrder, m_first));
+    const CliRun held = cli({"order", "delete", id, "--reason", "дубль"});
+    EXPECT_EQ(held.code, 1);
+    EXPECT_TRUE(contains(held.err, QStringLiteral("Документ используется!\nУдаление запрещено!")))
+        << held.err;
+    services.SetBlocking(LockDocument, DocOrder, m_first, false);
+
+    // With a sale document.
+    const qint64 doc = m_db->insertQuery(QStringLiteral("INSERT INTO tDocRaschod (numdoc, "
+                                                        "kod_vid_doc) VALUES (1, 4);"))
+                           .execInsert();
+    m_db->execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=%1 WHERE ID=%2;")
+                      .arg(doc)
+                      .arg(m_first));
+    const CliRun linked = cli({"order", "delete", id, "--reason", "дубль"});
+    EXPECT_EQ(linked.code, 1);
+    EXPECT_TRUE(contains(linked.err, QStringLiteral("Имеется ссылка на документ!"))) << linked.err;
+    EXPECT_TRUE(exists(m_first));
+
+    // The sale document deleted in the host: the order goes, as the first user.
+    m_db->execute(QStringLiteral("DELETE FROM tDocRaschod WHERE ID=%1;").arg(doc));
+    const CliRun deleted = cli({"order", "delete", id, "--reason", "дубль"});
+    ASSERT_EQ(deleted.code, 0) << deleted.err;
+    EXPECT_EQ(deleted.out, "Документ Заказ на производство №101 от 01.05.2020 удален\n");
+    EXPECT_FALSE(exists(m_first));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT kod_STR FROM tListActionUsers WHERE kod_action=450;"))
+                  .toString(),
+              QStringLiteral("дубль"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalCommandTest, ::testing::ValuesIn(testEngines()),
+                         engineName);
+
+} // namespace
+} // namespace vorlan::test
