@@ -52,7 +52,6 @@ ReportData ProductionReport::build(const ReportContext &context, const Options &
         throw ReportRefused(kProfitRefused);
 
     Connection &db = context.db();
-    const SqlDialect &dialect = db.dialect();
     ReportData data;
     data.projectFile = QStringLiteral("DizudRep.rav");
     data.reportName = reportName(options);
@@ -69,40 +68,21 @@ ReportData ProductionReport::build(const ReportContext &context, const Options &
     data.params.insert(QStringLiteral("ValRub"), context.currency.wNameKurc);
     data.params.insert(QStringLiteral("ValKop"), context.currency.wSokrKopName);
 
-    const QString k = filterId("tKontra.ID", options.counterparty);
-    const QString p = filterId("T1.id_proect", options.project);
-    const SqlParams period = periodParams(options.from, options.to);
-    const QString orderDay = dialect.datePart(QStringLiteral("T1.dt_doc"));
+    SqlParams params = periodParams(options.from, options.to);
+    if (options.postedOnly && !options.profit && !options.byProjects)
+        params << SqlParam{QStringLiteral(":pProved"), true};
+    const QString sql = ordersSql(db.dialect(), options);
 
     if (options.profit) {
-        // Per order: the cost of the goods its sale document moved out (the register keeps
-        // outgoing amounts negative) and the markup on it. An order whose sale document moved
-        // nothing is not listed.
         data.params.insert(QStringLiteral("NameRep"),
                            QStringLiteral("ОТЧЕТ ПРОИЗВОДСТВА (НАЦЕНКА)"));
-        const QString dated = inPeriod(options.docRealDate ? QStringLiteral("RDT.dt_record")
-                                                           : QStringLiteral("T1.dt_doc"));
-        ReportDataSet orders = readDataSet(
-            db,
-            QStringLiteral("SELECT ") + orderDay
-                + QStringLiteral(" AS DateDoc, T1.numdoc, tKontra.name AS NameKA, "
-                                 "SUM(-RDT.summa) AS SummaTov, T1.summadoc, "
-                                 "(T1.summadoc-SUM(-RDT.summa)) AS SumNacenka FROM "
-                                 "t_PIn1GzDocZakaz T1, tKontra, tRegDvigTMC RDT WHERE (")
-                + dated
-                + QStringLiteral(" AND (T1.id_DocReal>0) AND (T1.id_DocReal=RDT.id_doc) AND "
-                                 "(RDT.kod_vid_doc=4) AND ")
-                + p + k
-                + QStringLiteral("(T1.id_kontra=tKontra.ID)) GROUP BY T1.ID, T1.dt_doc, "
-                                 "T1.numdoc, tKontra.name, T1.summadoc ORDER BY T1.dt_doc, "
-                                 "T1.ID;"),
-            period,
-            {{"DateDoc", Kind::Date},
-             {"numdoc", Kind::Integer},
-             {"NameKA", Kind::Text},
-             {"SummaTov", Kind::Money},
-             {"summadoc", Kind::Money},
-             {"SumNacenka", Kind::Money}});
+        ReportDataSet orders = readDataSet(db, sql, params,
+                                           {{"DateDoc", Kind::Date},
+                                            {"numdoc", Kind::Integer},
+                                            {"NameKA", Kind::Text},
+                                            {"SummaTov", Kind::Money},
+                                            {"summadoc", Kind::Money},
+                                            {"SumNacenka", Kind::Money}});
         ReportChart chart;
         chart.name = QStringLiteral("markup");
         chart.title = QStringLiteral("Наценка по заказам");
@@ -116,76 +96,88 @@ ReportData ProductionReport::build(const ReportContext &context, const Options &
     }
 
     data.params.insert(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПРОИЗВОДСТВА"));
-    const QString orderColumns
-        = orderDay
-          + QStringLiteral(" AS DateDoc, T1.numdoc, tKontra.name AS NameKA, T1.summadoc, "
-                           "T1.SumOplata, (T1.summadoc-T1.SumOplata) AS Dolg");
-    const QString orderInPeriod = inPeriod(QStringLiteral("T1.dt_doc"));
-
     if (options.byProjects) {
-        // The orders under the projects that have orders in the report. A chosen project
-        // disables this variant in the dialog, so it has no project filter.
-        ReportDataSet orders = readDataSet(
-            db,
-            QStringLiteral("SELECT T1.id_proect, ") + orderColumns
-                + QStringLiteral(" FROM t_PIn1GzDocZakaz T1, tKontra WHERE (") + orderInPeriod
-                + QStringLiteral(" AND ") + k
-                + QStringLiteral("(T1.id_kontra=tKontra.ID)) ORDER BY T1.dt_doc, T1.ID;"),
-            period,
-            {{"id_proect", Kind::Integer},
-             {"DateDoc", Kind::Date},
-             {"numdoc", Kind::Integer},
-             {"NameKA", Kind::Text},
-             {"summadoc", Kind::Money},
-             {"SumOplata", Kind::Money},
-             {"Dolg", Kind::Money}});
-        data.dataSets.insert(QStringLiteral("RvDS_PO"), orders);
-        data.dataSets.insert(
-            QStringLiteral("RvDS_MF"),
-            readDataSet(db,
-                        QStringLiteral("SELECT DISTINCT tProect.ID, tProect.name FROM "
-                                       "t_PIn1GzDocZakaz T1, tProect, tKontra WHERE (")
-                            + orderInPeriod + QStringLiteral(" AND ") + k
-                            + QStringLiteral("(T1.id_kontra=tKontra.ID) AND "
-                                             "(T1.id_proect=tProect.ID)) ORDER BY tProect.name, "
-                                             "tProect.ID;"),
-                        period, {{"ID", Kind::Integer}, {"name", Kind::Text}}));
+        data.dataSets.insert(QStringLiteral("RvDS_PO"), readDataSet(db, sql, params,
+                                                                    {{"id_proect", Kind::Integer},
+                                                                     {"DateDoc", Kind::Date},
+                                                                     {"numdoc", Kind::Integer},
+                                                                     {"NameKA", Kind::Text},
+                                                                     {"summadoc", Kind::Money},
+                                                                     {"SumOplata", Kind::Money},
+                                                                     {"Dolg", Kind::Money}}));
+        data.dataSets.insert(QStringLiteral("RvDS_MF"),
+                             readDataSet(db, projectsSql(options), params,
+                                         {{"ID", Kind::Integer}, {"name", Kind::Text}}));
         data.links << ReportLink{QStringLiteral("RvDS_PO"), QStringLiteral("RvDS_MF"),
                                  QStringLiteral("id_proect"), QStringLiteral("ID")};
         return data;
     }
+    data.dataSets.insert(QStringLiteral("RvDS_PO"), readDataSet(db, sql, params, kOrderColumns));
+    return data;
+}
 
+QString ProductionReport::ordersSql(const SqlDialect &dialect, const Options &options)
+{
+    const QString k = filterId("tKontra.ID", options.counterparty);
+    const QString p = filterId("T1.id_proect", options.project);
+    const QString orderDay = dialect.datePart(QStringLiteral("T1.dt_doc"));
+
+    if (options.profit) {
+        // Per order: the cost of the goods its sale document moved out (the register keeps
+        // outgoing amounts negative) and the markup on it. An order whose sale document moved
+        // nothing is not listed.
+        const QString dated = inPeriod(options.docRealDate ? QStringLiteral("RDT.dt_record")
+                                                           : QStringLiteral("T1.dt_doc"));
+        return QStringLiteral("SELECT ") + orderDay
+               + QStringLiteral(" AS DateDoc, T1.numdoc, tKontra.name AS NameKA, "
+                                "SUM(-RDT.summa) AS SummaTov, T1.summadoc, "
+                                "(T1.summadoc-SUM(-RDT.summa)) AS SumNacenka FROM "
+                                "t_PIn1GzDocZakaz T1, tKontra, tRegDvigTMC RDT WHERE (")
+               + dated
+               + QStringLiteral(" AND (T1.id_DocReal>0) AND (T1.id_DocReal=RDT.id_doc) AND "
+                                "(RDT.kod_vid_doc=4) AND ")
+               + p + k
+               + QStringLiteral("(T1.id_kontra=tKontra.ID)) GROUP BY T1.ID, T1.dt_doc, "
+                                "T1.numdoc, tKontra.name, T1.summadoc ORDER BY T1.dt_doc, "
+                                "T1.ID;");
+    }
+
+    const QString orderColumns
+        = orderDay
+          + QStringLiteral(" AS DateDoc, T1.numdoc, tKontra.name AS NameKA, T1.summadoc, "
+                           "T1.SumOplata, (T1.summadoc-T1.SumOplata) AS Dolg");
+    if (options.byProjects) {
+        // A chosen project disables this variant in the dialog, so it has no project filter.
+        return QStringLiteral("SELECT T1.id_proect, ") + orderColumns
+               + QStringLiteral(" FROM t_PIn1GzDocZakaz T1, tKontra WHERE (")
+               + inPeriod(QStringLiteral("T1.dt_doc")) + QStringLiteral(" AND ") + k
+               + QStringLiteral("(T1.id_kontra=tKontra.ID)) ORDER BY T1.dt_doc, T1.ID;");
+    }
     if (options.postedOnly) {
         // Orders whose sale document is posted, dated by the order or by the sale document.
         const QString dated = inPeriod(options.docRealDate ? QStringLiteral("T2.dt_doc")
                                                            : QStringLiteral("T1.dt_doc"));
-        SqlParams params = period;
-        params << SqlParam{QStringLiteral(":pProved"), true};
-        data.dataSets.insert(
-            QStringLiteral("RvDS_PO"),
-            readDataSet(db,
-                        QStringLiteral("SELECT ") + orderColumns
-                            + QStringLiteral(" FROM t_PIn1GzDocZakaz T1, tKontra, tDocRaschod T2 "
-                                             "WHERE (")
-                            + dated
-                            + QStringLiteral(" AND (T1.id_DocReal=T2.ID) AND "
-                                             "(T2.fl_proved=:pProved) AND ")
-                            + p + k
-                            + QStringLiteral("(T1.id_kontra=tKontra.ID)) ORDER BY T1.dt_doc, "
-                                             "T1.ID;"),
-                        params, kOrderColumns));
-        return data;
+        return QStringLiteral("SELECT ") + orderColumns
+               + QStringLiteral(" FROM t_PIn1GzDocZakaz T1, tKontra, tDocRaschod T2 WHERE (")
+               + dated
+               + QStringLiteral(" AND (T1.id_DocReal=T2.ID) AND (T2.fl_proved=:pProved) AND ") + p
+               + k + QStringLiteral("(T1.id_kontra=tKontra.ID)) ORDER BY T1.dt_doc, T1.ID;");
     }
+    return QStringLiteral("SELECT ") + orderColumns
+           + QStringLiteral(" FROM t_PIn1GzDocZakaz T1, tKontra WHERE (")
+           + inPeriod(QStringLiteral("T1.dt_doc")) + QStringLiteral(" AND ") + p + k
+           + QStringLiteral("(T1.id_kontra=tKontra.ID)) ORDER BY T1.dt_doc, T1.ID;");
+}
 
-    data.dataSets.insert(
-        QStringLiteral("RvDS_PO"),
-        readDataSet(db,
-                    QStringLiteral("SELECT ") + orderColumns
-                        + QStringLiteral(" FROM t_PIn1GzDocZakaz T1, tKontra WHERE (")
-                        + orderInPeriod + QStringLiteral(" AND ") + p + k
-                        + QStringLiteral("(T1.id_kontra=tKontra.ID)) ORDER BY T1.dt_doc, T1.ID;"),
-                    period, kOrderColumns));
-    return data;
+QString ProductionReport::projectsSql(const Options &options)
+{
+    // The projects that head a group: those of the report's orders.
+    return QStringLiteral("SELECT DISTINCT tProect.ID, tProect.name FROM t_PIn1GzDocZakaz T1, "
+                          "tProect, tKontra WHERE (")
+           + inPeriod(QStringLiteral("T1.dt_doc")) + QStringLiteral(" AND ")
+           + filterId("tKontra.ID", options.counterparty)
+           + QStringLiteral("(T1.id_kontra=tKontra.ID) AND (T1.id_proect=tProect.ID)) ORDER BY "
+                            "tProect.name, tProect.ID;");
 }
 
 ProductionOptionRules::ProductionOptionRules(qint32 userLevel, ProductionReport::Options options)

@@ -46,6 +46,12 @@ public:
     // "Сформировать": the report's data read from the database. The period covers its days
     // whole. Throws ReportRefused for the profit when the user's level hides it.
     static ReportData build(const ReportContext &context, const Options &options);
+
+    // The statement of the main data set "RvDS_PO" for these options, and of the projects list
+    // "RvDS_MF" of the variant by projects. The period is bound as :pDT_Beg and :pDT_End (see
+    // periodParams), the posted state of the variant posted only as :pProved (true).
+    static QString ordersSql(const SqlDialect &dialect, const Options &options);
+    static QString projectsSql(const Options &options);
 };
 
 // The option boxes of the production report dialog and the rules between them. Each click
