@@ -4,6 +4,28 @@
 
 namespace vorlan {
 
+namespace {
+
+// The day of a stored date: PostgreSQL hands dates and timestamps over as such, SQLite the
+// text "YYYY-MM-DD[ HH:MM:SS]", read here without building a local date-time per row.
+QDate dateOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    const QString text = value.toString();
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return {};
+    bool okYear = false, okMonth = false, okDay = false;
+    const int year = QStringView(text).mid(0, 4).toInt(&okYear);
+    const int month = QStringView(text).mid(5, 2).toInt(&okMonth);
+    const int day = QStringView(text).mid(8, 2).toInt(&okDay);
+    return okYear && okMonth && okDay ? QDate(year, month, day) : QDate();
+}
+
+} // namespace
+
 QString inPeriod(const QString &column)
 {
     return QStringLiteral("(") + column + QStringLiteral(">=:pDT_Beg AND ") + column
@@ -57,7 +79,7 @@ ReportDataSet readDataSet(Connection &db, const QString &sql, const SqlParams &p
                 row << QVariant(q.toText(i));
                 break;
             case ReportColumnKind::Date: {
-                const QDate d = q.toDateTime(i).date();
+                const QDate d = dateOf(q.value(i));
                 row << (d.isValid() ? QVariant(d) : QVariant());
                 break;
             }
