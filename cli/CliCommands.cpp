@@ -14,6 +14,7 @@
 #include "CalcCommand.h"
 #include "JournalCommand.h"
 #include "OrderCommand.h"
+#include "ReportCommand.h"
 #include "SaleCommand.h"
 #include "SchemeCommand.h"
 
@@ -59,6 +60,13 @@ const char *const kUsage
       "  journal [--from DATE] [--to DATE] [--format csv|json]\n"
       "                             list the orders of the journal's period\n"
       "                             (vorlan journal --help)\n"
+      "  report order ORDER_ID [--materials] --pdf FILE\n"
+      "  report payments --from DATE --to DATE [--type 0|1] [--counterparty ID] [--project ID]\n"
+      "                  (--pdf FILE | --xlsx FILE)\n"
+      "  report production --from DATE --to DATE [--by-projects] [--posted] [--sale-dates]\n"
+      "                  [--profit] [--counterparty ID] [--project ID] (--pdf FILE | --xlsx FILE)\n"
+      "                             the printed order or material list, the payment report and\n"
+      "                             the production report (vorlan report --help)\n"
       "  sale post DOC_ID [--cost-price-type ID]\n"
       "  sale unpost DOC_ID         post or unpost a sale document as the host would, with its\n"
       "                             goods movements at cost (vorlan sale --help)\n"
@@ -307,6 +315,8 @@ int runCli(const QStringList &argsIn)
         return runSaleCommand(g.db, rest);
     if (command == QLatin1String("journal"))
         return runJournalCommand(g.db, g.user, rest);
+    if (command == QLatin1String("report"))
+        return runReportCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 
