@@ -1,7 +1,5 @@
 #include "DefaultReportProjects.h"
 
-#include "reports/engine/ReportData.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

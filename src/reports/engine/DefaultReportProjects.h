@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/engine/ReportData.h"
+
 #include <QString>
 #include <QStringList>
 

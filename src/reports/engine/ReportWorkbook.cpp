@@ -71,7 +71,7 @@ public:
     ~Workbook()
     {
         if (m_book)
-            workbook_close(m_book); // only after a failure: close() has written it
+            lxw_workbook_free(m_book); // only after a failure: nothing is written then
     }
 
     void addDataSet(const QString &name, const ReportDataSet &set)
