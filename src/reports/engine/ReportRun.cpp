@@ -61,7 +61,9 @@ QString wrapHtml(const QString &css, const QString &content)
         .arg(css, content);
 }
 
+// A document of the given width; with a page height, paginated (laid out once either way).
 std::unique_ptr<QTextDocument> makeDocument(const QString &html, double width,
+                                            double pageHeight = 0,
                                             const QMap<QString, QImage> &images = {})
 {
     auto doc = std::make_unique<QTextDocument>();
@@ -72,8 +74,11 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &html, double width,
     for (auto it = images.cbegin(); it != images.cend(); ++it)
         doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart:") + it.key()),
                          it.value());
+    if (pageHeight > 0)
+        doc->setPageSize(QSizeF(width, pageHeight));
+    else
+        doc->setTextWidth(width);
     doc->setHtml(html);
-    doc->setTextWidth(width);
     return doc;
 }
 
@@ -188,8 +193,7 @@ ReportRun::ReportRun(const ReportProject &project, const ReportData &data)
                               .arg(d->layout.name, d->fileName));
 
     d->bodyHtml = d->render(QStringLiteral("body"), d->layout.body);
-    d->body = makeDocument(wrapHtml(d->css, d->bodyHtml), d->width, d->charts);
-    d->body->setPageSize(QSizeF(d->width, d->bodyHeight));
+    d->body = makeDocument(wrapHtml(d->css, d->bodyHtml), d->width, d->bodyHeight, d->charts);
     d->pages = qMax(1, d->body->pageCount());
 }
 
