@@ -9,6 +9,7 @@
 #include "platform/HostPaths.h"
 #include "platform/WorkstationLocale.h"
 #include "platform/widgets/WindowKit.h"
+#include "reports/engine/DefaultReportProjects.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -69,6 +70,13 @@ int main(int argc, char *argv[])
         = parser.isSet(homeOpt) ? QDir(parser.value(homeOpt)).absolutePath() : defaultHomeDir();
     if (!QDir().mkpath(home))
         return fail(QStringLiteral("Не удалось создать каталог программы: %1").arg(home));
+    // The report project files the reports print with, unless the workshop has its own.
+    QString reportsNote;
+    try {
+        installDefaultReportProjects(home);
+    } catch (const ReportError &e) {
+        reportsNote = e.message();
+    }
     const bool defaultDb = !parser.isSet(dbOpt);
     const QString target = defaultDb ? defaultDatabasePath(home) : parser.value(dbOpt);
     qint64 userId = 0;
@@ -115,6 +123,8 @@ int main(int argc, char *argv[])
 
     HostWindow window(*connection, home);
     window.show();
+    if (!reportsNote.isEmpty())
+        window.statusBar()->showMessage(reportsNote);
     if (fellBack)
         window.statusBar()->showMessage(QStringLiteral(
             "База данных используется другой программой: открыта в режиме совместного доступа"));

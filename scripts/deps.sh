@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libpq-dev
   postgresql libmuparser-dev libkainjow-mustache-dev qt6-translations-l10n
-  libxlsxwriter-dev qt6-charts-dev poppler-utils
+  libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev poppler-utils unzip
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -128,8 +128,15 @@ ReportData OrderPrintout::orderForm()
 
     if (const std::optional<QString> info = storedAdditionalInfo(db)) {
         const QStringList lines = textLines(*info);
-        for (int i = 0; i < lines.size(); ++i)
+        // One parameter per line, and the same lines as the data set "Str" for a layout that
+        // lists them whatever their number.
+        ReportDataSet set;
+        set.rows.fields = {QStringLiteral("text")};
+        for (int i = 0; i < lines.size(); ++i) {
             data.params.insert(QStringLiteral("Str") + QString::number(i + 1), lines.at(i));
+            set.rows.rows.append({lines.at(i)});
+        }
+        data.dataSets.insert(QStringLiteral("Str"), set);
     }
 
     // The lines with the value of their single-choice condition (or the older text kept in

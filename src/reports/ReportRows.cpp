@@ -44,7 +44,8 @@ ReportDataSet readDataSet(Connection &db, const QString &sql, const SqlParams &p
     ReportDataSet set;
     for (const ReportColumn &c : columns) {
         set.rows.fields << QString::fromLatin1(c.name);
-        if (c.decimals >= 0)
+        // A size or quantity shows as the number it is (1200, 1.5); money with two decimals.
+        if (c.decimals >= 0 || c.kind == ReportColumnKind::Number)
             set.decimals.insert(QString::fromLatin1(c.name), c.decimals);
     }
     Query q = db.query(sql);

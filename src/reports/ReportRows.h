@@ -16,7 +16,7 @@ struct ReportColumn
 {
     const char *name; // the name the report uses, whatever the engine calls the column
     ReportColumnKind kind;
-    int decimals = -1; // shown decimals of a number column; -1: the report's default
+    int decimals = -1; // shown decimals of a number column; -1: as the number is
 };
 
 // Runs a report's query and reads its rows: the columns in the order of the query's select

@@ -13,7 +13,8 @@
 namespace vorlan {
 
 // A named data set of a report: the rows of one query, and how many digits after the decimal
-// separator each fractional column shows (2 for a column not listed).
+// separator each fractional column shows (2 for a column not listed; a listed column shows its
+// digits even when it holds only integers; a negative count shows the general number form).
 struct ReportDataSet
 {
     RowList rows;
