@@ -273,25 +273,35 @@ OrderChanges OrderDocument::recalcAfterCondition()
     return ChangedMaterials | ChangedTotals | ChangedLineExtras;
 }
 
+namespace {
+
+// The line's value of a condition becomes the choice's item `item` (none for item 0): the
+// value chosen so far goes, the new one is written.
+void chooseConditionValue(Connection &db, qint64 line, ConditionChoice &choice, int item)
+{
+    execBound(db,
+              QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE ((id_str_prod=:pLine) AND "
+                             "(id_DU_Znach=:pV));"),
+              {id(":pLine", line), id(":pV", choice.chosenValue())});
+    choice.current = item;
+    if (item > 0)
+        execBound(db,
+                  QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES "
+                                 "(:pLine, :pV);"),
+                  {id(":pLine", line), id(":pV", choice.chosenValue())});
+}
+
+} // namespace
+
 OrderChanges OrderDocument::cbDU_ONEChange(int item)
 {
     if (!linesCommandOpen() || item < 0 || item >= m_duOne.items.size())
         return ChangedNothing;
     const qint64 line = currentLineId();
-    const qint64 previous = m_duOne.chosenValue();
     const bool legacy = !m_lines.text(m_lineRow, QStringLiteral("mech_uprav")).isEmpty();
     return calcCommand([&] {
         Transaction tx(m_db);
-        execBound(m_db,
-                  QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE ((id_str_prod=:pLine) AND "
-                                 "(id_DU_Znach=:pV));"),
-                  {id(":pLine", line), id(":pV", previous)});
-        m_duOne.current = item;
-        if (item > 0)
-            execBound(m_db,
-                      QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES "
-                                     "(:pLine, :pV);"),
-                      {id(":pLine", line), id(":pV", m_duOne.chosenValue())});
+        chooseConditionValue(m_db, line, m_duOne, item);
         const OrderChanges changes = recalcAfterCondition();
         // A value chosen for the single condition replaces the older text of the line.
         if (item > 0 && legacy)
@@ -350,19 +360,9 @@ OrderChanges OrderDocument::cbDUTwoChange(int item)
     if (!linesCommandOpen() || m_duTwoRows.isEmpty() || item < 0 || item >= m_duTwo.items.size())
         return ChangedNothing;
     const qint64 line = currentLineId();
-    const qint64 previous = m_duTwo.chosenValue();
     return calcCommand([&] {
         Transaction tx(m_db);
-        execBound(m_db,
-                  QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE ((id_str_prod=:pLine) AND "
-                                 "(id_DU_Znach=:pV));"),
-                  {id(":pLine", line), id(":pV", previous)});
-        m_duTwo.current = item;
-        if (item > 0)
-            execBound(m_db,
-                      QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES "
-                                     "(:pLine, :pV);"),
-                      {id(":pLine", line), id(":pV", m_duTwo.chosenValue())});
+        chooseConditionValue(m_db, line, m_duTwo, item);
         const OrderChanges changes = recalcAfterCondition();
         tx.commit();
         return afterLineChange(changes);

@@ -1,4 +1,4 @@
-#include "CliCommands.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +9,6 @@
 using namespace vorlan;
 
 namespace {
-struct CliRun
-{
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(const QStringList &args)
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int code = runCli(args);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {code, out, err};
-}
-
 class CliTest : public ::testing::Test
 {
 protected:

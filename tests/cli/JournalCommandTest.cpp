@@ -1,4 +1,4 @@
-#include "CliCommands.h"
+#include "CliRun.h"
 
 #include "support/TestDatabase.h"
 
@@ -13,28 +13,6 @@
 
 namespace vorlan::test {
 namespace {
-
-struct CliRun
-{
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(const QStringList &args)
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int code = runCli(args);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {code, out, err};
-}
-
-bool contains(const std::string &text, const QString &part)
-{
-    return text.find(part.toStdString()) != std::string::npos;
-}
 
 // The demo database of one engine with a few orders of May 2020 beside the demo's own; the
 // commands run on it as a separate program would, with a desk of their own (VORLAN_HOME).

@@ -112,6 +112,18 @@ protected:
             .bindBool(QStringLiteral(":pProved"), proved);
         return q.execInsert();
     }
+    // The payment history of an order: each payment's day and amount, in the order written.
+    QList<QVariantList> payments(qint64 order)
+    {
+        Query q = db().query(QStringLiteral("SELECT DateOPL, SummaOPL FROM t_PIn1GzHistOPL WHERE "
+                                            "idDocZakaz=:pD ORDER BY ID;"));
+        q.bindInt(QStringLiteral(":pD"), order);
+        q.exec();
+        QList<QVariantList> rows;
+        while (q.next())
+            rows.append({q.toDateTime(0).date(), q.toDouble(1)});
+        return rows;
+    }
     qint64 locks(int kind, qint64 id)
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc WHERE "

@@ -824,17 +824,7 @@ protected:
                           .arg(QLatin1String(column))
                           .arg(m_order));
     }
-    QList<QVariantList> payments()
-    {
-        Query q = db().query(QStringLiteral("SELECT DateOPL, SummaOPL FROM t_PIn1GzHistOPL WHERE "
-                                            "idDocZakaz=:pD ORDER BY ID;"));
-        q.bindInt(QStringLiteral(":pD"), m_order);
-        q.exec();
-        QList<QVariantList> rows;
-        while (q.next())
-            rows.append({q.toDateTime(0).date(), q.toDouble(1)});
-        return rows;
-    }
+    QList<QVariantList> payments() { return OrderFixture::payments(m_order); }
     void payment(const QDate &date, double amount)
     {
         Query q = db().query(QStringLiteral("INSERT INTO t_PIn1GzHistOPL (idDocZakaz, DateOPL, "
