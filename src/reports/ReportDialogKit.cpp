@@ -1,0 +1,62 @@
+#include "ReportDialogKit.h"
+
+#include "platform/Prompter.h"
+#include "platform/widgets/WindowKit.h"
+
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace vorlan::reportkit {
+
+QDateTimeEdit *periodPicker(const char *name, const QDateTime &value)
+{
+    auto *edit = ui::named(new QDateTimeEdit(value), name);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    // The format shows the date only; a typed or picked date keeps the time it had.
+    const QTime time = value.time();
+    QObject::connect(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](const QDate &date) {
+        if (edit->time() != time)
+            edit->setDateTime(QDateTime(date, time));
+    });
+    return edit;
+}
+
+FilterRow addFilterRow(QGridLayout *grid, int row, const QString &label, const char *editName,
+                       const char *pickName, const char *clearName)
+{
+    FilterRow r;
+    grid->addWidget(new QLabel(label), row, 0);
+    r.edit = ui::named(new QLineEdit(ReportFilter::kAll), editName);
+    r.edit->setReadOnly(true);
+    r.edit->setMinimumWidth(260);
+    r.pick = ui::named(new QToolButton, pickName);
+    r.pick->setText(QStringLiteral("..."));
+    r.clear = ui::named(new QToolButton, clearName);
+    r.clear->setText(QStringLiteral("X"));
+    grid->addWidget(r.edit, row, 1);
+    grid->addWidget(r.pick, row, 2);
+    grid->addWidget(r.clear, row, 3);
+    return r;
+}
+
+std::optional<PickedRow> pickCounterparty(Prompter &prompter, qint64 current)
+{
+    PickRequest request;
+    request.mode = 11;
+    request.currentId = current;
+    return prompter.pickCatalogue(request);
+}
+
+std::optional<PickedRow> pickProject(Prompter &prompter, qint64 current)
+{
+    PickRequest request;
+    request.mode = 3;
+    request.currentId = current;
+    return prompter.pickSelection(request);
+}
+
+} // namespace vorlan::reportkit
