@@ -3,7 +3,7 @@
 #include "platform/Prompter.h"
 #include "platform/widgets/WindowKit.h"
 
-#include <QDateTimeEdit>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,17 +11,11 @@
 
 namespace vorlan::reportkit {
 
-QDateTimeEdit *periodPicker(const char *name, const QDateTime &value)
+QDateEdit *periodPicker(const char *name, const QDateTime &value)
 {
-    auto *edit = ui::named(new QDateTimeEdit(value), name);
+    auto *edit = ui::named(new QDateEdit(value.date()), name);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
-    // The format shows the date only; a typed or picked date keeps the time it had.
-    const QTime time = value.time();
-    QObject::connect(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](const QDate &date) {
-        if (edit->time() != time)
-            edit->setDateTime(QDateTime(date, time));
-    });
     return edit;
 }
 

@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-class QDateTimeEdit;
+class QDateEdit;
 class QGridLayout;
 class QLineEdit;
 class QToolButton;
@@ -13,13 +13,13 @@ namespace vorlan {
 
 class Prompter;
 
-// The parts the report dialogs share: the period's two pickers, which keep the times of day
-// they were given (the start 00:00:00, the end 23:59:59) whatever date is picked, and a filter
-// row — a read-only edit with its pick button and its "X".
+// The parts the report dialogs share: the period's two date pickers (the dialog's period runs
+// from 00:00:00 of the first day to 23:59:59 of the last, whatever date is picked), and a
+// filter row — a read-only edit with its pick button and its "X".
 namespace reportkit {
 
-// A date picker holding `value`; picking a date keeps its time of day.
-QDateTimeEdit *periodPicker(const char *name, const QDateTime &value);
+// A date picker with a calendar, on the day of `value`.
+QDateEdit *periodPicker(const char *name, const QDateTime &value);
 
 struct FilterRow
 {

@@ -6,7 +6,7 @@
 #include "platform/widgets/WindowKit.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,8 +93,8 @@ TfrmRepOplata::TfrmRepOplata(ModuleContext &context, QWidget *parent)
 PaymentReport::Options TfrmRepOplata::options() const
 {
     PaymentReport::Options o;
-    o.from = DT_Beg->dateTime();
-    o.to = DT_End->dateTime();
+    o.from = ReportPeriod::startOf(DT_Beg->date());
+    o.to = ReportPeriod::endOf(DT_End->date());
     o.type = cbTypeRep->currentIndex();
     o.counterparty = m_counterparty;
     o.project = m_project;
@@ -104,8 +104,8 @@ PaymentReport::Options TfrmRepOplata::options() const
 void TfrmRepOplata::btnMakeRepClick()
 {
     guarded(*m_context.prompter, [this] {
-        const ReportData data = PaymentReport::build(ReportContext::fromModule(m_context),
-                                                     options());
+        const ReportData data
+            = PaymentReport::build(ReportContext::fromModule(m_context), options());
         viewer(data, windowTitle());
     });
 }

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateTimeEdit;
+class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -30,7 +30,7 @@ public:
     // Where a built report goes; the print preview unless a test replaces it.
     ReportViewer viewer;
 
-    QDateTimeEdit *DT_Beg = nullptr, *DT_End = nullptr;
+    QDateEdit *DT_Beg = nullptr, *DT_End = nullptr;
     QComboBox *cbTypeRep = nullptr;
     QLineEdit *leKA = nullptr, *leProect = nullptr;
     QToolButton *btnSelTMC = nullptr, *btnDelTMC = nullptr;

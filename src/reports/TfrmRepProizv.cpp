@@ -6,7 +6,7 @@
 #include "platform/widgets/WindowKit.h"
 
 #include <QCheckBox>
-#include <QDateTimeEdit>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +90,8 @@ TfrmRepProizv::TfrmRepProizv(ModuleContext &context, QWidget *parent)
     });
     connect(btnAddProect, &QToolButton::clicked, this, [this] {
         guarded(*m_context.prompter, [this] {
-            if (auto row = reportkit::pickProject(*m_context.prompter, m_rules.options().project.id))
+            if (auto row
+                = reportkit::pickProject(*m_context.prompter, m_rules.options().project.id))
                 m_rules.pickProject(row->id, row->name);
             showRules();
         });
@@ -123,16 +124,16 @@ void TfrmRepProizv::showRules()
 ProductionReport::Options TfrmRepProizv::options() const
 {
     ProductionReport::Options o = m_rules.options();
-    o.from = DT_Beg->dateTime();
-    o.to = DT_End->dateTime();
+    o.from = ReportPeriod::startOf(DT_Beg->date());
+    o.to = ReportPeriod::endOf(DT_End->date());
     return o;
 }
 
 void TfrmRepProizv::btnMakeRepClick()
 {
     guarded(*m_context.prompter, [this] {
-        const ReportData data = ProductionReport::build(ReportContext::fromModule(m_context),
-                                                        options());
+        const ReportData data
+            = ProductionReport::build(ReportContext::fromModule(m_context), options());
         viewer(data, windowTitle());
     });
 }

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
-class QDateTimeEdit;
+class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -30,7 +30,7 @@ public:
 
     ReportViewer viewer; // the print preview unless a test replaces it
 
-    QDateTimeEdit *DT_Beg = nullptr, *DT_End = nullptr;
+    QDateEdit *DT_Beg = nullptr, *DT_End = nullptr;
     QCheckBox *DOCRealDate = nullptr;
     QLineEdit *leKA = nullptr, *leProect = nullptr;
     QToolButton *btnSelTMC = nullptr, *btnDelTMC = nullptr;

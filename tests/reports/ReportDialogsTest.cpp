@@ -7,8 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace vorlan::test {
@@ -60,12 +61,12 @@ TEST_P(ReportDialogsTest, PaymentDialogCoversWholeDaysAndPassesItsFilters)
     record(dialog);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Отчет по оплате"));
-    EXPECT_EQ(dialog.DT_Beg->dateTime(), QDateTime(QDate(today.year(), today.month(), 1), {}));
-    EXPECT_EQ(dialog.DT_End->dateTime(), QDateTime(today, QTime(23, 59, 59)));
+    EXPECT_EQ(dialog.options().from, QDateTime(QDate(today.year(), today.month(), 1), {}));
+    EXPECT_EQ(dialog.options().to, QDateTime(today, QTime(23, 59, 59)));
     EXPECT_EQ(dialog.cbTypeRep->currentText(), QStringLiteral("Детализация по дате оплаты"));
-    // A date picked keeps the time of day of its picker.
+    // The days picked are covered whole.
     dialog.DT_End->setDate(QDate(2026, 3, 31));
-    EXPECT_EQ(dialog.DT_End->dateTime(), QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(dialog.options().to, QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
     dialog.DT_Beg->setDate(QDate(2026, 3, 1));
 
     m_prompter.answerPick(PickedRow{7, QStringLiteral("ООО Ромашка")});
@@ -120,8 +121,7 @@ TEST_P(ReportDialogsTest, ProductionDialogFollowsTheRulesOfItsBoxes)
 
     ASSERT_EQ(m_reports.size(), 2) << m_prompter.shown().join('\n').toStdString();
     EXPECT_EQ(m_reports[0].reportName, QStringLiteral("SalePR_F3"));
-    EXPECT_EQ(m_reports[0].params.value("NameRep"),
-              QStringLiteral("ОТЧЕТ ПРОИЗВОДСТВА (НАЦЕНКА)"));
+    EXPECT_EQ(m_reports[0].params.value("NameRep"), QStringLiteral("ОТЧЕТ ПРОИЗВОДСТВА (НАЦЕНКА)"));
     EXPECT_EQ(m_reports[1].reportName, QStringLiteral("SalePR_F4"));
     EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
