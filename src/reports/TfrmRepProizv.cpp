@@ -49,12 +49,13 @@ TfrmRepProizv::TfrmRepProizv(ModuleContext &context, QWidget *parent)
     leProect = pr.edit, btnAddProect = pr.pick, btnDelProect = pr.clear;
     btnSelTMC->setToolTip(QStringLiteral("Выбрать контрагента"));
     btnAddProect->setToolTip(QStringLiteral("Выбрать проект"));
-    layout->addLayout(grid);
     cbListProect = named(new QCheckBox(QStringLiteral("Разобрать по проектам")), "cbListProect");
     cbPrib = named(new QCheckBox(QStringLiteral("Прибыль")), "cbPrib");
     cbProvDOC = named(new QCheckBox(QStringLiteral("Только проведенные  документы")), "cbProvDOC");
+    int row = 4;
     for (QCheckBox *box : {cbListProect, cbPrib, cbProvDOC})
-        layout->addWidget(box);
+        grid->addWidget(box, row++, 1, 1, 3);
+    layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
     btnMakeRep = named(new QPushButton(QStringLiteral("Сформировать")), "btnMakeRep");
     btnClose = named(new QPushButton(QStringLiteral("Закрыть")), "btnClose");
