@@ -1,6 +1,7 @@
 #include "TfrmDopInfoG.h"
 
 #include "platform/widgets/WindowKit.h"
+#include "reports/InstructionLabels.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,8 +15,10 @@ namespace vorlan {
 
 using namespace ui;
 
-TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent)
+TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent,
+                           const QString &hostDir)
     : QDialog(parent)
+    , viewer(previewViewer(this, hostDir))
     , m_instruction(db)
     , m_prompter(prompter)
 {
@@ -37,7 +40,6 @@ TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent)
     btnSave = named(new QPushButton(QStringLiteral("Сохранить")), "btnSave");
     btnPrint = named(new QPushButton(QStringLiteral("Печать")), "btnPrint");
     btnPrint->setToolTip(QStringLiteral("Печать инструкции"));
-    btnPrint->setEnabled(false); // label printing comes with the report engine
     btnCancel = named(new QPushButton(QStringLiteral("Закрыть")), "btnCancel");
     buttons->addWidget(btnSave);
     buttons->addWidget(btnPrint);
@@ -57,6 +59,7 @@ TfrmDopInfoG::TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent)
             m_instruction.save();
         });
     });
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmDopInfoG::btnPrintClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in a field presses no button: each command is a click of its own.
     for (QPushButton *button : findChildren<QPushButton *>())
@@ -82,6 +85,16 @@ void TfrmDopInfoG::MemoTXTChange()
     QPalette p = MemoTXT->palette();
     p.setColor(QPalette::Text, m_red ? QColor(Qt::red) : palette().color(QPalette::Text));
     MemoTXT->setPalette(p);
+}
+
+void TfrmDopInfoG::btnPrintClick()
+{
+    guarded(m_prompter, [this] {
+        m_instruction.text = MemoTXT->toPlainText();
+        viewer(InstructionLabels::build(m_instruction.labelLines(), leNumRS->text(),
+                                        m_instruction.format()),
+               QStringLiteral("Отчет"));
+    });
 }
 
 QSize TfrmDopInfoG::sizeHint() const

@@ -2,6 +2,7 @@
 
 #include "GoodsInstruction.h"
 #include "platform/Prompter.h"
+#include "reports/ReportViewer.h"
 
 #include <QDialog>
 
@@ -18,10 +19,16 @@ class TfrmDopInfoG : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent = nullptr);
+    TfrmDopInfoG(Connection &db, Prompter &prompter, QWidget *parent = nullptr,
+                 const QString &hostDir = QString());
     void LoadGoods(qint64 goodsId);
     GoodsInstruction &instruction() { return m_instruction; }
     bool isMemoRed() const { return m_red; }
+    // "Печать": the first lines of the memo, as many as the chosen label holds, and the
+    // standard's number on the labels of "RepCenniks.rav".
+    void btnPrintClick();
+    // Where the labels go: the print preview of the host directory's project by default.
+    ReportViewer viewer;
     QSize sizeHint() const override;
 
     QPlainTextEdit *MemoTXT = nullptr;

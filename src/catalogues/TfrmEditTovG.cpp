@@ -182,7 +182,7 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
         run([this] {
             if (m_editor.isNew())
                 return;
-            TfrmDopInfoG note(*m_context.gConnection, m_prompter, this);
+            TfrmDopInfoG note(*m_context.gConnection, m_prompter, this, m_context.gHostDir);
             note.setWindowModality(Qt::WindowModal);
             note.LoadGoods(m_editor.goodsId());
             note.exec();

@@ -5,9 +5,11 @@
 #include "TfrmDOCZakazIcons.h"
 #include "TfrmEditDateOPL.h"
 #include "TfrmHistoryOPL.h"
+#include "TfrmMemoTXT.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "order/LineExplanationText.h"
+#include "order/OrderPrintout.h"
 #include "platform/QueryRowsModel.h"
 #include "platform/widgets/WindowKit.h"
 
@@ -181,6 +183,7 @@ TfrmDOCZakaz::TfrmDOCZakaz(ModuleContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmDOCZakaz"));
     setWindowTitle(m_doc.caption());
+    viewer = previewViewer(this, context.gHostDir);
     auto *layout = new QVBoxLayout(this);
     buildTopBar();
     PageControlDOC = named(new QTabWidget(this), "PageControlDOC");
@@ -756,6 +759,8 @@ void TfrmDOCZakaz::connectHandlers()
             cbDUTwoChange(item);
     });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(btnHELP, &QPushButton::clicked, this, [this] { btnHELPClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 
     connect(btnAddProdukt, &QToolButton::clicked, this, [this] { btnAddProduktClick(); });
@@ -1191,9 +1196,11 @@ void TfrmDOCZakaz::enableControls()
     // The sale document is written from the stored lines as they are calculated.
     btnDocRealRefresh->setEnabled(editable && m_doc.linesEnabled() && !m_doc.autoCalcOff());
 
-    // Built by the next parts of the window: the scheme editor and printing.
-    for (QWidget *w : std::initializer_list<QWidget *>{btnViewCHM, btnHELP, btnPrint})
-        w->setEnabled(false);
+    // Printing works from the calculated order, read-only or not.
+    for (QWidget *w : std::initializer_list<QWidget *>{btnHELP, btnPrint})
+        w->setEnabled(!m_doc.autoCalcOff());
+    // Built by the next part of the window: the scheme editor.
+    btnViewCHM->setEnabled(false);
     cbModeSkd->setEnabled(editable);
 }
 
@@ -1671,6 +1678,35 @@ QSize TfrmDOCZakaz::sizeHint() const
     if (const QScreen *s = screen())
         hint = hint.boundedTo(s->availableGeometry().size());
     return hint;
+}
+
+} // namespace vorlan
+
+namespace vorlan {
+
+// --- Printing ---
+
+void TfrmDOCZakaz::btnPrintClick()
+{
+    guarded(m_prompter, [this] {
+        OrderPrintout printout(m_doc, ReportContext::fromModule(m_context));
+        viewer(printout.forTab(PageControlDOC->currentIndex()), QStringLiteral("Output Options"));
+    });
+}
+
+void TfrmDOCZakaz::btnHELPClick()
+{
+    guarded(m_prompter, [this] {
+        Connection &db = m_context.services->connection();
+        TfrmMemoTXT dialog(OrderPrintout::additionalInfo(db), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        try {
+            OrderPrintout::saveAdditionalInfo(db, dialog.text());
+        } catch (const DbError &) {
+            m_prompter.error(OrderPrintout::kWriteFailedText);
+        }
+    });
 }
 
 } // namespace vorlan

@@ -2,6 +2,7 @@
 
 #include "order/OrderDocument.h"
 #include "platform/widgets/ModuleWindow.h"
+#include "reports/ReportViewer.h"
 
 #include <functional>
 
@@ -50,6 +51,12 @@ public:
     void LoadDocZakaz(qint64 id);
     OrderDocument &document() { return m_doc; }
     const OrderDocument &document() const { return m_doc; }
+
+    // Printing: the order form from the tab "ЗАКАЗ", the material list from the others; the
+    // module's additional information text.
+    void btnPrintClick();
+    void btnHELPClick();
+    ReportViewer viewer; // the print preview unless a test replaces it
 
     // Header.
     void btnSaveClick();

@@ -8,6 +8,8 @@
 #include "order/TfrmDOCZakaz.h"
 #include "platform/Cp1251.h"
 #include "platform/WorkstationLocale.h"
+#include "reports/TfrmRepOplata.h"
+#include "reports/TfrmRepProizv.h"
 #include "platform/widgets/QtPrompter.h"
 #include "products/ProductWindows.h"
 #include "shell/ModuleInfo.h"
@@ -196,9 +198,21 @@ VORLAN_EXPORT void OpenSprMF()
     openProductCatalogue(gContext(), KindSchemes);
 }
 
-// The reports come with their own subsystem.
-VORLAN_EXPORT void OpenRepProizvodstvo() {}
-VORLAN_EXPORT void OpenRepOPLATA() {}
+VORLAN_EXPORT void OpenRepProizvodstvo()
+{
+    if (!gContext().services)
+        return;
+    TfrmRepProizv dialog(gContext(), ownerWindow());
+    dialog.exec();
+}
+
+VORLAN_EXPORT void OpenRepOPLATA()
+{
+    if (!gContext().services)
+        return;
+    TfrmRepOplata dialog(gContext(), ownerWindow());
+    dialog.exec();
+}
 
 VORLAN_EXPORT void AboutBox()
 {

@@ -166,9 +166,24 @@ TEST_P(WindowsTest, InstructionTurnsRedOverTheLabel)
         lines << QStringLiteral("строка");
     dialog.MemoTXT->setPlainText(lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(dialog.isMemoRed());
+    dialog.leNumRS->setText(QStringLiteral("ТУ 17-1"));
+    QList<ReportData> printed;
+    dialog.viewer = [&](const ReportData &data, const QString &title) {
+        printed << data;
+        EXPECT_EQ(title, QStringLiteral("Отчет"));
+    };
+    dialog.btnPrint->click(); // 58x30: the first 13 lines
     dialog.cbTypeRep->setCurrentIndex(1);
     EXPECT_FALSE(dialog.isMemoRed());
-    EXPECT_FALSE(dialog.btnPrint->isEnabled());
+    dialog.btnPrint->click(); // 58x40: all 14
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[0].reportName, QStringLiteral("Instr58x30"));
+    EXPECT_TRUE(printed[0].params.contains(QStringLiteral("Str13")));
+    EXPECT_FALSE(printed[0].params.contains(QStringLiteral("Str14")));
+    EXPECT_EQ(printed[1].reportName, QStringLiteral("Instr58x40"));
+    EXPECT_TRUE(printed[1].params.contains(QStringLiteral("Str14")));
+    EXPECT_EQ(printed[1].params.value(QStringLiteral("rsNumber")), QStringLiteral("ТУ 17-1"));
+    EXPECT_EQ(printed[1].params.value(QStringLiteral("PrintRS")), QStringLiteral("1"));
 }
 
 TEST_P(WindowsTest, HostMenuOpensCataloguesForBrowsing)

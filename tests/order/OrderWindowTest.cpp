@@ -6,7 +6,9 @@
 #include "context/ModuleContext.h"
 #include "order/LineExplanationPanel.h"
 #include "order/LineExplanationText.h"
+#include "order/OrderPrintout.h"
 #include "order/TfrmDOCZakaz.h"
+#include "order/TfrmMemoTXT.h"
 #include "order/TfrmEditDateOPL.h"
 #include "order/TfrmHistoryOPL.h"
 #include "platform/QueryRowsModel.h"
@@ -280,6 +282,53 @@ TEST_P(OrderWindowTest, TypedWidthCommitsThroughTheEditBoxWithEitherSeparator)
         w->close();
         m_prompter.clear();
     }
+}
+
+TEST_P(OrderWindowTest, PrintingFollowsTheTabAndTheCalculationSwitch)
+{
+    const qint64 order = orderWithLine();
+    ASSERT_TRUE(services().TryBlocking(LockDocument, DocOrder, order)); // another window
+    TfrmDOCZakaz *w = openWindow(order);
+    QList<ReportData> printed;
+    QStringList titles;
+    w->viewer = [&](const ReportData &data, const QString &title) {
+        printed << data;
+        titles << title;
+    };
+    // Read-only, the order still prints and its conditions of sale can be edited.
+    EXPECT_TRUE(w->btnPrint->isEnabled());
+    EXPECT_TRUE(w->btnHELP->isEnabled());
+    QString shownText;
+    QTimer::singleShot(0, w, [&] {
+        auto *memo = qobject_cast<TfrmMemoTXT *>(QApplication::activeModalWidget());
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->windowTitle(), QStringLiteral("Дополнительная информация"));
+        shownText = memo->text();
+        memo->MemoTXT->setPlainText(QStringLiteral("Первое условие\nВторое условие"));
+        memo->BitBtn1->click();
+    });
+    w->btnHELP->click();
+    EXPECT_EQ(shownText, OrderPrintout::kInitialInfoText);
+    EXPECT_EQ(OrderPrintout::storedAdditionalInfo(db()),
+              QStringLiteral("Первое условие\nВторое условие"));
+
+    w->btnPrint->click(); // "ЗАКАЗ"
+    w->PageControlDOC->setCurrentIndex(2);
+    w->btnPrint->click(); // "Таблица замены"
+    ASSERT_EQ(printed.size(), 2) << m_prompter.shown().join('\n').toStdString();
+    EXPECT_EQ(printed[0].reportName, QStringLiteral("Sakaz_F1"));
+    EXPECT_EQ(printed[0].params.value("Str2"), QStringLiteral("Второе условие"));
+    EXPECT_EQ(printed[1].reportName, QStringLiteral("SakazM_F5"));
+    EXPECT_EQ(titles, QStringList(2, QStringLiteral("Output Options")));
+
+    // With the calculation switched off nothing prints.
+    TfrmDOCZakaz *other = openWindow(orderWithLine());
+    ASSERT_TRUE(other->btnPrint->isEnabled());
+    other->btnAutoCalc->click();
+    ASSERT_TRUE(other->btnAutoCalc->isChecked());
+    EXPECT_FALSE(other->btnPrint->isEnabled());
+    EXPECT_FALSE(other->btnHELP->isEnabled());
+    EXPECT_TRUE(m_prompter.errors().isEmpty()) << m_prompter.errors().join('\n').toStdString();
 }
 
 TEST_P(OrderWindowTest, ReadOnlyWindowDisablesEveryChangingControlAndItsGrids)
