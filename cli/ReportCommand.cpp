@@ -11,6 +11,11 @@
 #include "platform/HostPaths.h"
 #include "reports/PaymentReport.h"
 #include "reports/ProductionReport.h"
+#include "reports/engine/DefaultReportProjects.h"
+#include "reports/engine/ReportRun.h"
+#include "reports/engine/ReportWorkbook.h"
+
+#include <QDir>
 
 #include <cstdio>
 #include <optional>
@@ -364,9 +369,18 @@ int runProduction(const QString &database, qint64 userId, QStringList args)
 
 void render(const ReportData &data, const Output &output)
 {
-    Q_UNUSED(data);
-    Q_UNUSED(output);
-    throw ReportError(QStringLiteral("the report engine is not available"));
+    if (!output.xlsx.isEmpty()) {
+        exportWorkbook(data, output.xlsx);
+        return;
+    }
+    // The layouts are the desk's own project files; the defaults are written there first when
+    // missing, as the host does at its start.
+    const QString home = defaultHomeDir();
+    if (!QDir().mkpath(home))
+        throw ReportError(QStringLiteral("Не удалось создать каталог программы: %1").arg(home));
+    installDefaultReportProjects(home);
+    const ReportRun run = ReportRun::prepare(data, home);
+    run.writePdf(output.pdf);
 }
 
 } // namespace

@@ -1,14 +1,28 @@
 #include "ReportViewer.h"
 
+#include "reports/engine/ReportPreview.h"
+#include "reports/engine/ReportRun.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <optional>
+
 namespace vorlan {
 
 void showReport(QWidget *owner, const QString &hostDir, const ReportData &data,
                 const QString &title)
 {
-    Q_UNUSED(owner);
-    Q_UNUSED(hostDir);
-    Q_UNUSED(data);
-    Q_UNUSED(title);
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    std::optional<ReportRun> run;
+    try {
+        run.emplace(ReportRun::prepare(data, hostDir));
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    showReportPreview(*run, data, title, owner);
 }
 
 ReportViewer previewViewer(QWidget *owner, const QString &hostDir)
