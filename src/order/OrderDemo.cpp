@@ -1,5 +1,7 @@
 #include "OrderDemo.h"
 
+#include "SalePosting.h"
+
 #include "OrderDocument.h"
 
 #include "data/DataServices.h"
@@ -81,6 +83,8 @@ struct DemoOrder
     const char *koment;
     const char *pometka;
     std::vector<DemoLine> lines;
+    double paid = 0;   // the customer's payment; a negative value: paid in full
+    bool sale = false; // the sale document written and posted
 };
 
 const char *const kMain = "Основная деятельность";
@@ -102,7 +106,9 @@ const std::vector<DemoOrder> &demoOrders()
          false,
          "Кухня и спальня",
          "",
-         {{kLineWhite, 1200, 1500, 1}, {kAluminium, 800, 1200, 2}}},
+         {{kLineWhite, 1200, 1500, 1}, {kAluminium, 800, 1200, 2}},
+         -1,
+         true},
         {41,
          2,
          "ООО \"Светлый офис\"",
@@ -112,7 +118,9 @@ const std::vector<DemoOrder> &demoOrders()
          false,
          "Офис, 3 этаж",
          "Монтаж до 10:00",
-         {{kBlackout, 2400, 2200, 3}, {kRoller, 1000, 1600, 2, nullptr, "4200"}}},
+         {{kBlackout, 2400, 2200, 3}, {kRoller, 1000, 1600, 2, nullptr, "4200"}},
+         -1,
+         true},
         {29,
          1,
          "ООО \"СтройДекор\"",
@@ -123,7 +131,8 @@ const std::vector<DemoOrder> &demoOrders()
          "Секция 2, типовые окна",
          "Опт",
          {{kAluminium, 600, 1400, 12, nullptr, nullptr, {{"Заглушка профиля", 8}}},
-          {kRoller, 1200, 1800, 6, nullptr, nullptr, {{"Лента двусторонняя", 4.5}}}}},
+          {kRoller, 1200, 1800, 6, nullptr, nullptr, {{"Лента двусторонняя", 4.5}}}},
+         10000},
         {16,
          1,
          "Сидоров Алексей Иванович",
@@ -133,7 +142,8 @@ const std::vector<DemoOrder> &demoOrders()
          true,
          "Гостиная, эркер",
          "Позвонить за день",
-         {{kLineWhite, 1800, 2500, 1, "Мультифактура «Волна»", nullptr, {{"Груз натяжителя", 2}}}}},
+         {{kLineWhite, 1800, 2500, 1, "Мультифактура «Волна»", nullptr, {{"Груз натяжителя", 2}}}},
+         2000},
         {8,
          0,
          "ИП Кузнецов П.С.",
@@ -226,9 +236,30 @@ void createOrderDemo(Connection &db)
             throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
         for (const DemoLine &l : o.lines)
             addDemoLine(db, doc, l);
+        // Paid in full or in advance; the payment history is written with the save.
+        if (o.paid < 0)
+            doc.cbOplataClick(true);
+        else if (o.paid > 0) {
+            doc.cbOplataClick(true);
+            doc.setSumOplata(o.paid);
+        }
+        // A finished order has its sale document, posted below once the order is closed.
+        if (o.sale)
+            doc.btnDocRealRefreshClick();
+        const qint64 saleDocument = doc.header().idDocReal;
+        const qint64 orderId = doc.IDDoc();
         // The total after the lines reaches the header with the second save.
         if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedClose)
             throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
+        // Posted as the host would; the journal's mark of a posted sale document follows.
+        if (o.sale && saleDocument > 0) {
+            // The cost of the goods is their wholesale price.
+            SalePosting(db).post(saleDocument, named(db, "tTypeCena", "Оптовая").id);
+            Query mark = db.query(
+                QStringLiteral("UPDATE t_PIn1GzDocZakaz SET flProvDocReal=1 WHERE ID=:pID;"));
+            mark.bindInt(QStringLiteral(":pID"), orderId);
+            mark.exec();
+        }
     }
     tx.commit();
 }

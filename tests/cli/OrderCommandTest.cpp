@@ -63,7 +63,9 @@ TEST_P(OrderCommandTest, TextShowsTheHeaderTheLinesAndTheTotalsAsTheWindowDoes)
     const QStringList lines = QString::fromStdString(r.out).split(QLatin1Char('\n'));
     const QString date = QDate::currentDate().addDays(-41).toString("dd.MM.yyyy");
     for (const QString &expected : {
-             QStringLiteral("Заказ на производство № 2 от ") + date,
+             // Finished, its sale document posted: the order opens read-only.
+             QStringLiteral("Заказ на производство № 2 от ") + date
+                 + QStringLiteral(" (Только чтение)"),
              QStringLiteral("Состояние:            Готово"),
              QStringLiteral("Контрагент:           ООО \"Светлый офис\""),
              QStringLiteral("Проект:               Основная деятельность"),

@@ -100,6 +100,9 @@ protected:
 
 TEST_P(SaleCommandTest, OrderSaleWritesTheSaleDocumentAsRaschodDoes)
 {
+    // The demo's finished orders have sale documents of their own.
+    const qint64 documents = count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;"));
+    const qint64 documentRows = count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod;"));
     const CliRun r = cli({"order", "sale", "3"});
     ASSERT_EQ(r.code, 0) << r.err;
     const qint64 doc = saleDocumentOf(3);
@@ -132,7 +135,7 @@ TEST_P(SaleCommandTest, OrderSaleWritesTheSaleDocumentAsRaschodDoes)
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(again.out, r.out);
     EXPECT_EQ(saleDocumentOf(3), doc);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), documents + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod WHERE id_doc=%1;").arg(doc)),
               rows);
     EXPECT_EQ(locks(), 0);
@@ -140,6 +143,9 @@ TEST_P(SaleCommandTest, OrderSaleWritesTheSaleDocumentAsRaschodDoes)
 
 TEST_P(SaleCommandTest, OrderSaleRefusesAndWritesNothing)
 {
+    // The demo's finished orders have sale documents of their own.
+    const qint64 documents = count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;"));
+    const qint64 documentRows = count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod;"));
     // The demo's second user has no default warehouse.
     const CliRun noWarehouse = cli({"--user", "2", "order", "sale", "4"});
     EXPECT_EQ(noWarehouse.code, 1);
@@ -147,8 +153,8 @@ TEST_P(SaleCommandTest, OrderSaleRefusesAndWritesNothing)
     EXPECT_TRUE(contains(noWarehouse.err,
                          QStringLiteral("Не установлен склад по-умолчанию!\nДокумент не создан!")))
         << noWarehouse.err;
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod;")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), documents);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod;")), documentRows);
     EXPECT_EQ(saleDocumentOf(4), 0);
     EXPECT_EQ(locks(), 0);
 
@@ -165,7 +171,7 @@ TEST_P(SaleCommandTest, OrderSaleRefusesAndWritesNothing)
     EXPECT_EQ(held.code, 1);
     EXPECT_TRUE(contains(held.err, QStringLiteral("только для чтения (он открыт в другом окне)")))
         << held.err;
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), documents);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc WHERE id_sprdoc=4;")), 1);
 
     for (const QStringList &args : std::initializer_list<QStringList>{

@@ -58,12 +58,15 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
         customers << orders.value(i, "id_kontra").toLongLong();
         projects << orders.value(i, "id_proect").toLongLong();
 
-        // Each opens editable and silent; the second save stored the total of its lines.
+        // Each opens silent, read-only once its sale document is posted; the second save
+        // stored the total of its lines.
         ScriptedPrompter prompter;
         OrderSettings settings;
         OrderDocument doc(*m_services, prompter, settings);
         doc.LoadDocZakaz(orders.id(i));
-        EXPECT_TRUE(doc.editable());
+        const bool finished = orders.value(i, "fl_state").toInt() == 2;
+        EXPECT_EQ(doc.editable(), !finished);
+        EXPECT_EQ(doc.header().idDocReal > 0, finished);
         EXPECT_TRUE(prompter.shown().isEmpty());
         EXPECT_DOUBLE_EQ(orders.value(i, "summadoc").toDouble(), doc.SummaDoc());
         ASSERT_FALSE(doc.lines().isEmpty());
@@ -78,6 +81,23 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
     EXPECT_EQ(projects.size(), 2);
     EXPECT_GE(loadRows(*m_db, "SELECT ID FROM t_PIn1GzDocZakaz WHERE skidka>0;").count(), 3);
     EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM t_PIn1GzDocZakaz WHERE ModeCalcSkd=1;").count(), 1);
+
+    // Two orders paid in full, two in advance, each payment in the history; the finished ones'
+    // sale documents are posted and marked so in the journal.
+    const RowList paid = rows("SELECT Z.SumOplata, Z.summadoc, H.SummaOPL FROM "
+                              "t_PIn1GzDocZakaz Z, t_PIn1GzHistOPL H WHERE H.idDocZakaz=Z.ID;");
+    ASSERT_EQ(paid.count(), 4);
+    int inFull = 0;
+    for (int i = 0; i < paid.count(); ++i) {
+        EXPECT_DOUBLE_EQ(paid.value(i, "SummaOPL").toDouble(),
+                         paid.value(i, "SumOplata").toDouble());
+        inFull += paid.value(i, "SumOplata").toDouble() == paid.value(i, "summadoc").toDouble();
+    }
+    EXPECT_EQ(inFull, 2);
+    EXPECT_EQ(rows("SELECT Z.ID FROM t_PIn1GzDocZakaz Z, tDocRaschod D WHERE D.ID=Z.id_DocReal "
+                   "AND D.fl_proved=TRUE AND Z.flProvDocReal=1;")
+                  .count(),
+              2);
 
     // The line with a typed price is manual; its sum is quantity × price.
     const RowList manual = rows("SELECT kolvo, cena, summa FROM t_PIn1GzZakTpro WHERE fl_auto=1;");
