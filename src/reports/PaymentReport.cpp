@@ -95,7 +95,8 @@ ReportData PaymentReport::build(const ReportContext &context, const Options &opt
             chart.values << days.rows.rows.at(r).at(1).toDouble();
         }
         data.dataSets.insert(QStringLiteral("RvDS_MF_OPL"), days);
-        data.charts << chart;
+        if (!chart.labels.isEmpty()) // no bars: no chart
+            data.charts << chart;
         data.links << ReportLink{QStringLiteral("RvDS_OPL"), QStringLiteral("RvDS_MF_OPL"),
                                  QStringLiteral("DateOPL"), QStringLiteral("DateOPL")};
         return data;

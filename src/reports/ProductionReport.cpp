@@ -91,7 +91,8 @@ ReportData ProductionReport::build(const ReportContext &context, const Options &
             chart.values << row.at(5).toDouble();
         }
         data.dataSets.insert(QStringLiteral("RvDS_PO"), orders);
-        data.charts << chart;
+        if (!chart.labels.isEmpty()) // no bars: no chart
+            data.charts << chart;
         return data;
     }
 

@@ -111,6 +111,10 @@ TEST_P(PaymentReportTest, ThePeriodIsWholeDaysWhateverTheTimesGiven)
     o.to = QDateTime(QDate(2026, 3, 5), QTime(13, 0));
     const ReportData data = PaymentReport::build(context(), o);
     EXPECT_EQ(column(data, "RvDS_MF_OPL", "SummaDay"), QStringList({"800.3"}));
+
+    // A day without payments has no chart to draw.
+    o.from = o.to = QDateTime(QDate(2026, 3, 6), QTime(13, 0));
+    EXPECT_TRUE(PaymentReport::build(context(), o).charts.isEmpty());
 }
 
 TEST_P(PaymentReportTest, ByOrdersSumsWhatEachOrderWasPaidInsideThePeriod)

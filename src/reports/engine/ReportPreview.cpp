@@ -11,6 +11,8 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QToolBar>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
@@ -45,6 +47,9 @@ QPrintPreviewDialog *createReportPreview(const ReportRun &run, const ReportData 
     dialog->printer()->setPageLayout(run.pageLayout());
     dialog->printer()->setDocName(run.title());
     dialog->setWindowTitle(windowTitle);
+    // Most of the screen, so that a page reads without zooming and the tool bar shows whole.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog->resize(screen->availableGeometry().size() * 0.9);
 
     QObject::connect(
         dialog, &QPrintPreviewDialog::paintRequested, dialog, [&run, dialog](QPrinter *target) {
