@@ -1,4 +1,5 @@
 #include "CalcCommand.h"
+#include "CliOutput.h"
 
 #include "calc/DbLookupTables.h"
 #include "calc/TextCalc.h"
@@ -30,14 +31,12 @@ const char kCalcUsage[]
 
 int usageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan calc: %s\nTry 'vorlan calc --help'.\n", text.toUtf8().constData());
-    return 2;
+    return cli::usageError("calc", text);
 }
 
 int failure(const QString &text)
 {
-    std::fprintf(stderr, "vorlan calc: %s\n", text.toUtf8().constData());
-    return 1;
+    return cli::failure("calc", text);
 }
 
 // 'NAME=FORMULA;SIGN;IDTAB', SIGN and IDTAB optional.

@@ -1,6 +1,7 @@
 // vorlan journal (the rows of the order journal) and vorlan order delete (its "Удалить").
 
 #include "JournalCommand.h"
+#include "CliOutput.h"
 
 #include "OrderCommand.h"
 
@@ -44,15 +45,12 @@ const char kJournalUsage[]
 
 int journalUsageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan journal: %s\nTry 'vorlan journal --help'.\n",
-                 text.toUtf8().constData());
-    return 2;
+    return cli::usageError("journal", text);
 }
 
 void journalNote(const QString &text)
 {
-    std::fprintf(stderr, "vorlan journal: %s\n",
-                 ConsolePrompter::plainLines(text).toUtf8().constData());
+    cli::warning("journal", text);
 }
 
 void print(const QByteArray &text)
@@ -61,15 +59,7 @@ void print(const QByteArray &text)
     std::fflush(stdout);
 }
 
-std::optional<QDate> parseDate(const QString &text)
-{
-    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
-        const QDate d = QDate::fromString(text.trimmed(), format);
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
-}
+using cli::parseDate;
 
 // Shows nothing and asks nothing: the listing never questions the user.
 class SilentPrompter : public Prompter

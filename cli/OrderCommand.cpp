@@ -1,4 +1,5 @@
 #include "OrderCommand.h"
+#include "CliOutput.h"
 
 #include "JournalCommand.h"
 #include "SaleCommand.h"
@@ -491,15 +492,12 @@ QByteArray renderJson(const OrderView &v)
 
 int orderUsageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan order: %s\nTry 'vorlan order --help'.\n",
-                 text.toUtf8().constData());
-    return 2;
+    return cli::usageError("order", text);
 }
 
 void orderWarning(const QString &text)
 {
-    std::fprintf(stderr, "vorlan order: %s\n",
-                 ConsolePrompter::plainLines(text).toUtf8().constData());
+    cli::warning("order", text);
 }
 
 OrderSettings orderSettings(qint64 user)

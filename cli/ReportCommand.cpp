@@ -1,6 +1,7 @@
 // vorlan report: the printed order, the payment report and the production report to a file.
 
 #include "ReportCommand.h"
+#include "CliOutput.h"
 
 #include "OrderCommand.h"
 
@@ -54,34 +55,16 @@ const char kReportUsage[]
 
 int usageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan report: %s\nTry 'vorlan report --help'.\n",
-                 text.toUtf8().constData());
-    return 2;
+    return cli::usageError("report", text);
 }
 
 int failure(const QString &text)
 {
-    std::fprintf(stderr, "vorlan report: %s\n",
-                 ConsolePrompter::plainLines(text).toUtf8().constData());
-    return 1;
+    return cli::failure("report", text);
 }
 
-std::optional<QDate> parseDate(const QString &text)
-{
-    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
-        const QDate d = QDate::fromString(text.trimmed(), format);
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> positiveId(const QString &text)
-{
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
-}
+using cli::parseDate;
+using cli::positiveId;
 
 // Where the report goes.
 struct Output

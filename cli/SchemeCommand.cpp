@@ -1,4 +1,5 @@
 #include "SchemeCommand.h"
+#include "CliOutput.h"
 
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
@@ -30,15 +31,12 @@ const char kSchemeUsage[]
 
 int usageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan scheme: %s\nTry 'vorlan scheme --help'.\n",
-                 text.toUtf8().constData());
-    return 2;
+    return cli::usageError("scheme", text);
 }
 
 int failure(const QString &text)
 {
-    std::fprintf(stderr, "vorlan scheme: %s\n", text.toUtf8().constData());
-    return 1;
+    return cli::failure("scheme", text);
 }
 
 void out(const QString &text)
@@ -53,14 +51,7 @@ QString plainNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
-std::optional<qint64> positiveId(const QString &text)
-{
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    if (!ok || v <= 0)
-        return std::nullopt;
-    return v;
-}
+using cli::positiveId;
 
 std::unique_ptr<Connection> openDatabase(const QString &target)
 {

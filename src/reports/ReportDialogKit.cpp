@@ -5,11 +5,14 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
 namespace vorlan::reportkit {
+
+namespace {
 
 QDateEdit *periodPicker(const char *name, const QDateTime &value)
 {
@@ -34,6 +37,39 @@ FilterRow addFilterRow(QGridLayout *grid, int row, const QString &label, const c
     grid->addWidget(r.edit, row, 1);
     grid->addWidget(r.pick, row, 2);
     grid->addWidget(r.clear, row, 3);
+    return r;
+}
+
+} // namespace
+
+std::pair<QDateEdit *, QDateEdit *> addPeriodRow(QGridLayout *grid, int row, const QDateTime &from,
+                                                 const QDateTime &to)
+{
+    grid->addWidget(new QLabel(QStringLiteral("Период:")), row, 0);
+    auto *period = new QHBoxLayout;
+    QDateEdit *first = periodPicker("DT_Beg", from);
+    QDateEdit *last = periodPicker("DT_End", to);
+    period->addWidget(first);
+    period->addWidget(new QLabel(QStringLiteral("-")));
+    period->addWidget(last);
+    period->addStretch();
+    grid->addLayout(period, row, 1, 1, 3);
+    return {first, last};
+}
+
+FilterRow addCounterpartyRow(QGridLayout *grid, int row)
+{
+    FilterRow r
+        = addFilterRow(grid, row, QStringLiteral("Контрагент:"), "leKA", "btnSelTMC", "btnDelTMC");
+    r.pick->setToolTip(QStringLiteral("Выбрать контрагента"));
+    return r;
+}
+
+FilterRow addProjectRow(QGridLayout *grid, int row)
+{
+    FilterRow r = addFilterRow(grid, row, QStringLiteral("Проект:"), "leProect", "btnAddProect",
+                               "btnDelProect");
+    r.pick->setToolTip(QStringLiteral("Выбрать проект"));
     return r;
 }
 

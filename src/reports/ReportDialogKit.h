@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 class QDateEdit;
 class QGridLayout;
 class QLineEdit;
@@ -18,8 +20,9 @@ class Prompter;
 // filter row — a read-only edit with its pick button and its "X".
 namespace reportkit {
 
-// A date picker with a calendar, on the day of `value`.
-QDateEdit *periodPicker(const char *name, const QDateTime &value);
+// "Период:" with the pickers DT_Beg and DT_End, on the days of `from` and `to`.
+std::pair<QDateEdit *, QDateEdit *> addPeriodRow(QGridLayout *grid, int row, const QDateTime &from,
+                                                 const QDateTime &to);
 
 struct FilterRow
 {
@@ -28,9 +31,10 @@ struct FilterRow
     QToolButton *clear = nullptr;
 };
 
-// "Контрагент:"/"Проект:" rows: label, the edit showing the filter's text, the buttons.
-FilterRow addFilterRow(QGridLayout *grid, int row, const QString &label, const char *editName,
-                       const char *pickName, const char *clearName);
+// "Контрагент:" (leKA, btnSelTMC, btnDelTMC) and "Проект:" (leProect, btnAddProect,
+// btnDelProect): the edit showing the filter's text, its pick button and its "X".
+FilterRow addCounterpartyRow(QGridLayout *grid, int row);
+FilterRow addProjectRow(QGridLayout *grid, int row);
 
 // The counterparty catalogue (kind 11, picking mode) and the selection dialog of projects
 // (mode 3); nothing when the user cancels.

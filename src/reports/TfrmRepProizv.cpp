@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace vorlan {
 
 using namespace ui;
@@ -29,26 +31,14 @@ TfrmRepProizv::TfrmRepProizv(ModuleContext &context, QWidget *parent)
     const ProductionReport::Options &o = m_rules.options();
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Период:")), 0, 0);
-    auto *period = new QHBoxLayout;
-    DT_Beg = reportkit::periodPicker("DT_Beg", o.from);
-    DT_End = reportkit::periodPicker("DT_End", o.to);
-    period->addWidget(DT_Beg);
-    period->addWidget(new QLabel(QStringLiteral("-")));
-    period->addWidget(DT_End);
-    period->addStretch();
-    grid->addLayout(period, 0, 1, 1, 3);
+    std::tie(DT_Beg, DT_End) = reportkit::addPeriodRow(grid, 0, o.from, o.to);
     DOCRealDate = named(new QCheckBox(QStringLiteral("Использовать док-ты  \"Реализация ТМЦ\"")),
                         "DOCRealDate");
     grid->addWidget(DOCRealDate, 1, 1, 1, 3);
-    const auto ka = reportkit::addFilterRow(grid, 2, QStringLiteral("Контрагент:"), "leKA",
-                                            "btnSelTMC", "btnDelTMC");
+    const reportkit::FilterRow ka = reportkit::addCounterpartyRow(grid, 2);
     leKA = ka.edit, btnSelTMC = ka.pick, btnDelTMC = ka.clear;
-    const auto pr = reportkit::addFilterRow(grid, 3, QStringLiteral("Проект:"), "leProect",
-                                            "btnAddProect", "btnDelProect");
+    const reportkit::FilterRow pr = reportkit::addProjectRow(grid, 3);
     leProect = pr.edit, btnAddProect = pr.pick, btnDelProect = pr.clear;
-    btnSelTMC->setToolTip(QStringLiteral("Выбрать контрагента"));
-    btnAddProect->setToolTip(QStringLiteral("Выбрать проект"));
     cbListProect = named(new QCheckBox(QStringLiteral("Разобрать по проектам")), "cbListProect");
     cbPrib = named(new QCheckBox(QStringLiteral("Прибыль")), "cbPrib");
     cbProvDOC = named(new QCheckBox(QStringLiteral("Только проведенные  документы")), "cbProvDOC");

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// What every command of the tool prints the same way: its usage errors (exit status 2) and
+// failures (exit status 1) on standard error under its name, and the arguments they share.
+namespace vorlan::cli {
+
+// "vorlan COMMAND: TEXT" and the hint to its help; returns 2.
+int usageError(const char *command, const QString &text);
+// "vorlan COMMAND: TEXT" with the module's line breaks as newlines.
+void warning(const char *command, const QString &text);
+// The warning; returns 1.
+int failure(const char *command, const QString &text);
+
+// A day given as YYYY-MM-DD or DD.MM.YYYY.
+std::optional<QDate> parseDate(const QString &text);
+// A row ID: a whole number above 0.
+std::optional<qint64> positiveId(const QString &text);
+
+} // namespace vorlan::cli
