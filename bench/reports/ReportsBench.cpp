@@ -2,10 +2,12 @@
 // a sale document for each order with three goods movements, four in five of them posted):
 // its data read by the report's core class beside the same statements through the SQLite C
 // API, plain and with the markup; and the whole report rendered to a PDF file, with the time
-// per page.
+// per page of laying it out and of painting it.
 
 #include "reports/ProductionReport.h"
 #include "reports/ReportRows.h"
+#include "reports/engine/DefaultReportProjects.h"
+#include "reports/engine/ReportRun.h"
 
 #include "support/BenchDatabase.h"
 
@@ -13,7 +15,11 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -198,6 +204,63 @@ void BM_ProductionData_CApi(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ProductionData_CApi)->ArgName("profit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The best of a few runs of the bare statement through the C API, in milliseconds.
+double cApiMilliseconds(bool profit)
+{
+    CApi c(profit);
+    double best = 1e100;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(c.stepAll());
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// The whole report into a PDF file, as "Сформировать" and the preview's export make it: its
+// data, the layout into pages (ReportRun::prepare) and the painting into the file (writePdf),
+// the last two per page; and how many times the bare statement through the C API it takes.
+void BM_ProductionPdf(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const bool profit = state.range(0) != 0;
+    QTemporaryDir dir;
+    installDefaultReportProjects(dir.path());
+    const QString pdf = dir.filePath(QStringLiteral("production.pdf"));
+    const double capi = cApiMilliseconds(profit);
+    double dataMs = 0, prepareMs = 0, paintMs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const ReportData data = ProductionReport::build(f.context(), Fixture::year(profit));
+        dataMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const ReportRun run = ReportRun::prepare(data, dir.path());
+        prepareMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        if (!run.writePdf(pdf))
+            state.SkipWithError("the PDF was not written");
+        paintMs += double(t.nsecsElapsed()) / 1e6;
+        pages = run.pageCount();
+    }
+    const double n = double(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["data_ms"] = dataMs / n;
+    state.counters["prepare_ms_per_page"] = prepareMs / n / pages;
+    state.counters["paint_ms_per_page"] = paintMs / n / pages;
+    state.counters["capi_ms"] = capi;
+    state.counters["x_capi"] = (dataMs + prepareMs + paintMs) / n / capi;
+    state.counters["pdf_kb"] = double(QFileInfo(pdf).size()) / 1024;
+}
+BENCHMARK(BM_ProductionPdf)
+    ->ArgName("profit")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
