@@ -102,7 +102,6 @@ TEST_P(SaleCommandTest, OrderSaleWritesTheSaleDocumentAsRaschodDoes)
 {
     // The demo's finished orders have sale documents of their own.
     const qint64 documents = count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;"));
-    const qint64 documentRows = count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod;"));
     const CliRun r = cli({"order", "sale", "3"});
     ASSERT_EQ(r.code, 0) << r.err;
     const qint64 doc = saleDocumentOf(3);
