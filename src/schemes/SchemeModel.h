@@ -45,6 +45,8 @@ struct SchemeHeader
     qint64 NumSRC = 0;
     QString DopUSLCena;
     int roundCena = 0;
+
+    bool operator==(const SchemeHeader &) const = default;
 };
 
 // One segment: its length in grid steps, its fabric and its plate with their colours and names.

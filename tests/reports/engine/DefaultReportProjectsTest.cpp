@@ -139,6 +139,17 @@ QList<DefaultCase> defaultCases()
         d.links = {{"RvDS_PO", "RvDS_MF", "id_proect", "ID"}};
         cases << DefaultCase{"DizudRep.rav", "SalePR_F4", d, {"Проект: Офис", "2 000,00"}};
     }
+    {
+        // The picture itself is printed by the scheme editor's tests; without one the page
+        // still shows its texts.
+        ReportData d;
+        d.params = {{"NameOrg", "ООО «Жалюзи-Сервис»"},
+                    {"AdresOrg", "г. Самара"},
+                    {"DateReport", "05.03.2026"},
+                    {"NameSHM", "Волна"}};
+        d.dataSets["RvDSSchemaMF"] = dataSet({"PhotoFile"}, {{""}});
+        cases << DefaultCase{"DizudRep.rav", "SchemaMF", d, {"Схема мультифактуры", "Волна"}};
+    }
     for (const char *label : {"Instr58x30", "Instr58x40"}) {
         ReportData d;
         d.params = {{"Str1", "Мыть тёплой водой"}, {"rsNumber", "ТУ 1"}, {"PrintRS", "1"}};

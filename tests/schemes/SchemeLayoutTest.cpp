@@ -1,0 +1,329 @@
+// The layout of a scheme on the picture (scales, rulers, rectangles, snapping), hit-testing, the
+// stored colours and the drawing of whole schemes and single lamellas.
+
+#include "schemes/SchemeLayout.h"
+#include "schemes/SchemePainter.h"
+
+#include "support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+using namespace vorlan;
+
+namespace {
+
+TYacheika cell(int steps, qint64 fabric = 0, qint64 color = kNoColor)
+{
+    TYacheika y;
+    y.count_delta = steps;
+    y.id_mat_lam = fabric;
+    y.ColorLam = color;
+    return y;
+}
+
+TArYacheika lamella(std::initializer_list<int> steps)
+{
+    TArYacheika l;
+    for (int s : steps)
+        l << cell(s);
+    return l;
+}
+
+// A view whose scales come out as given: the paint box is sized from the extents.
+SchemeView viewAt(const SchemeModel &model, double scaleX, double scaleY)
+{
+    SchemeView v;
+    v.ExtentX = v.ExtentY = 2000;
+    v.PaintSize = QSize(kRulerPx + qRound(scaleX * 2000), kRulerPx + qRound(scaleY * 2000));
+    CalcScale(v, model);
+    return v;
+}
+
+QList<int> bottoms(const SchemeModel &m)
+{
+    QList<int> out;
+    for (const TArYacheika &l : m.CellsVL)
+        out << (l.isEmpty() ? -1 : l.last().RectSeg.bottom());
+    return out;
+}
+
+} // namespace
+
+TEST(SchemeLayout, ScalesPlatesAndTopFollowThePaintBoxAndTheExtents)
+{
+    SchemeModel m = SchemeModel::newScheme();
+    SchemeView v;
+    v.PaintSize = QSize(800, 600);
+    v.ExtentX = 2100;
+    v.ExtentY = 1400;
+    CalcScale(v, m);
+    EXPECT_DOUBLE_EQ(v.ScaleX, 0.3690);
+    EXPECT_DOUBLE_EQ(v.ScaleY, 0.4107);
+    EXPECT_EQ(v.PlatePx, 8);
+    EXPECT_EQ(v.TopVL, kRulerPx + 41); // trunc(100 × 0.4107)
+
+    v.PropXY = true;
+    CalcScale(v, m);
+    EXPECT_DOUBLE_EQ(v.ScaleX, 0.3690);
+    EXPECT_DOUBLE_EQ(v.ScaleY, 0.3690);
+    EXPECT_EQ(v.PlatePx, 7);
+
+    // A tiny picture has no room: nothing is drawn at a negative scale, and plates keep 3 px.
+    v.PaintSize = QSize(20, 20);
+    CalcScale(v, m);
+    EXPECT_EQ(v.ScaleX, 0);
+    EXPECT_EQ(v.PlatePx, 3);
+}
+
+TEST(SchemeLayout, RulerStepIsTheFirstAboveFifteenPixels)
+{
+    const struct
+    {
+        double scale;
+        int step;
+    } cases[] = {
+        {0.3690, 50},            // 40 mm are 14 px, 50 mm 18 px
+        {1.6, 10},    {1.5, 20}, // 10 mm are exactly 15 px: not above
+        {0.03, 520},             // even 510 mm are only 15 px
+        {0, 520},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rulerStep(c.scale), c.step) << c.scale;
+}
+
+TEST(SchemeLayout, ExtentsAndZoom)
+{
+    SchemeModel m = SchemeModel::newScheme(); // 100 horizontal steps of 10 mm
+    m.CellsVL = {lamella({10, 5}), lamella({30}), {}};
+    EXPECT_EQ(ModelWidth(m), 1000 + 100); // the strip is longer than 3 × 100 mm
+    EXPECT_EQ(ModelHeight(m), 600 + 100 + 100);
+
+    SchemeView v;
+    zoomAll(v, m);
+    EXPECT_EQ(v.ExtentX, 1100);
+    EXPECT_EQ(v.ExtentY, 800);
+    for (int i = 0; i < 10; ++i)
+        zoomIn(v);
+    EXPECT_EQ(v.ExtentX, 200);
+    EXPECT_EQ(v.ExtentY, 200);
+    zoomOut(v);
+    EXPECT_EQ(v.ExtentX, 300);
+}
+
+TEST(SchemeLayout, VerticalLamellasSegmentsGapsAndPlates)
+{
+    SchemeModel m;
+    m.header.delta_VL = 20;
+    m.header.width_VL = 100;
+    m.CellsVL = {{}, lamella({10, 3}), lamella({4}), {}, lamella({1})};
+    m.CellsVL[1][0].id_mat_pls = 7;
+    SchemeView v = viewAt(m, 0.3690, 0.5);
+    ASSERT_EQ(v.TopVL, 75);
+    LayoutVL(v, m);
+
+    // An empty first lamella is a gap like any other: the next one keeps its place.
+    const QRect &a = m.CellsVL[1][0].RectSeg;
+    EXPECT_EQ(a.left(), 25 + 36);
+    EXPECT_EQ(a.right(), 25 + 36 + 36);
+    EXPECT_EQ(a.top(), 75);
+    EXPECT_EQ(a.bottom(), 75 + 100); // trunc(10 × 20 × 0.5)
+    EXPECT_EQ(m.CellsVL[1][1].RectSeg.top(), a.bottom());
+    EXPECT_EQ(m.CellsVL[1][1].RectSeg.bottom(), 175 + 30);
+    // The next lamella follows on; after a gap the place comes from the lamella's number.
+    EXPECT_EQ(m.CellsVL[2][0].RectSeg.left(), a.right());
+    EXPECT_EQ(m.CellsVL[4][0].RectSeg.left(), 25 + 147); // trunc(4 × 100 × 0.369)
+    EXPECT_EQ(lamellaSpan(v, m, 3), std::make_pair(25 + 108, 25 + 144));
+    EXPECT_EQ(lamellaCentre(v, m, 1), 25 + 36 + 18);
+
+    const QRect &plate = m.CellsVL[1][0].RectPL;
+    EXPECT_EQ(plate.left(), a.left());
+    EXPECT_EQ(plate.right(), a.right());
+    EXPECT_EQ(plate.top(), a.bottom() - v.PlatePx / 2);
+    EXPECT_EQ(plate.bottom(), a.bottom() + v.PlatePx / 2);
+
+    // One lamella again, after its counts changed, in the same column.
+    m.CellsVL[2][0].count_delta = 6;
+    LayoutLamVL(v, m, 2);
+    EXPECT_EQ(m.CellsVL[2][0].RectSeg.left(), a.right());
+    EXPECT_EQ(m.CellsVL[2][0].RectSeg.bottom(), 75 + 60);
+}
+
+TEST(SchemeLayout, CloseBottomsAreDrawnLevel)
+{
+    SchemeModel m;
+    m.header.delta_VL = 20; // bottoms less than 5 px apart are levelled
+    m.header.width_VL = 100;
+    // At 0.05 px per mm a step of 20 mm is 1 px.
+    m.CellsVL = {lamella({10}), lamella({8, 5}), {}, lamella({15}), lamella({17}), lamella({12})};
+    SchemeView v = viewAt(m, 0.5, 0.05);
+    const int top = v.TopVL;
+    LayoutVL(v, m);
+    // 13 is 3 px from 10: level with it; 15 then compares with 10 (5 px: stays); 17 with 15; 12
+    // with 15 again after the move.
+    EXPECT_EQ(bottoms(m), (QList<int>{top + 10, top + 10, -1, top + 15, top + 15, top + 15}));
+    EXPECT_EQ(m.CellsVL[1][1].RectPL.bottom(), top + 10 + v.PlatePx / 2);
+
+    // Grid steps of 4 mm or less are never levelled.
+    m.header.delta_VL = 4;
+    m.CellsVL = {lamella({50}), lamella({65})};
+    LayoutVL(v, m);
+    EXPECT_EQ(bottoms(m), (QList<int>{top + 10, top + 13}));
+}
+
+TEST(SchemeLayout, HorizontalLamellaEndsFlushWithTheVerticalOnes)
+{
+    SchemeModel m = SchemeModel::newScheme();
+    m.CellsGL = {cell(30), cell(40)}; // 70 steps of 10 mm
+    m.CellsGL[0].id_mat_pls = 3;
+    for (int i = 0; i < 7; ++i)
+        m.CellsVL << lamella({5});
+    SchemeView v = viewAt(m, 0.3690, 0.5);
+    LayoutVL(v, m);
+    LayoutGL(v, m);
+    const int lastRight = m.CellsVL[6][0].RectSeg.right();
+    EXPECT_EQ(lastRight, 25 + 7 * 36);
+    EXPECT_EQ(m.CellsGL[0].RectSeg, QRect(QPoint(25, 25), QPoint(25 + 110, 75)));
+    EXPECT_EQ(m.CellsGL[1].RectSeg.right(), lastRight); // not 25 + trunc(700 × 0.369) = 283
+    EXPECT_EQ(m.CellsGL[1].RectPL.left(), lastRight - v.PlatePx / 2);
+    EXPECT_EQ(m.CellsGL[0].RectPL.right(), 25 + 110 + v.PlatePx / 2);
+
+    // A strip of another length keeps its own end.
+    m.CellsGL[1].count_delta = 41;
+    LayoutGL(v, m);
+    EXPECT_EQ(m.CellsGL[1].RectSeg.right(), 25 + 110 + 151);
+}
+
+TEST(SchemeLayout, HitTestIsStrictAtEveryBorder)
+{
+    SchemeModel m = SchemeModel::newScheme();
+    m.CellsGL = {cell(10), cell(10)};
+    m.CellsVL = {lamella({5, 0, 5}), lamella({10})};
+    SchemeView v = viewAt(m, 0.5, 0.5); // lamellas 50 px wide from x 25, segments from y 75
+    LayoutVL(v, m);
+    LayoutGL(v, m);
+
+    const struct
+    {
+        QPoint pt;
+        std::optional<SchemeHit> hit;
+    } cases[] = {
+        {{50, 100}, SchemeHit{0, 0, false}},
+        {{50, 125}, std::nullopt}, // the border between segments 0 and 1 (1 has no height)
+        {{50, 150}, SchemeHit{0, 2, false}},
+        {{75, 100}, std::nullopt}, // the border between lamellas
+        {{25, 100}, std::nullopt}, // the left edge
+        {{76, 100}, SchemeHit{1, 0, false}},
+        {{100, 176}, std::nullopt}, // below every lamella
+        {{50, 50}, SchemeHit{0, 0, true}},
+        {{75, 50}, std::nullopt},          // the border between horizontal segments
+        {{90, 75}, SchemeHit{1, 0, true}}, // the top of the lamellas is still the strip
+        {{90, 24}, std::nullopt},          // the rulers
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HitTest(v, m, c.pt), c.hit) << c.pt.x() << "," << c.pt.y();
+
+    v.SelLam = 0;
+    v.SelSeg = 2;
+    const QList<QRect> handles = selectionHandles(v, m);
+    ASSERT_EQ(handles.size(), 2);
+    EXPECT_EQ(handles[0], QRect(QPoint(25, 175 - 4), QPoint(75, 175 + 4)));
+    EXPECT_EQ(handles[1], QRect(QPoint(25, 125 - 4), QPoint(75, 125 + 4)));
+    v.SelSeg = 0; // the first segment has no near handle
+    EXPECT_EQ(selectionHandles(v, m).size(), 1);
+}
+
+TEST(SchemePainter, StoredColours)
+{
+    EXPECT_EQ(storedColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(storedColor(0xF0CAA6), QColor(0xA6, 0xCA, 0xF0));
+    EXPECT_EQ(storedColor(kClWindow), QColor(Qt::white));
+    EXPECT_EQ(storedColor(qint64(0xFF000005u)), QColor(Qt::white)); // stored unsigned
+    EXPECT_EQ(storedColor(qint64(0xFF000008u)), QColor(Qt::black)); // window text
+    EXPECT_EQ(storedColor(kNoColor), QColor(Qt::black));
+    EXPECT_EQ(toStoredColor(QColor(0x12, 0x34, 0x56)), 0x563412);
+}
+
+class SchemePainterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::testApplication();
+        m = SchemeModel::newScheme();
+        m.CellsGL = {cell(20, 1, 0x00FF00)};
+        m.CellsVL = {lamella({5, 5}), lamella({10}), lamella({4})};
+        m.CellsVL[0][0].ColorLam = 0x0000FF; // red
+        m.CellsVL[0][0].id_mat_pls = 9;      // with a blue plate below it
+        m.CellsVL[0][0].ColorPLS = 0xFF0000;
+        m.CellsVL[1][0].ColorLam = 0x00FFFF; // yellow
+        m.CellsVL[2][0].ColorLam = 0xFF00FF; // magenta
+        v = viewAt(m, 0.5, 0.5);
+        v.Relayout = true;
+    }
+    SchemeModel m;
+    SchemeView v;
+};
+
+TEST_F(SchemePainterTest, DrawsSegmentsPlatesAndTheSelection)
+{
+    QImage frame = renderScheme(v, m);
+    EXPECT_FALSE(v.Relayout);
+    ASSERT_EQ(frame.size(), v.PaintSize);
+    EXPECT_EQ(frame.pixelColor(40, 90), QColor(255, 0, 0));
+    EXPECT_EQ(frame.pixelColor(40, 125), QColor(0, 0, 255)); // the plate on the bottom edge
+    EXPECT_EQ(frame.pixelColor(40, 140), QColor(Qt::black)); // a fabric without colour
+    EXPECT_EQ(frame.pixelColor(100, 140), QColor(255, 255, 0));
+    EXPECT_EQ(frame.pixelColor(50, 50), QColor(0, 255, 0));
+    EXPECT_EQ(frame.pixelColor(300, 300), QColor(Qt::white));
+    EXPECT_EQ(frame.pixelColor(25, 90), storedColor(SchemeColors::clGray)); // outline
+
+    // Without colours every segment is white with a black outline; plates stay.
+    v.ColorMode = false;
+    v.Relayout = true;
+    frame = renderScheme(v, m);
+    EXPECT_EQ(frame.pixelColor(40, 90), QColor(Qt::white));
+    EXPECT_EQ(frame.pixelColor(25, 90), QColor(Qt::black));
+    EXPECT_EQ(frame.pixelColor(40, 125), QColor(0, 0, 255));
+
+    // The selection of a segment below another: lime bands inside both of its edges.
+    v.EditMode = ModeSelected;
+    v.SelLam = 0;
+    v.SelSeg = 1;
+    ShowSelection(v, m);
+    EXPECT_EQ(v.Handles.size(), 2);
+    frame = renderScheme(v, m);
+    const QColor lime(0, 255, 0);
+    EXPECT_EQ(frame.pixelColor(40, 175 - 2), lime);
+    EXPECT_EQ(frame.pixelColor(40, 125 + 2), lime);
+    EXPECT_NE(frame.pixelColor(40, 137), lime);
+}
+
+TEST_F(SchemePainterTest, RedrawingOneLamellaTouchesOnlyItsColumn)
+{
+    RedrawScheme(v, m);
+    const QImage before = v.Picture.copy();
+    m.CellsVL[1][0].count_delta = 2;
+    m.CellsVL[1][0].ColorLam = 0x00FF00;
+    LayoutLamVL(v, m, 1);
+    const QRect area = DrawLamVL(v, m, 1);
+    EXPECT_EQ(area, QRect(75, 75, 50, v.Picture.height() - 75));
+
+    // Inside: the shorter lamella in its new colour, white below it.
+    EXPECT_EQ(v.Picture.pixelColor(100, 80), QColor(0, 255, 0));
+    EXPECT_EQ(v.Picture.pixelColor(100, 140), QColor(Qt::white));
+    // Outside the column nothing changed.
+    int changedOutside = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (!area.contains(x, y) && before.pixel(x, y) != v.Picture.pixel(x, y))
+                ++changedOutside;
+    EXPECT_EQ(changedOutside, 0);
+
+    // The same picture as a full redraw.
+    const QImage partial = v.Picture.copy();
+    v.Relayout = true;
+    RedrawScheme(v, m);
+    EXPECT_EQ(partial, v.Picture);
+}
