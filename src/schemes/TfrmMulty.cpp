@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -329,11 +330,31 @@ TfrmMulty::TfrmMulty(ModuleContext &context, QWidget *parent)
     jtImage->setEnabled(false);
 
     m_viewer = previewViewer(this, m_context.gHostDir);
-    resize(1180, 740);
     placeDialog(this, SchemeEditor::kCaption);
+    // The kit sizes a dialog to at most two thirds of the screen; the editor takes its own
+    // room, centred over its owner and kept on the screen.
+    resize(sizeHint());
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect screenArea = screen()->availableGeometry();
+    QRect r = frameGeometry();
+    r.moveCenter(owner ? owner->frameGeometry().center() : screenArea.center());
+    r.moveLeft(std::clamp(r.left(), screenArea.left(),
+                          std::max(screenArea.left(), screenArea.right() - r.width())));
+    r.moveTop(std::clamp(r.top(), screenArea.top(),
+                         std::max(screenArea.top(), screenArea.bottom() - r.height())));
+    move(r.topLeft());
 }
 
 TfrmMulty::~TfrmMulty() = default;
+
+QSize TfrmMulty::sizeHint() const
+{
+    // Roomy enough for the picture and the price settings side by side, inside the screen.
+    QSize hint = QDialog::sizeHint().expandedTo(QSize(1200, 760));
+    if (const QScreen *s = screen())
+        hint = hint.boundedTo(s->availableGeometry().size() - QSize(40, 60));
+    return hint;
+}
 
 QAction *TfrmMulty::action(QToolBar *bar, const char *name, const QString &hint, int glyph,
                            bool checkable)
@@ -462,12 +483,15 @@ void TfrmMulty::buildParametersTab(QWidget *page)
     right->addWidget(tabGrid, 1);
     auto *Memo1 = named(new QPlainTextEdit, "Memo1");
     Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QStringList help;
     for (const char *line : kPriceHelp)
         help << QString::fromUtf8(line);
     Memo1->setPlainText(help.join(QLatin1Char('\n')));
     right->addWidget(Memo1, 2);
     outer->addLayout(right, 2);
+    outer->setStretch(0, 1);
+    outer->setStretch(1, 1);
 
     // Every field goes to the editor as it is left or changed.
     for (QLineEdit *e : {leName, leKoment, edtDopUSLCena, leRC})

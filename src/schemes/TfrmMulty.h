@@ -69,6 +69,7 @@ public:
     SchemeView &view() { return m_view; }
     SchemePaintBox *paintBox() const { return imgMF; }
     bool SchemeSaved() const { return m_editor.SchemeSaved(); }
+    QSize sizeHint() const override;
 
     // Where the picture is exported (the save dialog by default; empty: cancelled) and how the
     // printed scheme is shown (the preview by default). Tests replace them.
