@@ -3,6 +3,7 @@
 #include "LineExplanationPanel.h"
 #include "OrderGridDelegates.h"
 #include "TfrmDOCZakazIcons.h"
+#include "schemes/TfrmMulty.h"
 #include "TfrmEditDateOPL.h"
 #include "TfrmHistoryOPL.h"
 #include "TfrmMemoTXT.h"
@@ -767,6 +768,7 @@ void TfrmDOCZakaz::connectHandlers()
     connect(btnDelProdukt, &QToolButton::clicked, this, [this] { btnDelProduktClick(); });
     connect(btnEditStr, &QToolButton::clicked, this, [this] { btnEditStrClick(); });
     connect(btnAddDelSHM, &QToolButton::clicked, this, [this] { btnAddDelSHMClick(); });
+    connect(btnViewCHM, &QToolButton::clicked, this, [this] { btnViewCHMClick(); });
     connect(btnNewName, &QToolButton::clicked, this, [this] { btnNewNameClick(); });
     connect(btnCalcZakaz, &QToolButton::clicked, this, [this] { btnCalcZakazClick(); });
     connect(btnAutoCalc, &QToolButton::clicked, this, [this] { btnAutoCalcClick(); });
@@ -1199,8 +1201,7 @@ void TfrmDOCZakaz::enableControls()
     // Printing works from the calculated order, read-only or not.
     for (QWidget *w : std::initializer_list<QWidget *>{btnHELP, btnPrint})
         w->setEnabled(!m_doc.autoCalcOff());
-    // Built by the next part of the window: the scheme editor.
-    btnViewCHM->setEnabled(false);
+    btnViewCHM->setEnabled(!m_doc.lines().isEmpty() && m_doc.lineHasScheme());
     cbModeSkd->setEnabled(editable);
 }
 
@@ -1321,6 +1322,22 @@ void TfrmDOCZakaz::btnEditStrClick()
 void TfrmDOCZakaz::btnAddDelSHMClick()
 {
     command([this] { return m_doc.btnAddDelSHMClick(); });
+}
+
+void TfrmDOCZakaz::btnViewCHMClick()
+{
+    if (!m_doc.lineHasScheme())
+        return;
+    const qint64 line = m_doc.currentLineId();
+    const qint64 scheme
+        = m_doc.lines().value(m_doc.currentLine(), QStringLiteral("id_schema")).toLongLong();
+    if (!TfrmMulty::OpenScheme(m_context, scheme, this))
+        return;
+    // The line's scheme materials are built anew from the saved scheme.
+    command([&] {
+        m_doc.MarkSchemaRecalc(line);
+        return m_doc.recalcLine(line) | ChangedLines;
+    });
 }
 
 void TfrmDOCZakaz::btnNewNameClick()

@@ -77,6 +77,9 @@ public:
     void btnDelProduktClick();
     void btnEditStrClick();
     void btnAddDelSHMClick();
+    // Opens the scheme editor on the line's copy of its scheme; a saved scheme recalculates
+    // the line.
+    void btnViewCHMClick();
     void btnNewNameClick();
     void btnCalcZakazClick();
     void btnAutoCalcClick();

@@ -5,6 +5,7 @@
 #include "platform/widgets/WindowKit.h"
 #include "TfrmEditIzd.h"
 #include "context/ModuleContext.h"
+#include "schemes/TfrmMulty.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -99,12 +100,6 @@ void TfrmSprG::OpenSpr(int kind)
     connect(m_model, &QAbstractItemModel::modelReset, m_grid,
             [this] { fitColumnsToContents(m_grid); });
     m_btnCopyWork->setVisible(m_catalogue.canCopy());
-    // Schemes are created and edited in the scheme editor, which is not part of this build.
-    const bool editable = kind == KindProducts;
-    m_btnNewRec->setEnabled(editable);
-    m_btnEditRec->setEnabled(editable);
-    m_popup->actions().at(0)->setEnabled(editable);
-    m_popup->actions().at(1)->setEnabled(editable);
     guarded(*m_context.prompter, [this] { m_model->setRows(m_catalogue.load()); });
     setCurrentRow(m_grid, 0);
 }
@@ -129,19 +124,28 @@ bool TfrmSprG::editProduct(qint64 id)
 
 void TfrmSprG::btnNewRecClick()
 {
-    if (SprKind() != KindProducts)
-        return;
-    editProduct(-1);
+    if (SprKind() == KindProducts)
+        editProduct(-1);
+    else
+        TfrmMulty::OpenScheme(m_context, -1, this);
     RefreshSpr();
 }
 
 void TfrmSprG::btnEditRecClick()
 {
     const int row = currentRow(m_grid);
-    if (SprKind() != KindProducts || row < 0)
+    if (row < 0)
         return;
-    if (editProduct(m_model->rows().id(row)))
-        RefreshSpr();
+    const qint64 id = m_model->rows().id(row);
+    if (SprKind() == KindProducts) {
+        if (editProduct(id))
+            RefreshSpr();
+        return;
+    }
+    // The scheme editor may have saved the scheme, or saved it as a new one: the list is read
+    // again whatever it did.
+    TfrmMulty::OpenScheme(m_context, id, this);
+    RefreshSpr();
 }
 
 void TfrmSprG::btnDelRecClick()

@@ -1,0 +1,275 @@
+#include "support/TestDatabase.h"
+
+#include "context/ModuleContext.h"
+#include "demo/DemoDatabase.h"
+#include "order/TfrmDOCZakaz.h"
+#include "platform/RowList.h"
+#include "platform/widgets/WindowKit.h"
+#include "schemes/TfrmMasterSHM.h"
+#include "schemes/TfrmMulty.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vorlan::test {
+namespace {
+
+QApplication &app()
+{
+    static int argc = 3;
+    static char name[] = "vorlan_schemes_ui_tests";
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    static char *argv[] = {name, option, platform, nullptr};
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+// Runs `step` on the modal dialog of type D as soon as it is shown.
+template<typename D>
+void whenModal(std::function<void(D *)> step)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            step(d);
+        }
+    });
+    timer->start();
+}
+
+// The scheme editor over the demo database, as the catalogue and the order window open it.
+class SchemeWindowTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        if (!engineAvailable(GetParam()))
+            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+        m_database = std::make_unique<TestDatabase>(GetParam());
+        m_db = m_database->open();
+        createDemoDatabase(*m_db);
+        m_context.gConnection = m_db.get();
+        m_context.prompter = &m_prompter;
+        m_context.services = std::make_unique<DataServices>(*m_db, 1);
+        m_context.gHostRecord = makeHostRecord(1, 1, QStringLiteral("Оператор"));
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_context.services.reset();
+    }
+
+    qint64 id(const char *sql)
+    {
+        const RowList rows = loadRows(*m_db, QString::fromUtf8(sql), {});
+        return rows.isEmpty() ? 0 : rows.id(0);
+    }
+    qint64 demoScheme()
+    {
+        return id("SELECT ID FROM t_PIn1_MF WHERE name LIKE '%Волна%' AND type_mf=0");
+    }
+    int storedCount(qint64 scheme, int lam, int seg)
+    {
+        const RowList rows = loadRows(
+            *m_db,
+            QStringLiteral("SELECT ID, count_delta FROM t_PIn1_MF_Tab WHERE id_MF=:pID AND "
+                           "type_seg=0 AND num_Lam=%1 AND num_Seg=%2")
+                .arg(lam)
+                .arg(seg),
+            {{QStringLiteral(":pID"), scheme}});
+        return rows.isEmpty() ? -1 : rows.value(0, QStringLiteral("count_delta")).toInt();
+    }
+
+    // The editor shown on the tab "Схема" and painted once.
+    void showScheme(TfrmMulty &w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.findChild<QTabWidget *>("PageControl")->setCurrentIndex(1);
+        QTest::qWait(50);
+        ASSERT_FALSE(w.view().Picture.isNull());
+    }
+    static QAction *button(QWidget &w, const char *name) { return w.findChild<QAction *>(name); }
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Connection> m_db;
+    ScriptedPrompter m_prompter;
+    ModuleContext m_context;
+};
+
+TEST_P(SchemeWindowTest, DemoSchemeIsSplitDraggedSavedAndExported)
+{
+    const qint64 scheme = demoScheme();
+    ASSERT_GT(scheme, 0);
+    TfrmMulty w(m_context);
+    w.OpenScheme(scheme);
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры");
+    showScheme(w);
+
+    {
+        // A second window on the same scheme only views it.
+        TfrmMulty second(m_context);
+        second.OpenScheme(scheme);
+        EXPECT_FALSE(button(second, "btnSave")->isEnabled());
+        EXPECT_FALSE(second.findChild<QWidget *>("PanParam")->isEnabled());
+        EXPECT_TRUE(button(second, "btnSaveAs")->isEnabled());
+    }
+
+    // A click inside the first segment of lamella 0 selects it; its split marks the scheme
+    // changed and redraws the lamella.
+    const SchemeModel &model = w.editor().model();
+    const int before = model.CellsVL[0][0].count_delta;
+    const int second = model.CellsVL[0][1].count_delta;
+    const qsizetype segments = model.CellsVL[0].size();
+    ASSERT_GE(before, 2);
+    EXPECT_FALSE(button(w, "btnGutSeg")->isEnabled());
+    QTest::mouseClick(w.paintBox(), Qt::LeftButton, {}, model.CellsVL[0][0].RectSeg.center());
+    EXPECT_TRUE(button(w, "btnGutSeg")->isEnabled());
+    const QImage picture = w.view().Picture.copy();
+    button(w, "btnGutSeg")->trigger();
+    ASSERT_EQ(model.CellsVL[0].size(), segments + 1);
+    EXPECT_EQ(model.CellsVL[0][0].count_delta, before / 2);
+    EXPECT_EQ(model.CellsVL[0][1].count_delta, before - before / 2);
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры *");
+    EXPECT_NE(w.view().Picture, picture);
+
+    // Dragging the bottom edge of the selected first half down moves the boundary into the
+    // second half.
+    ASSERT_FALSE(w.view().Handles.isEmpty());
+    const QPoint from = w.view().Handles[0].center();
+    const double stepPx = model.header.delta_VL * w.view().ScaleY;
+    const QPoint to = from + QPoint(0, int(stepPx * 2 + 0.5));
+    QTest::mousePress(w.paintBox(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, w.paintBox()->mapToGlobal(to), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.paintBox(), &move);
+    QTest::mouseRelease(w.paintBox(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(model.CellsVL[0][0].count_delta, before / 2 + 2);
+    EXPECT_EQ(model.CellsVL[0][1].count_delta, before - before / 2 - 2);
+
+    button(w, "btnSave")->trigger();
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры");
+    EXPECT_EQ(storedCount(scheme, 0, 0), before / 2 + 2);
+    EXPECT_EQ(storedCount(scheme, 0, 2), second);
+
+    // The picture goes to a JPEG file (the suffix added) and to the printed report.
+    QTemporaryDir dir;
+    w.setPicturePathAsker([&] { return dir.filePath("scheme"); });
+    button(w, "btnSavePaint")->trigger();
+    EXPECT_EQ(QImage(dir.filePath("scheme.jpeg")).size(), w.view().Picture.size());
+    QString title;
+    w.setReportViewer([&](const ReportData &, const QString &t) { title = t; });
+    button(w, "btnPrintSHM")->trigger();
+    EXPECT_EQ(title, "Схема мультифактуры");
+    EXPECT_TRUE(m_prompter.infos().isEmpty()) << m_prompter.infos().join('\n').toStdString();
+    w.reject();
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(SchemeWindowTest, WizardBuildsANewSchemeThatAsksToBeSavedOnClose)
+{
+    const qint64 white = id("SELECT ID FROM tTovar WHERE name LIKE 'Ткань Лайн белая%'");
+    const qint64 beige = id("SELECT ID FROM tTovar WHERE name LIKE 'Ткань Лайн бежевая%'");
+    TfrmMulty w(m_context);
+    w.OpenScheme(-1);
+    showScheme(w);
+    m_prompter.answerPick(PickedRow{white, QStringLiteral("Белая")})
+        .answerPick(PickedRow{beige, QStringLiteral("Бежевая")})
+        .answerPick(PickedRow{white, QStringLiteral("Белая")})
+        .answerConfirm(true);
+    whenModal<TfrmMasterSHM>([](TfrmMasterSHM *d) {
+        EXPECT_EQ(d->windowTitle(), "Мастер новой схемы");
+        d->findChild<QLineEdit *>("leKolvoVL")->setText(QStringLiteral("4"));
+        for (int i = 0; i < 3; ++i)
+            d->findChild<QToolButton *>("btnAddTovar")->click();
+        d->findChild<QPushButton *>("btnOk")->click();
+    });
+    w.findChild<QPushButton *>("btnMasterNewSHM")->click();
+
+    const SchemeModel &model = w.editor().model();
+    ASSERT_EQ(model.CellsVL.size(), 4);
+    for (const TArYacheika &lamella : model.CellsVL) {
+        ASSERT_EQ(lamella.size(), 3);
+        EXPECT_EQ(lamella[1].id_mat_lam, beige);
+        for (const TYacheika &cell : lamella)
+            EXPECT_EQ(cell.count_delta, 18); // (1200 − 100) div (3 × 20)
+    }
+    EXPECT_TRUE(w.view().Relayout || w.view().Picture.size() == w.paintBox()->size());
+
+    // Closing asks; No closes without a row written.
+    const qint64 schemes = id("SELECT COUNT(*) AS ID FROM t_PIn1_MF");
+    m_prompter.answerConfirm(false);
+    w.reject();
+    EXPECT_EQ(m_prompter.shown().last(), "Сохранить изменения?");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(id("SELECT COUNT(*) AS ID FROM t_PIn1_MF"), schemes);
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(SchemeWindowTest, OrderLineOpensItsSchemeCopyAndASaveRecalculatesIt)
+{
+    const qint64 line = id("SELECT ID FROM t_PIn1GzZakTpro WHERE id_schema > 0 ORDER BY ID");
+    ASSERT_GT(line, 0);
+    const RowList lineRow = loadRows(
+        *m_db, QStringLiteral("SELECT ID, id_doc, id_schema FROM t_PIn1GzZakTpro WHERE ID=:pID"),
+        {{QStringLiteral(":pID"), line}});
+    const qint64 order = lineRow.value(0, QStringLiteral("id_doc")).toLongLong();
+    const qint64 copy = lineRow.value(0, QStringLiteral("id_schema")).toLongLong();
+    auto fabricOf = [&] {
+        return loadRows(*m_db,
+                        QStringLiteral("SELECT SUM(kolvo) AS ID FROM t_PIn1GzZakTmat WHERE "
+                                       "id_poduct_str=:pID"),
+                        {{QStringLiteral(":pID"), line}})
+            .value(0, QStringLiteral("ID"))
+            .toDouble();
+    };
+    const double before = fabricOf();
+
+    QPointer<TfrmDOCZakaz> window = new TfrmDOCZakaz(m_context);
+    window->LoadDocZakaz(order);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const int row = window->TabDoc->model()->rowCount() - 1;
+    for (int r = 0; r <= row; ++r) {
+        ui::setCurrentRow(window->TabDoc, r);
+        if (window->btnViewCHM->isEnabled())
+            break;
+    }
+    ASSERT_TRUE(window->btnViewCHM->isEnabled());
+
+    qint64 opened = 0;
+    whenModal<TfrmMulty>([&](TfrmMulty *editor) {
+        opened = editor->editor().SchemeID();
+        // Every vertical segment grows by ten steps: the line takes more fabric.
+        for (TArYacheika &lamella : editor->editor().model().CellsVL)
+            for (TYacheika &cell : lamella)
+                cell.count_delta += 10;
+        editor->editor().SetSaved(false);
+        editor->findChild<QAction *>("btnSave")->trigger();
+        editor->reject();
+    });
+    window->btnViewCHM->click();
+    EXPECT_EQ(opened, copy);
+    EXPECT_GT(fabricOf(), before);
+    EXPECT_TRUE(m_prompter.infos().isEmpty()) << m_prompter.infos().join('\n').toStdString();
+    delete window.data();
+}
+
+VORLAN_DB_TEST_SUITE(SchemeWindowTest);
+
+} // namespace
+} // namespace vorlan::test
