@@ -1,5 +1,7 @@
 #include "JournalIcons.h"
 
+#include "platform/widgets/PaintedIcons.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,17 +13,7 @@ namespace vorlan {
 
 namespace {
 
-const QColor kGreen(46, 157, 58);
-const QColor kOrange(224, 123, 26);
-const QColor kBlue(47, 111, 181);
-const QColor kRed(210, 60, 60);
-const QColor kInk(70, 78, 86);
-const QColor kPaper(252, 252, 250);
-
-QPen roundPen(const QColor &color, qreal width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+using namespace glyph;
 
 // A sheet with a folded corner in the rectangle, with a few text lines.
 void paintSheet(QPainter &p, const QRectF &r, const QColor &fill, const QColor &lines)
@@ -107,29 +99,11 @@ void paintGlyph(QPainter &p, JournalGlyph glyph)
     }
 }
 
-// An icon of pixmaps painted at the usual sizes; the greyed form comes from the style.
-QIcon paintedIcon(const std::function<void(QPainter &)> &paint, qreal units)
-{
-    QIcon icon;
-    for (const int side : {16, 20, 24, 32, 48}) {
-        QPixmap pm(side, side);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(side / units, side / units);
-        paint(p);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
-
 } // namespace
 
 QIcon journalIcon(JournalGlyph glyph)
 {
-    return paintedIcon([glyph](QPainter &p) { paintGlyph(p, glyph); }, 24);
+    return glyph::paintedIcon([glyph](QPainter &p) { paintGlyph(p, glyph); });
 }
 
 void paintStateIcon(QPainter *painter, const QRectF &square, int image)

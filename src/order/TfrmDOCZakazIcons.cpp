@@ -1,7 +1,8 @@
 #include "TfrmDOCZakazIcons.h"
 
+#include "platform/widgets/PaintedIcons.h"
+
 #include <QFont>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -13,21 +14,7 @@ namespace vorlan {
 
 namespace {
 
-const QColor kGreen(46, 157, 58);
-const QColor kRed(210, 60, 60);
-const QColor kBlue(47, 111, 181);
-const QColor kOrange(224, 123, 26);
-const QColor kInk(70, 78, 86);
-const QColor kPaper(252, 252, 250);
-
-// The fabrics of a multi-texture blind, left to right.
-const QColor kFabrics[]
-    = {QColor(79, 129, 189), QColor(242, 193, 78), QColor(155, 187, 89), QColor(192, 80, 77)};
-
-QPen roundPen(const QColor &color, qreal width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+using namespace glyph;
 
 // A blind of several fabrics with its head rail, in the given rectangle.
 void paintBlind(QPainter &p, const QRectF &r)
@@ -229,56 +216,11 @@ void paintGlyph(QPainter &p, OrderGlyph glyph)
     }
 }
 
-// Paints on a square canvas of `units` scaled into the target rectangle, greyed when
-// disabled.
-class PaintedIconEngine : public QIconEngine
-{
-public:
-    PaintedIconEngine(std::function<void(QPainter &)> paint, qreal units)
-        : m_paint(std::move(paint))
-        , m_units(units)
-    {
-    }
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        const qreal side = qMin(rect.width(), rect.height());
-        painter->translate(rect.x() + (rect.width() - side) / 2,
-                           rect.y() + (rect.height() - side) / 2);
-        painter->scale(side / m_units, side / m_units);
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.35);
-        m_paint(*painter);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
-    {
-        QPixmap pm(size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new PaintedIconEngine(m_paint, m_units); }
-
-private:
-    std::function<void(QPainter &)> m_paint;
-    qreal m_units;
-};
-
 } // namespace
 
 QIcon orderIcon(OrderGlyph glyph)
 {
-    return QIcon(new PaintedIconEngine([glyph](QPainter &p) { paintGlyph(p, glyph); }, 24));
+    return glyph::paintedIcon([glyph](QPainter &p) { paintGlyph(p, glyph); });
 }
 
 void paintLineIcon(QPainter *painter, const QRectF &square, int index)
@@ -322,8 +264,8 @@ void paintLineIcon(QPainter *painter, const QRectF &square, int index)
 
 QIcon lineIcon(int index)
 {
-    return QIcon(new PaintedIconEngine(
-        [index](QPainter &p) { paintLineIcon(&p, QRectF(0, 0, 16, 16), index); }, 16));
+    return glyph::paintedIcon(
+        [index](QPainter &p) { paintLineIcon(&p, QRectF(0, 0, 16, 16), index); }, 16);
 }
 
 } // namespace vorlan

@@ -1,5 +1,7 @@
 #include "SchemeIcons.h"
 
+#include "platform/widgets/PaintedIcons.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,19 +13,9 @@ namespace vorlan {
 
 namespace {
 
-const QColor kGreen(46, 157, 58);
-const QColor kRed(210, 60, 60);
-const QColor kBlue(47, 111, 181);
-const QColor kInk(70, 78, 86);
-const QColor kPaper(252, 252, 250);
-const QColor kLime(60, 200, 60);
-const QColor kFabrics[]
-    = {QColor(79, 129, 189), QColor(242, 193, 78), QColor(155, 187, 89), QColor(192, 80, 77)};
+using namespace glyph;
 
-QPen roundPen(const QColor &color, qreal width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+const QColor kLime(60, 200, 60);
 
 // A vertical lamella of two fabrics.
 void paintLamella(QPainter &p, const QRectF &r)
@@ -321,19 +313,7 @@ void paintGlyph(QPainter &p, SchemeGlyph glyph)
 
 QIcon schemeIcon(SchemeGlyph glyph)
 {
-    QIcon icon;
-    for (const int side : {16, 20, 24, 32, 48}) {
-        QPixmap pm(side, side);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(side / 24.0, side / 24.0);
-        paintGlyph(p, glyph);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    return glyph::paintedIcon([glyph](QPainter &p) { paintGlyph(p, glyph); });
 }
 
 } // namespace vorlan
