@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "support/SqliteRows.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -142,38 +144,12 @@ struct CApi
         sqlite3_finalize(search);
         sqlite3_close(h);
     }
-    // Reads every row and every column, as the journal keeps them.
-    static int stepAll(sqlite3_stmt *st)
-    {
-        int rows = 0;
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                    break;
-                default:
-                    break;
-                }
-            }
-            ++rows;
-        }
-        sqlite3_reset(st);
-        return rows;
-    }
-    int openMonth() { return stepAll(month); }
+    int openMonth() { return stepAllRows(month); }
     int find(const std::string &pattern)
     {
         sqlite3_bind_text(search, sqlite3_bind_parameter_index(search, ":pFind_d1"),
                           pattern.c_str(), -1, SQLITE_TRANSIENT);
-        return stepAll(search);
+        return stepAllRows(search);
     }
 };
 
