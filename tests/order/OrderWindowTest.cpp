@@ -1,4 +1,5 @@
 #include "LineFixture.h"
+#include "support/TestApplication.h"
 
 #include "HostWindow.h"
 #include "catalogues/CataloguePickers.h"
@@ -44,24 +45,9 @@ using namespace vorlan::test;
 
 namespace {
 
-// The window is tried on the offscreen platform with one screen of the size the workshop's
-// desks have, 1280×800.
 QApplication &app()
 {
-    static QTemporaryDir dir;
-    static const QByteArray platform = [] {
-        QFile config(dir.filePath("screens.json"));
-        config.open(QIODevice::WriteOnly);
-        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280,
-                         "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        return "offscreen:configfile=" + config.fileName().toLocal8Bit();
-    }();
-    static int argc = 3;
-    static char name[] = "vorlan_order_ui_tests";
-    static char option[] = "-platform";
-    static char *argv[] = {name, option, const_cast<char *>(platform.constData()), nullptr};
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
+    return deskApplication();
 }
 
 // Types text the way the keyboard does, letter by letter, Cyrillic included.

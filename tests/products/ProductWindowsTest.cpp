@@ -1,4 +1,5 @@
 #include "ProductFixture.h"
+#include "support/TestApplication.h"
 
 #include "HostWindow.h"
 #include "platform/QueryRowsModel.h"
@@ -27,24 +28,9 @@
 namespace vorlan::test {
 namespace {
 
-// The windows are tried on the offscreen platform with one screen of the size the workshop's
-// desks have, 1280×800.
 QApplication &app()
 {
-    static QTemporaryDir dir;
-    static const QByteArray platform = [] {
-        QFile config(dir.filePath("screens.json"));
-        config.open(QIODevice::WriteOnly);
-        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280,
-                         "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        return "offscreen:configfile=" + config.fileName().toLocal8Bit();
-    }();
-    static int argc = 3;
-    static char name[] = "vorlan_products_tests";
-    static char option[] = "-platform";
-    static char *argv[] = {name, option, const_cast<char *>(platform.constData()), nullptr};
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
+    return deskApplication();
 }
 
 class ProductWindowsTest : public ProductFixture
