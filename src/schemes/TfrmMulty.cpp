@@ -401,6 +401,8 @@ void TfrmMulty::buildParametersTab(QWidget *page)
     seShovLR = intSpin("seShovLR");
     sekPLS = floatSpin("sekPLS");
     sekEI = floatSpin("sekEI");
+    // Millimetres to square metres of a lamella take six places (0.000089 for 89 mm).
+    sekEI->setDecimals(6);
     int row = 0;
     eg->addWidget(new QLabel(QStringLiteral("1. Шаг сетки X-Y, мм:")), row, 0);
     eg->addWidget(seDeltaX, row, 1);
