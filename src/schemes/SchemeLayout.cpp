@@ -119,7 +119,8 @@ int nextRoundCount(int k)
 }
 } // namespace
 
-QList<RulerMark> rulerMarks(double scale, int extent, const std::function<int(int)> &textWidth)
+QList<RulerMark> rulerMarks(double scale, int extent, int endPx,
+                            const std::function<int(int)> &textWidth)
 {
     // A picture too small for any scale has nothing to measure.
     QList<RulerMark> marks;
@@ -137,7 +138,7 @@ QList<RulerMark> rulerMarks(double scale, int extent, const std::function<int(in
     marks.reserve(count + 1);
     for (int i = 0; i <= count; ++i) {
         const int pos = i == 0 ? kRulerPx : kRulerPx + int(RoundTo(scale * step * i, 0));
-        const bool label = i % (2 * every) == every;
+        const bool label = i % (2 * every) == every && pos + (textWidth(step * i) + 1) / 2 < endPx;
         if (label || i % 2 == 0)
             marks.append({pos, step * i, label});
     }

@@ -113,7 +113,7 @@ void drawRulers(QPainter &p, const SchemeView &view)
     };
 
     // Ticks first: a label's opaque box may cover one beside it, never the other way round.
-    const QList<RulerMark> across = rulerMarks(view.ScaleX, view.ExtentX, textWidth);
+    const QList<RulerMark> across = rulerMarks(view.ScaleX, view.ExtentX, width, textWidth);
     p.setPen(black);
     for (const RulerMark &m : across)
         if (!m.label)
@@ -126,7 +126,7 @@ void drawRulers(QPainter &p, const SchemeView &view)
     p.drawLine(kRulerPx, 19, width - 1, 19);
     p.drawLine(kRulerPx, 4, kRulerPx, 19);
 
-    const QList<RulerMark> down = rulerMarks(view.ScaleY, view.ExtentY, textWidth);
+    const QList<RulerMark> down = rulerMarks(view.ScaleY, view.ExtentY, height, textWidth);
     p.setPen(black);
     for (const RulerMark &m : down)
         if (!m.label)
