@@ -27,6 +27,14 @@ qint64 idByName(Connection &db, const QString &table, const QString &name)
     return q.toInt(0);
 }
 
+// The demo blinds' lamellas, and the wave of «Волна»: the steps of its top segment and of the
+// band under it, lamella by lamella (one and a half periods across the blind).
+constexpr int kDemoLamellas = 20;
+constexpr int kWaveTop[kDemoLamellas]
+    = {50, 56, 61, 63, 62, 58, 52, 46, 40, 37, 37, 40, 46, 52, 58, 62, 63, 61, 56, 50};
+constexpr int kWaveBand[kDemoLamellas]
+    = {33, 33, 31, 28, 25, 22, 20, 19, 20, 23, 26, 29, 32, 33, 32, 30, 27, 24, 21, 19};
+
 TYacheika seg(int steps, qint64 fabric, qint64 plate = 0)
 {
     TYacheika y;
@@ -73,13 +81,14 @@ void createSchemeDemo(Connection &db)
     services.SetPrice(profile, wholesale, 92.0 * 0.92, first);
     services.SetPrice(profile, wholesale, 92.0, rise);
 
-    // Drawing colours (0x00BBGGRR).
-    for (const auto &[material, color] : {std::pair{white, 0xFFFFFF},
-                                          {beige, 0xDCF5F5},
-                                          {peach, 0xB9DAFF},
-                                          {silver, 0xC0C0C0},
-                                          {grey, 0x808080},
-                                          {profile, 0x404040}}) {
+    // Drawing colours (0x00BBGGRR) a clerk can tell apart on the white picture and that read
+    // together: warm white, sand, peach, blue-grey silver, graphite; the profile darker still.
+    for (const auto &[material, color] : {std::pair{white, 0xEEF5F7},
+                                          {beige, 0xA5CFE3},
+                                          {peach, 0x8AB3F2},
+                                          {silver, 0xBFB3A9},
+                                          {grey, 0x70665F},
+                                          {profile, 0x3B3B3B}}) {
         Query q = db.query(QStringLiteral(
             "INSERT INTO t_PIn1_MatToColor (id_mat, color) VALUES (:pMat, :pColor);"));
         q.bindInt(QStringLiteral(":pMat"), material).bindInt(QStringLiteral(":pColor"), color);
@@ -115,58 +124,59 @@ void createSchemeDemo(Connection &db)
         table.SaveSChemaCena(db, prompts, 1);
     }
 
-    // Three vertical lamellas: white with a peach hem, the middle one of three fabrics; a
-    // profile plate under every joint.
-    SchemeModel wave = SchemeModel::newScheme();
-    wave.CellsGL.clear();
-    SchemeHeader &w = wave.header;
-    w.name = u("Мультифактура «Волна»");
-    w.koment = u("3 ламели, 2–3 ткани");
-    w.delta_VL = 20;
-    w.width_VL = 89;
-    w.SizeShowV = 30;
-    w.SizeShowM = 10;
-    w.SizeShowN = 40;
-    w.koef_PL = 89;
-    w.koef_EI = 0.001;
-    // The markup table prices a square metre; the blind's price is that times its area,
-    // with the workshop's margin for sewing a scheme.
-    w.mode_rs = 1;
-    w.DopUSLCena = u("w*s/1000000");
-    w.koef_Cena = 1.8;
-    w.id_TypeCena = retail;
-    w.NumSRC = 1;
-    w.roundCena = 0;
-    wave.CellsVL = {
-        {seg(60, white, profile), seg(40, peach)},
-        {seg(30, white, profile), seg(40, silver, profile), seg(30, peach)},
-        {seg(60, white, profile), seg(40, peach)},
+    // Both schemes are blinds of 20 lamellas of 89 mm (1780 mm across) on a 20 mm grid under a
+    // valance strip of the same width (178 steps of 10 mm). The fabrics are sold by the square
+    // metre: a millimetre of an 89 mm lamella is 0.000089 m², and a plate, 89 mm of profile sold
+    // by the metre, is booked as 1000 of those (0.089 m).
+    const auto blind = [&](const char *name, const char *comment) {
+        SchemeModel m = SchemeModel::newScheme();
+        SchemeHeader &h = m.header;
+        h.name = u(name);
+        h.koment = u(comment);
+        h.delta_VL = 20;
+        h.width_VL = 89;
+        h.delta_GL = 10;
+        h.width_GL = 89;
+        h.SizeShowV = 30;
+        h.SizeShowM = 10;
+        h.SizeShowN = 40;
+        h.SizeLR_G = 15;
+        h.koef_PL = 1000;
+        h.koef_EI = 0.000089;
+        // The markup table prices a square metre; the blind's price is that times its area,
+        // with the workshop's margin for sewing a scheme.
+        h.mode_rs = 1;
+        h.DopUSLCena = u("w*s/1000000");
+        h.id_TypeCena = retail;
+        h.NumSRC = 1;
+        m.CellsVL.resize(kDemoLamellas);
+        m.CellsGL.clear();
+        return m;
     };
+
+    // 2500 mm high: white above, silver below, and between them a peach band whose edges run
+    // as a wave across the lamellas; a profile plate under every white segment follows the
+    // upper edge.
+    SchemeModel wave = blind("Мультифактура «Волна»", "20 ламелей, 3 ткани волной");
+    wave.header.koef_Cena = 1.8;
+    wave.header.roundCena = 0;
+    const int waveSteps = 2500 / 20;
+    for (int i = 0; i < kDemoLamellas; ++i) {
+        const int band = kWaveBand[i];
+        wave.CellsVL[i] = {seg(kWaveTop[i], white, profile), seg(band, peach),
+                           seg(waveSteps - kWaveTop[i] - band, silver)};
+    }
+    wave.CellsGL = {seg(178, silver)};
     saveScheme(services, wave);
 
-    // A horizontal lamella of three segments over four plain vertical lamellas.
-    SchemeModel horizon = SchemeModel::newScheme();
-    SchemeHeader &h = horizon.header;
-    h.name = u("Мультифактура «Горизонт»");
-    h.koment = u("горизонтальная ламель с вставкой");
-    h.delta_VL = 20;
-    h.width_VL = 89;
-    h.delta_GL = 10;
-    h.width_GL = 100;
-    h.SizeShowV = 30;
-    h.SizeShowM = 10;
-    h.SizeShowN = 40;
-    h.SizeLR_G = 15;
-    h.koef_PL = 100;
-    h.koef_EI = 0.001;
-    h.koef_Cena = 1.9;
-    h.DopUSLCena = u("w*s/1000000");
-    h.mode_rs = 1;
-    h.id_TypeCena = retail;
-    h.NumSRC = 1;
-    h.roundCena = 1;
-    horizon.CellsGL = {seg(12, beige, profile), seg(12, grey, profile), seg(12, beige)};
-    horizon.CellsVL = {{seg(90, beige)}, {seg(90, grey)}, {seg(90, grey)}, {seg(90, beige)}};
+    // 2400 mm high, sand with a graphite band across every lamella between two rows of plates;
+    // the valance repeats it as a graphite insert between plates in its middle.
+    SchemeModel horizon = blind("Мультифактура «Горизонт»", "горизонтальная полоса и вставка");
+    horizon.header.koef_Cena = 1.9;
+    horizon.header.roundCena = 1;
+    for (int i = 0; i < kDemoLamellas; ++i)
+        horizon.CellsVL[i] = {seg(70, beige, profile), seg(16, grey, profile), seg(34, beige)};
+    horizon.CellsGL = {seg(69, beige, profile), seg(40, grey, profile), seg(69, beige)};
     saveScheme(services, horizon);
 
     tx.commit();

@@ -212,6 +212,9 @@ public:
     // btnSavePaint: writes the picture as a JPEG file of quality 100 (whole, or no file);
     // false after a message when it cannot be written.
     bool btnSavePaintClick(const QImage &picture, const QString &path);
+    // The file the save dialog proposes: the scheme's name in folder, with the characters a
+    // file name cannot hold replaced by "_" ("Схема" for a scheme without a name), ".jpeg".
+    QString pictureFileName(const QString &folder) const;
     // btnPrintSHM: the data of the report "SchemaMF" with the picture in a temporary file of
     // its own, shown by the viewer under the title "Схема мультифактуры"; the file is removed
     // when the viewer returns, also when it throws. ReportError when the picture cannot be

@@ -134,6 +134,17 @@ int SchemeEditor::btnShowHideTabSRCClick()
 
 // --- picture export and printing
 
+QString SchemeEditor::pictureFileName(const QString &folder) const
+{
+    QString name = m_model.header.name.trimmed();
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(QStringLiteral("Схема"));
+    return QDir(folder).filePath(name + QStringLiteral(".jpeg"));
+}
+
 bool SchemeEditor::btnSavePaintClick(const QImage &picture, const QString &path)
 {
     QSaveFile file(path);

@@ -108,6 +108,43 @@ int rulerStep(double scale)
     return 520;
 }
 
+namespace {
+// 1, 2, 5, 10, 20, 50, 100 …
+int nextRoundCount(int k)
+{
+    int lead = k;
+    while (lead >= 10)
+        lead /= 10;
+    return lead == 2 ? k / 2 * 5 : k * 2;
+}
+} // namespace
+
+QList<RulerMark> rulerMarks(double scale, int extent, int endPx,
+                            const std::function<int(int)> &textWidth)
+{
+    // A picture too small for any scale has nothing to measure.
+    QList<RulerMark> marks;
+    if (extent < 0 || scale <= 0)
+        return marks;
+    const int step = rulerStep(scale);
+    const int count = extent / step;
+    const double stepPx = scale * step;
+    // Labels stand 2k steps apart; the longest value is the widest text. Once a second label
+    // no longer fits on the ruler, a lone label cannot crowd anything.
+    const int widest = count > 0 ? textWidth(step * count) : 0;
+    int every = 1;
+    while (2 * every * stepPx < widest + kRulerLabelGap && 3 * every <= count)
+        every = nextRoundCount(every);
+    marks.reserve(count + 1);
+    for (int i = 0; i <= count; ++i) {
+        const int pos = i == 0 ? kRulerPx : kRulerPx + int(RoundTo(scale * step * i, 0));
+        const bool label = i % (2 * every) == every && pos + (textWidth(step * i) + 1) / 2 < endPx;
+        if (label || i % 2 == 0)
+            marks.append({pos, step * i, label});
+    }
+    return marks;
+}
+
 std::pair<int, int> lamellaSpan(const SchemeView &view, const SchemeModel &model, int lamella)
 {
     const int width = mmToPx(model.header.width_VL, view.ScaleX);

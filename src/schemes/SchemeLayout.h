@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -118,6 +119,29 @@ int mmToPx(double mm, double scale);
 
 // The smallest ruler step of 10, 20 … 510 mm whose length is above 15 pixels; 520 when none.
 int rulerStep(double scale);
+
+// Free pixels a ruler keeps between two neighbouring labels: room for a tick between them.
+constexpr int kRulerLabelGap = 10;
+
+// One mark of a ruler: the pixel it stands at and the millimetres there, written as a label
+// or shown as a tick.
+struct RulerMark
+{
+    int pos = 0;
+    int value = 0;
+    bool label = false;
+    friend bool operator==(const RulerMark &, const RulerMark &) = default;
+};
+
+// The marks of a ruler over extent millimetres at scale pixels per millimetre, one per
+// rulerStep from the origin (pixel kRulerPx): every k-th odd step is labelled (k = 1, 2, 5,
+// 10, 20, 50 …, the smallest that leaves kRulerLabelGap pixels between labels as wide as
+// textWidth gives for the longest value), every other even step is a tick. So 0 is never
+// written, and at scales where labels fit every second step is labelled. A label that would
+// run past endPx, the end of the ruler on the picture, is left out (its step keeps a tick
+// when it is even).
+QList<RulerMark> rulerMarks(double scale, int extent, int endPx,
+                            const std::function<int(int)> &textWidth);
 
 // Left and right pixel edges of vertical lamella i as the layout places it, also for an empty
 // lamella (a gap keeps the place of the missing lamellas).

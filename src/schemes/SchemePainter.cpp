@@ -108,42 +108,38 @@ void drawRulers(QPainter &p, const SchemeView &view)
     const QFontMetrics fm(p.font());
     const QColor black = storedColor(clBlack);
 
-    const auto position = [](double scale, int step, int i) {
-        return i == 0 ? kRulerPx : kRulerPx + int(RoundTo(scale * step * i, 0));
+    const auto textWidth = [&fm](int value) {
+        return fm.horizontalAdvance(QString::number(value));
     };
 
-    const int stepX = rulerStep(view.ScaleX);
-    for (int i = 0; i <= view.ExtentX / stepX; ++i) {
-        const int x = position(view.ScaleX, stepX, i);
-        if (i % 2 == 0) {
-            p.setPen(black);
-            p.drawLine(x, 13, x, 10);
-        } else {
-            const QString text = QString::number(stepX * i);
-            drawLabel(p, x - fm.horizontalAdvance(text) / 2, 5, text);
-        }
-    }
+    // Ticks first: a label's opaque box may cover one beside it, never the other way round.
+    const QList<RulerMark> across = rulerMarks(view.ScaleX, view.ExtentX, width, textWidth);
+    p.setPen(black);
+    for (const RulerMark &m : across)
+        if (!m.label)
+            p.drawLine(m.pos, 13, m.pos, 10);
+    for (const RulerMark &m : across)
+        if (m.label)
+            drawLabel(p, m.pos - textWidth(m.value) / 2, 5, QString::number(m.value));
     p.setPen(black);
     p.drawLine(kRulerPx, 4, width - 1, 4);
     p.drawLine(kRulerPx, 19, width - 1, 19);
     p.drawLine(kRulerPx, 4, kRulerPx, 19);
 
-    const int stepY = rulerStep(view.ScaleY);
-    for (int i = 0; i <= view.ExtentY / stepY; ++i) {
-        const int y = position(view.ScaleY, stepY, i);
-        if (i % 2 == 0) {
-            p.setPen(black);
-            p.drawLine(13, y, 10, y);
-        } else {
-            // Reading upwards: the text's top faces the left edge.
-            const QString text = QString::number(stepY * i);
-            const int tw = fm.horizontalAdvance(text);
-            p.save();
-            p.translate(5, y + tw / 2);
-            p.rotate(-90);
-            drawLabel(p, 0, 0, text);
-            p.restore();
-        }
+    const QList<RulerMark> down = rulerMarks(view.ScaleY, view.ExtentY, height, textWidth);
+    p.setPen(black);
+    for (const RulerMark &m : down)
+        if (!m.label)
+            p.drawLine(13, m.pos, 10, m.pos);
+    for (const RulerMark &m : down) {
+        if (!m.label)
+            continue;
+        // Reading upwards: the text's top faces the left edge.
+        p.save();
+        p.translate(5, m.pos + textWidth(m.value) / 2);
+        p.rotate(-90);
+        drawLabel(p, 0, 0, QString::number(m.value));
+        p.restore();
     }
     p.setPen(black);
     p.drawLine(4, kRulerPx, 4, height - 1);

@@ -12,8 +12,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -401,6 +403,8 @@ void TfrmMulty::buildParametersTab(QWidget *page)
     seShovLR = intSpin("seShovLR");
     sekPLS = floatSpin("sekPLS");
     sekEI = floatSpin("sekEI");
+    // Millimetres to square metres of a lamella take six places (0.000089 for 89 mm).
+    sekEI->setDecimals(6);
     int row = 0;
     eg->addWidget(new QLabel(QStringLiteral("1. Шаг сетки X-Y, мм:")), row, 0);
     eg->addWidget(seDeltaX, row, 1);
@@ -898,10 +902,19 @@ const QImage &TfrmMulty::picture()
 
 void TfrmMulty::btnSavePaintClick()
 {
-    QString path
-        = m_askPath ? m_askPath()
-                    : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить схему как ..."),
-                                                   QString(), QStringLiteral("*.jpeg"));
+    takeHeader();
+    QString path;
+    if (m_askPath) {
+        path = m_askPath();
+    } else {
+        // The user's pictures folder (the home folder without one), named after the scheme.
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить схему как ..."),
+                                            m_editor.pictureFileName(folder),
+                                            QStringLiteral("*.jpeg"));
+    }
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -91,10 +91,11 @@ TEST_F(CliTest, BadInputFailsCleanly)
 TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
 {
     ASSERT_EQ(run({"--db", db(), "init", "--demo"}).code, 0);
-    // Wave: three lamellas of white, peach and silver with profile plates under the joints.
+    // Wave: the silver strip first, then 20 lamellas of white, peach and silver in square
+    // metres, and a plate of 0.089 m of profile under each white segment.
     const CliRun m = run({"--db", db(), "scheme", "materials", "1"});
     EXPECT_EQ(m.code, 0);
-    EXPECT_EQ(m.out, "1\t3.12\n37\t0.356\n3\t2.35\n4\t0.82\n");
+    EXPECT_EQ(m.out, "4\t1.893\n1\t1.9402\n37\t1.78\n3\t0.9737\n");
 
     const QString summer = QString("%1-06-01").arg(QDate::currentDate().year());
     const QString winter = QString("%1-01-09").arg(QDate::currentDate().year());

@@ -419,6 +419,23 @@ TEST_P(SchemeEditorTest, PictureExportAndPrintFile)
     EXPECT_FALSE(editor.btnSavePaintClick(picture, nowhere));
     EXPECT_TRUE(m_prompter.infos().last().contains(nowhere));
 
+    // The dialog proposes a file named after the scheme that any file system takes.
+    const struct
+    {
+        const char *name, *file;
+    } names[] = {
+        {"Волна", "Волна.jpeg"},
+        {" Заказ 12/3: «Волна»? ", "Заказ 12_3_ «Волна»_.jpeg"},
+        {"", "Схема.jpeg"},
+        {"..", "Схема...jpeg"},
+    };
+    for (const auto &n : names) {
+        SchemeHeader named = editor.header();
+        named.name = QString::fromUtf8(n.name);
+        editor.setHeader(named);
+        EXPECT_EQ(editor.pictureFileName(dir.path()), dir.filePath(QString::fromUtf8(n.file)));
+    }
+
     services().WriteParam(12, QString::fromUtf8("ООО «Жалюзи»"));
     SchemeHeader h = editor.header();
     h.name = QString::fromUtf8("Волна");

@@ -93,6 +93,68 @@ TEST(SchemeLayout, RulerStepIsTheFirstAboveFifteenPixels)
         EXPECT_EQ(rulerStep(c.scale), c.step) << c.scale;
 }
 
+TEST(SchemeLayout, RulerLabelsNeverCrowdEachOther)
+{
+    // 7 pixels a digit, as the picture's font about writes them.
+    const auto digits = [](int value) {
+        return 7 * int(QString::number(value).size());
+    };
+    const int kNoEnd = 1 << 20; // a picture longer than any ruler
+    const struct
+    {
+        double scale;
+        int extent;
+        int step;
+        int labelEvery; // steps between two labels
+    } cases[] = {
+        {0.3690, 900, 50, 2},  // 36 px between labels of 3 digits (21 + 10 px): every odd step
+        {0.3690, 2100, 50, 4}, // 4 digits need 28 + 10 px: every second odd step
+        {0.8, 1300, 20, 4},    // 32 px
+        {0.8, 900, 20, 2},       {1.2, 5000, 20, 2}, // 48 px hold even "5000"
+        {0.15, 20000, 110, 4},                       // 33 px for five digits (35 + 10): from 2 to 4
+        {0.01, 100000, 520, 10},                     // 5.2 px a step: 2 and 4 steps are too short
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.extent);
+        const QList<RulerMark> marks = rulerMarks(c.scale, c.extent, kNoEnd, digits);
+        ASSERT_FALSE(marks.isEmpty());
+        EXPECT_EQ(marks.first(), (RulerMark{kRulerPx, 0, false})) << "0 is never written";
+        QList<int> labels;
+        const RulerMark *previous = nullptr;
+        for (const RulerMark &m : marks) {
+            EXPECT_EQ(m.value % c.step, 0);
+            EXPECT_NEAR(m.pos, kRulerPx + m.value * c.scale, 0.5);
+            if (!m.label)
+                continue;
+            labels << m.value / c.step;
+            if (previous)
+                EXPECT_GE(m.pos - previous->pos,
+                          (digits(m.value) + digits(previous->value)) / 2 + kRulerLabelGap);
+            previous = &m;
+        }
+        ASSERT_GE(labels.size(), 2);
+        EXPECT_EQ(labels.first(), c.labelEvery / 2) << "the first label is on an odd step";
+        EXPECT_EQ(labels[1] - labels[0], c.labelEvery);
+        // Every even step without a label keeps its tick.
+        EXPECT_EQ(marks.size(), c.extent / c.step / 2 + 1 + labels.size()
+                                    - std::count_if(labels.begin(), labels.end(),
+                                                    [](int i) { return i % 2 == 0; }));
+    }
+
+    // A label that would run past the end of the picture is left out: "900" at its very end.
+    const QList<RulerMark> clipped = rulerMarks(0.8, 900, kRulerPx + 720, digits);
+    ASSERT_GE(clipped.size(), 2);
+    EXPECT_EQ(clipped[clipped.size() - 2], (RulerMark{kRulerPx + 688, 860, true}));
+    EXPECT_EQ(clipped.last(), (RulerMark{kRulerPx + 704, 880, false}));
+
+    // A ruler too short for two labels keeps the one it has room for; none at scale 0.
+    const QList<RulerMark> shortRuler = rulerMarks(0.8, 60, kNoEnd, [](int) { return 100; });
+    EXPECT_EQ(std::count_if(shortRuler.begin(), shortRuler.end(),
+                            [](const RulerMark &m) { return m.label; }),
+              1);
+    EXPECT_TRUE(rulerMarks(0, 2000, kNoEnd, digits).isEmpty());
+}
+
 TEST(SchemeLayout, ExtentsAndZoom)
 {
     SchemeModel m = SchemeModel::newScheme(); // 100 horizontal steps of 10 mm

@@ -5,6 +5,8 @@
 #include "schemes/SchemeModel.h"
 #include "schemes/SchemeServices.h"
 
+#include <QSet>
+
 namespace vorlan::test {
 namespace {
 
@@ -110,9 +112,28 @@ TEST_P(SchemeModelTest, DemoSchemesAreListedAndPriceTheirLines)
             s, list.id(i), m->header.NumSRC, m->header.id_TypeCena, QDateTime::currentDateTime());
         EXPECT_GT(p.price, 0);
         EXPECT_GE(p.fabricCount, 2);
-        for (const TArYacheika &lamella : m->CellsVL)
-            for (const TYacheika &y : lamella)
+        // A blind of at least 16 lamellas of one height under a strip exactly as wide.
+        const SchemeHeader &h = m->header;
+        ASSERT_GE(m->CellsVL.size(), 16);
+        int strip = 0;
+        for (const TYacheika &y : m->CellsGL) {
+            strip += y.count_delta * h.delta_GL;
+            EXPECT_GT(y.id_mat_lam, 0);
+        }
+        EXPECT_EQ(strip, m->CellsVL.size() * h.width_VL);
+        int plates = 0;
+        QSet<int> heights;
+        for (const TArYacheika &lamella : m->CellsVL) {
+            int height = 0;
+            for (const TYacheika &y : lamella) {
                 EXPECT_NE(y.ColorLam, 0) << "every demo fabric has a colour";
+                height += y.count_delta;
+                plates += y.id_mat_pls > 0;
+            }
+            heights << height;
+        }
+        EXPECT_EQ(heights.size(), 1);
+        EXPECT_GE(plates, m->CellsVL.size());
     }
 }
 

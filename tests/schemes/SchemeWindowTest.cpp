@@ -165,6 +165,8 @@ TEST_P(SchemeWindowTest, DemoSchemeIsSplitDraggedSavedAndExported)
     EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры");
     EXPECT_EQ(storedCount(scheme, 0, 0), before / 2 + 2);
     EXPECT_EQ(storedCount(scheme, 0, 2), second);
+    // The unit factor of square metres of a lamella survives its spin box.
+    EXPECT_DOUBLE_EQ(loadScheme(*m_db, scheme)->header.koef_EI, 0.000089);
 
     // The picture goes to a JPEG file (the suffix added) and to the printed report.
     QTemporaryDir dir;
