@@ -158,6 +158,17 @@ void HostWindow::startModule(const QString &modulePath, const HostRecord &user)
     m_moduleStarted = ok;
     if (ok)
         buildModuleMenu();
+    // Exclusive use is for the start (the module's upgrade, the lock rows of desks that ended);
+    // after it, other desks may join.
+    if (m_connection.isExclusive()) {
+        try {
+            m_connection.shareAfterStart();
+            statusBar()->showMessage(QStringLiteral(
+                "Запуск выполнен монопольно; база данных открыта в режиме совместного доступа"));
+        } catch (const DbError &e) {
+            statusBar()->showMessage(e.message());
+        }
+    }
 }
 
 void HostWindow::buildModuleMenu()

@@ -31,6 +31,7 @@ bool CounterpartyEditor::load(qint64 value)
     release();
     m_readOnly = false;
     m_fields = {};
+    m_proposedKod.clear();
     m_accountIds.clear();
     m_accountNames.clear();
     m_accountId = 0;
@@ -39,6 +40,7 @@ bool CounterpartyEditor::load(qint64 value)
         m_id = 0;
         m_group = -value;
         m_fields.kod = QString::number(m_services.NextCode(KindCounterparties));
+        m_proposedKod = m_fields.kod;
         return true;
     }
     m_id = value;
@@ -104,12 +106,17 @@ bool CounterpartyEditor::save()
         return false;
     }
     bool ok = false;
-    const qint64 kod = f.kod.trimmed().toLongLong(&ok);
+    qint64 kod = f.kod.trimmed().toLongLong(&ok);
     if (!ok) {
         m_prompter.error(QStringLiteral("\"%1\" не является целым числом").arg(f.kod));
         return false;
     }
     Connection &db = m_services.connection();
+    Transaction tx(db);
+    // The proposed code is taken again with the insert: another desk may have used it since.
+    const bool retaken = isNew() && f.kod.trimmed() == m_proposedKod;
+    if (retaken)
+        kod = m_services.NextCode(KindCounterparties);
     const auto bindFields = [&](Query &q) {
         q.bindInt(QStringLiteral(":pKod"), kod);
         q.bindText(QStringLiteral(":pName"), f.name);
@@ -138,6 +145,9 @@ bool CounterpartyEditor::save()
         bindFields(q);
         m_id = q.execInsert();
     }
+    tx.commit();
+    if (retaken)
+        m_fields.kod = QString::number(kod);
     m_saved = true;
     return true;
 }

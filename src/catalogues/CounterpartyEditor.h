@@ -53,6 +53,7 @@ private:
     DataServices &m_services;
     Prompter &m_prompter;
     CounterpartyFields m_fields;
+    QString m_proposedKod; // the code a new element was given on opening
     qint64 m_id = 0;
     qint64 m_group = 0;
     qint64 m_accountId = 0;

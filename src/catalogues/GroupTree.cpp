@@ -132,9 +132,11 @@ GroupEditor::GroupEditor(DataServices &services, Prompter &prompter, int kind, q
 bool GroupEditor::load(qint64 id)
 {
     m_fields = {};
+    m_proposedKod.clear();
     if (id <= 0) {
         m_id = -1;
         m_fields.kod = QString::number(m_services.NextGroupCode(m_tables.kind));
+        m_proposedKod = m_fields.kod;
         return true;
     }
     m_id = id;
@@ -161,7 +163,7 @@ bool GroupEditor::save()
     }
     // The code goes into the statement as a number only.
     bool ok = false;
-    const qint64 kod = m_fields.kod.trimmed().toLongLong(&ok);
+    qint64 kod = m_fields.kod.trimmed().toLongLong(&ok);
     if (!ok) {
         m_prompter.info(QStringLiteral("Ошибка при заполнении числовых полей!"));
         return false;
@@ -181,6 +183,10 @@ bool GroupEditor::save()
     // The parent's ancestors are read and the group inserted in one step. Every ancestor
     // column is written; those the group does not use hold 0, as their default does.
     Transaction tx(db);
+    // The proposed code is taken again with the insert: another desk may have used it since.
+    const bool retaken = m_fields.kod.trimmed() == m_proposedKod;
+    if (retaken)
+        kod = m_services.NextGroupCode(m_tables.kind);
     const auto ancestors = ancestorsForNewGroup(db, m_tables.groupTable, m_parent);
     Query q = db.insertQuery(
         QStringLiteral("INSERT INTO ") + m_tables.groupTable
@@ -195,6 +201,8 @@ bool GroupEditor::save()
     const qint64 id = q.execInsert();
     tx.commit();
     m_id = id;
+    if (retaken)
+        m_fields.kod = QString::number(kod);
     return true;
 }
 

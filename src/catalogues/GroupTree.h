@@ -72,6 +72,7 @@ private:
     qint64 m_parent = 0;
     qint64 m_id = -1;
     Fields m_fields;
+    QString m_proposedKod; // the code a new group was given on opening
 };
 
 } // namespace vorlan

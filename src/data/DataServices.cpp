@@ -119,9 +119,17 @@ void DataServices::WriteParam(int code, const QVariant &value)
     tx.commit();
 }
 
-qint64 DataServices::maxPlusOne(const QString &table, const QString &column)
+qint64 DataServices::maxPlusOne(const QString &table, const QString &column,
+                                const QString &condition, const QDateTime &from)
 {
-    Query q = m_db.query(QStringLiteral("SELECT MAX(%1) FROM %2;").arg(column, table));
+    // PostgreSQL lets two transactions read the same MAX: the one that writes the value holds
+    // the table's number until it ends. SQLite needs nothing more: its transaction holds the
+    // database's write lock from BEGIN, so no other desk reads between this MAX and the insert.
+    if (m_db.transactionDepth() > 0)
+        m_db.lockName(QStringLiteral("next:%1.%2").arg(table, column));
+    Query q = m_db.query(QStringLiteral("SELECT MAX(%1) FROM %2%3;").arg(column, table, condition));
+    if (!condition.isEmpty())
+        q.bindDateTime(kDateStart, from);
     q.exec();
     if (!q.next())
         return 1;
@@ -169,14 +177,11 @@ qint64 DataServices::NextDocNumber(int kind, const QDate &today)
     bool byYear = false;
     if (kind == DocOrder)
         byYear = ReadParamInt(42) == 1;
-    const QString condition = byYear ? QStringLiteral(" WHERE dt_doc>=") + kDateStart : QString();
-    Query q = m_db.query(QStringLiteral("SELECT MAX(numdoc) FROM %1%2;").arg(table, condition));
-    if (byYear)
-        q.bindDateTime(kDateStart, QDate(today.year(), 1, 1).startOfDay());
-    q.exec();
-    if (!q.next())
-        return 1;
-    return q.toInt(0) + 1;
+    if (!byYear)
+        return maxPlusOne(table, QStringLiteral("numdoc"));
+    return maxPlusOne(table, QStringLiteral("numdoc"),
+                      QStringLiteral(" WHERE dt_doc>=") + kDateStart,
+                      QDate(today.year(), 1, 1).startOfDay());
 }
 
 double DataServices::StockBalance(qint64 goods, qint64 warehouse, const QDateTime &when)
@@ -254,7 +259,7 @@ void DataServices::SetPrice(qint64 goods, qint64 priceType, double price, const 
     tx.commit();
 }
 
-bool DataServices::IsBlocked(int element, int kind, qint64 id)
+bool DataServices::lockRowExists(int element, int kind, qint64 id)
 {
     Query q = m_db.query(QStringLiteral("SELECT * FROM tBlockingSprDoc WHERE "
                                         "(kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) "
@@ -263,7 +268,16 @@ bool DataServices::IsBlocked(int element, int kind, qint64 id)
     q.bindInt(QStringLiteral(":pKind"), kind);
     q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
-    return q.next();
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+bool DataServices::IsBlocked(int element, int kind, qint64 id)
+{
+    if (!lockRowExists(element, kind, id))
+        return false;
+    return !m_db.hasSessionNames() || m_db.sessionNameHeld(lockRowName(element, kind, id));
 }
 
 void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
@@ -272,6 +286,9 @@ void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
         TryBlocking(element, kind, id); // a lock somebody already holds stays as it is
         return;
     }
+    // The row and the name go in one step against a desk about to take the record.
+    Transaction tx(m_db);
+    m_db.lockName(lockRowName(element, kind, id));
     Query q = m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc WHERE "
                                         "((kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) "
                                         "and (id_sprdoc=:pID));"));
@@ -279,6 +296,9 @@ void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
     q.bindInt(QStringLiteral(":pKind"), kind);
     q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
+    q.finish();
+    m_db.releaseSessionName(lockRowName(element, kind, id));
+    tx.commit();
 }
 
 void DataServices::HoldBlocking(int element, int kind, qint64 id)
@@ -288,23 +308,47 @@ void DataServices::HoldBlocking(int element, int kind, qint64 id)
 
 bool DataServices::TryBlocking(int element, int kind, qint64 id)
 {
-    // The test and the take are one statement in one transaction. SQLite's transaction holds
-    // the database's write lock from its start; on PostgreSQL every taker of this record
-    // queues on its name first, so the second one sees the first one's row.
+    // The test and the take are one step: SQLite's transaction holds the database's write lock
+    // from its start; on PostgreSQL every taker of this record queues on its name first, so
+    // the second one sees the first one's row.
+    const QString name = lockRowName(element, kind, id);
     Transaction tx(m_db);
-    m_db.lockName(lockRowName(element, kind, id));
-    Query q = m_db.query(QStringLiteral(
-        "INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) "
-        "SELECT :pElement, :pKind, :pID WHERE NOT EXISTS (SELECT ID FROM tBlockingSprDoc WHERE "
-        "(kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) and (id_sprdoc=:pID));"));
+    m_db.lockName(name);
+    if (lockRowExists(element, kind, id)) {
+        if (!m_db.hasSessionNames() || m_db.sessionNameHeld(name))
+            return false;
+        // Left by a desk that is gone: the record is free, the row is taken over.
+        Query q = m_db.query(
+            QStringLiteral("DELETE FROM tBlockingSprDoc WHERE ((kodTypeElementa=:pElement) and "
+                           "(kodTypeSprDoc=:pKind) and (id_sprdoc=:pID));"));
+        q.bindInt(QStringLiteral(":pElement"), element);
+        q.bindInt(QStringLiteral(":pKind"), kind);
+        q.bindInt(QStringLiteral(":pID"), id);
+        q.exec();
+        q.finish();
+    }
+    Query q
+        = m_db.query(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, "
+                                    "kodTypeSprDoc, id_sprdoc) VALUES (:pElement, :pKind, :pID);"));
     q.bindInt(QStringLiteral(":pElement"), element);
     q.bindInt(QStringLiteral(":pKind"), kind);
     q.bindInt(QStringLiteral(":pID"), id);
     q.exec();
-    const bool taken = q.rowsAffected() > 0;
     q.finish();
+    // Given back with the transaction if it rolls back, so a failed take leaves nothing held.
+    if (!m_db.holdSessionName(name))
+        return false;
     tx.commit();
-    return taken;
+    return true;
+}
+
+int DataServices::ClearBlocking()
+{
+    if (!m_db.isExclusive())
+        return 0;
+    Query q = m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc;"));
+    q.exec();
+    return int(q.rowsAffected());
 }
 
 void DataServices::LogUserAction(int action, qint64 intCode, const QString &text,

@@ -49,6 +49,9 @@ public:
     // Reads and writes in one transaction: two desks never both insert the row of a code.
     void WriteParam(int code, const QVariant &value);
 
+    // MAX + 1 of the table's code or number. Called inside the transaction that writes the row,
+    // the value is taken under a lock of the table and kind that lasts until that transaction
+    // ends, so two desks never write the same value; outside a transaction it is a proposal.
     qint64 NextProductCode();
     qint64 NextCode(int kind);
     qint64 NextGroupCode(int kind);
@@ -61,6 +64,8 @@ public:
     // transaction.
     void SetPrice(qint64 goods, qint64 priceType, double price, const QDateTime &when);
 
+    // A lock row counts while the desk that took it is there: on PostgreSQL the row stands on a
+    // session name of the taker, and a row whose taker's session ended (killed, cut off) is free.
     bool IsBlocked(int element, int kind, qint64 id);
     // lock true takes the lock as TryBlocking does (a held lock stays as it is); lock false
     // removes every row of the record.
@@ -71,12 +76,17 @@ public:
     // Inside a transaction: every TryBlocking of the record waits until the transaction ends,
     // so that a test of its lock and the writes that depend on it are one step.
     void HoldBlocking(int element, int kind, qint64 id);
+    // Removes every lock row: only when the database is open exclusively, so that no other desk
+    // can hold one. Returns the rows removed.
+    int ClearBlocking();
 
     void LogUserAction(int action, qint64 intCode, const QString &text, const QString &strCode);
     DefaultElement GetDefaultElement(qint64 user, int element);
 
 private:
-    qint64 maxPlusOne(const QString &table, const QString &column);
+    qint64 maxPlusOne(const QString &table, const QString &column,
+                      const QString &condition = QString(), const QDateTime &from = QDateTime());
+    bool lockRowExists(int element, int kind, qint64 id);
 
     Connection &m_db;
     qint64 m_userId = 0;

@@ -24,13 +24,6 @@ QString shortDate(const QDate &date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// The name of the document kind's number lock: every desk that numbers a new order takes it
-// inside its save, so the look-up of the next number and the insert are one step.
-QString numberLockName(int kind)
-{
-    return QStringLiteral("numdoc:%1").arg(kind);
-}
-
 } // namespace
 
 OrderSettings OrderSettings::fromContext(ModuleContext &context)
@@ -567,8 +560,7 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
     qint64 newId = 0;
     try {
         Transaction tx(m_db);
-        // Two desks saving new orders at once must not both read the same MAX(numdoc).
-        m_db.lockName(numberLockName(DocOrder));
+        // Numbered inside the insert's transaction: two desks never write the same number.
         values.numDoc = m_services.NextDocNumber(DocOrder);
         Query q = m_db.insertQuery(QStringLiteral(
             "INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, summadoc, kod_vid_doc, id_kontra, "

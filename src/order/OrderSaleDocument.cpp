@@ -132,8 +132,7 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, qint64 *docIdOut, bool
         execBound(m_db, QStringLiteral("DELETE FROM tTabRaschod WHERE id_doc=:pID;"),
                   {id(":pID", docId)});
     } else {
-        // Numbered under the document kind's lock, found again by its insert.
-        m_db.lockName(QStringLiteral("numdoc:%1").arg(DocSale));
+        // Numbered inside the insert's transaction, found again by its insert.
         const qint64 number = m_services.NextDocNumber(DocSale);
         Query q = m_db.insertQuery(QStringLiteral(
             "INSERT INTO tDocRaschod (numdoc, dt_doc, summadoc, kod_vid_doc, id_kontra, "

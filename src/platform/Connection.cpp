@@ -421,8 +421,8 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    m_done = true; // a failed commit has rolled its level back itself
     m_connection.commitLevel();
-    m_done = true;
 }
 
 void Connection::beginLevel()
@@ -437,20 +437,65 @@ void Connection::beginLevel()
 void Connection::commitLevel()
 {
     --m_txDepth;
-    if (m_txDepth == 0)
-        execute(QStringLiteral("COMMIT;"));
-    else
-        execute(QStringLiteral("RELEASE SAVEPOINT sp%1;").arg(m_txDepth));
+    try {
+        if (m_txDepth == 0)
+            execute(QStringLiteral("COMMIT;"));
+        else
+            execute(QStringLiteral("RELEASE SAVEPOINT sp%1;").arg(m_txDepth));
+    } catch (const DbError &) {
+        // Nothing of the level is kept: what the engine left open is rolled back here.
+        settleSessionNames(false);
+        try {
+            if (m_txDepth == 0) {
+                execute(QStringLiteral("ROLLBACK;"));
+            } else {
+                execute(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1;").arg(m_txDepth));
+                execute(QStringLiteral("RELEASE SAVEPOINT sp%1;").arg(m_txDepth));
+            }
+        } catch (const DbError &) {
+            // already ended by the engine
+        }
+        throw;
+    }
+    settleSessionNames(true);
 }
 
 void Connection::rollbackLevel()
 {
     --m_txDepth;
+    // The names go first: a failed ROLLBACK must not leave them held without their rows.
+    settleSessionNames(false);
     if (m_txDepth == 0) {
         execute(QStringLiteral("ROLLBACK;"));
     } else {
         execute(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1;").arg(m_txDepth));
         execute(QStringLiteral("RELEASE SAVEPOINT sp%1;").arg(m_txDepth));
+    }
+}
+
+// The session names taken inside the level that just ended now belong to the level around it
+// (committed), or are given back with it (rolled back).
+void Connection::settleSessionNames(bool committed)
+{
+    for (auto it = m_sessionNames.begin(); it != m_sessionNames.end();) {
+        if (it.value() <= m_txDepth) {
+            ++it;
+            continue;
+        }
+        if (committed) {
+            it.value() = m_txDepth;
+            ++it;
+            continue;
+        }
+        const QString name = it.key();
+        it = m_sessionNames.erase(it);
+        try {
+            Query q = query(m_dialect.sessionKeyUnlock());
+            q.bindInt(QStringLiteral(":pKey"), sessionKey(name));
+            q.exec();
+        } catch (const DbError &) {
+            // the session is broken; its end gives the name back
+        }
     }
 }
 
@@ -542,6 +587,7 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
             if (!SqlNames::isPlainIdentifier(schema))
                 throw DbError(QStringLiteral("Неверное имя схемы: %1").arg(schema));
             conn->execute(QStringLiteral("SET search_path TO %1;").arg(schema));
+            conn->m_schema = schema;
         }
     } else {
         const QString path = options.target;
@@ -670,6 +716,19 @@ Query Connection::insertQuery(const QString &sql)
     return q;
 }
 
+namespace {
+// A fixed 64-bit hash of a name (FNV-1a), the same in every process and version.
+qint64 nameKey(const QString &name)
+{
+    quint64 key = 14695981039346656037ULL;
+    for (const char c : name.toUtf8()) {
+        key ^= quint64(quint8(c));
+        key *= 1099511628211ULL;
+    }
+    return qint64(key);
+}
+} // namespace
+
 void Connection::lockName(const QString &name)
 {
     if (m_txDepth == 0)
@@ -677,15 +736,75 @@ void Connection::lockName(const QString &name)
     const QString sql = m_dialect.keyLock();
     if (sql.isEmpty())
         return;
-    // A fixed 64-bit hash of the name (FNV-1a), the same in every process and version.
-    quint64 key = 14695981039346656037ULL;
-    for (const char c : name.toUtf8()) {
-        key ^= quint64(quint8(c));
-        key *= 1099511628211ULL;
-    }
     Query q = query(sql);
-    q.bindInt(QStringLiteral(":pKey"), qint64(key));
+    q.bindInt(QStringLiteral(":pKey"), nameKey(name));
     q.exec();
+}
+
+qint64 Connection::sessionKey(const QString &name) const
+{
+    // Apart from the transaction names, and per schema: two workshops in one database never
+    // see each other's holders.
+    return nameKey(QStringLiteral("session:") + m_schema + QLatin1Char(':') + name);
+}
+
+bool Connection::holdSessionName(const QString &name)
+{
+    const QString sql = m_dialect.sessionKeyLock();
+    if (sql.isEmpty() || m_sessionNames.contains(name))
+        return true;
+    Query q = query(sql);
+    q.bindInt(QStringLiteral(":pKey"), sessionKey(name));
+    q.exec();
+    if (!q.next() || !q.toBool(0))
+        return false;
+    q.finish();
+    m_sessionNames.insert(name, m_txDepth);
+    return true;
+}
+
+void Connection::releaseSessionName(const QString &name)
+{
+    if (!m_sessionNames.remove(name))
+        return;
+    Query q = query(m_dialect.sessionKeyUnlock());
+    q.bindInt(QStringLiteral(":pKey"), sessionKey(name));
+    q.exec();
+}
+
+bool Connection::sessionNameHeld(const QString &name)
+{
+    const QString sql = m_dialect.sessionKeyHeld();
+    if (sql.isEmpty())
+        return true;
+    if (m_sessionNames.contains(name))
+        return true;
+    const quint64 key = quint64(sessionKey(name));
+    Query q = query(sql);
+    q.bindInt(QStringLiteral(":pHi"), qint64(key >> 32));
+    q.bindInt(QStringLiteral(":pLo"), qint64(key & 0xffffffffULL));
+    q.exec();
+    return q.next() && q.toInt(0) > 0;
+}
+
+void Connection::shareAfterStart()
+{
+    if (m_shareMode != ShareMode::Exclusive)
+        return;
+    const QStringList statements = m_dialect.shareUseLock();
+    if (statements.isEmpty()) {
+        // Linux turns the lock over in place; no other process waits on it (they all try).
+        if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_SH) != 0)
+            throw DbError(
+                QStringLiteral("Не удалось открыть базу данных для совместного доступа: %1")
+                    .arg(m_target));
+    } else {
+        for (const QString &sql : statements) {
+            Query q = query(sql);
+            q.exec();
+        }
+    }
+    m_shareMode = ShareMode::Shared;
 }
 
 void Connection::execute(const QString &sql)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -177,6 +178,21 @@ public:
     // one step against every other desk that locks the name (e.g. "tBlockingSprDoc:1:10:7").
     void lockName(const QString &name);
 
+    // A name this session holds until it gives it back or the session ends, however it ends
+    // (a desk killed, a lost network): what a record lock row stands on, so that a row left by
+    // a desk that is gone no longer counts. PostgreSQL only (hasSessionNames()); SQLite has
+    // one file and its lock rows are cleared when a desk starts with exclusive use.
+    // Taken inside a transaction, the name goes with the transaction if it rolls back.
+    bool hasSessionNames() const { return engine() == Engine::PostgreSQL; }
+    bool holdSessionName(const QString &name);    // false when another session holds it
+    void releaseSessionName(const QString &name); // nothing when this session does not hold it
+    bool sessionNameHeld(const QString &name);    // by any session, this one included
+    bool holdsSessionName(const QString &name) const { return m_sessionNames.contains(name); }
+
+    // After a start with exclusive use (the upgrade done, the lock rows cleared): other desks
+    // may connect from now on; nothing changes on a shared connection.
+    void shareAfterStart();
+
     int transactionDepth() const { return m_txDepth; }
     QSqlDatabase &database() { return m_db; }
 
@@ -200,6 +216,8 @@ private:
     void clearCache();
     std::unique_ptr<Statement> prepare(const QString &sql);
     bool tryUseLock(bool exclusive);
+    qint64 sessionKey(const QString &name) const;
+    void settleSessionNames(bool committed);
 
     QSqlDatabase m_db;
     ::sqlite3 *m_sqlite = nullptr; // the driver's handle, for statements of our own
@@ -209,6 +227,9 @@ private:
     ShareMode m_shareMode = ShareMode::Shared;
     int m_lockFd = -1;
     int m_txDepth = 0;
+    QString m_schema = QStringLiteral("public");
+    // Session names held, each with the transaction level it was taken in (0: committed).
+    QHash<QString, int> m_sessionNames;
     struct Cache;
     std::unique_ptr<Cache> m_cache;
 };

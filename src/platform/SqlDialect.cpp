@@ -161,6 +161,38 @@ QString SqlDialect::tryUseLock(bool exclusive) const
                        : QStringLiteral("pg_try_advisory_lock_shared"));
 }
 
+QStringList SqlDialect::shareUseLock() const
+{
+    if (isSQLite())
+        return {};
+    return {QStringLiteral("SELECT pg_try_advisory_lock_shared(hashtext('vorlan'), "
+                           "hashtext(current_schema()));"),
+            QStringLiteral("SELECT pg_advisory_unlock(hashtext('vorlan'), "
+                           "hashtext(current_schema()));")};
+}
+
+QString SqlDialect::sessionKeyLock() const
+{
+    return isSQLite() ? QString() : QStringLiteral("SELECT pg_try_advisory_lock(:pKey);");
+}
+
+QString SqlDialect::sessionKeyUnlock() const
+{
+    return isSQLite() ? QString() : QStringLiteral("SELECT pg_advisory_unlock(:pKey);");
+}
+
+QString SqlDialect::sessionKeyHeld() const
+{
+    // A one-key advisory lock is listed with the key's high half as classid and its low half
+    // as objid (objsubid 1).
+    return isSQLite()
+               ? QString()
+               : QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype='advisory' AND "
+                                "granted AND objsubid=1 AND database=(SELECT oid FROM "
+                                "pg_database WHERE datname=current_database()) AND "
+                                "CAST(classid AS bigint)=:pHi AND CAST(objid AS bigint)=:pLo;");
+}
+
 namespace {
 struct NameRegistry
 {

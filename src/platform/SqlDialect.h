@@ -68,6 +68,14 @@ public:
     // when the session lock was taken (exclusive or shared). Empty on SQLite, where the
     // connection locks the database file instead.
     QString tryUseLock(bool exclusive) const;
+    // Turns this session's exclusive use into shared use (the shared lock first, then the
+    // exclusive one given back); empty on SQLite.
+    QStringList shareUseLock() const;
+    // Session names: a lock on :pKey held by the session until it gives it back or ends, and
+    // whether any session holds the key (its halves bound as :pHi and :pLo). Empty on SQLite.
+    QString sessionKeyLock() const;
+    QString sessionKeyUnlock() const;
+    QString sessionKeyHeld() const;
 
 private:
     Engine m_engine;

@@ -25,6 +25,15 @@ SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection
     if (options.progress)
         upgrade.setProgress(options.progress);
     const SchemaUpgrade::Result result = upgrade.run();
+    if (context.gExclusiveMode) {
+        // No other desk can be connected now: every lock row is one a desk left behind when it
+        // ended without closing its windows.
+        try {
+            context.services->ClearBlocking();
+        } catch (const DbError &) {
+            // the rows stay; a record they name opens read-only as before
+        }
+    }
     context.gCurrency = loadCurrency(*context.services);
     return result;
 }

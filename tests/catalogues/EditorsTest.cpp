@@ -3,6 +3,7 @@
 #include "catalogues/CounterpartyEditor.h"
 #include "catalogues/GoodsEditor.h"
 #include "catalogues/GoodsInstruction.h"
+#include "catalogues/GroupTree.h"
 #include "catalogues/PriceList.h"
 
 using namespace vorlan;
@@ -158,6 +159,39 @@ TEST_P(EditorsTest, SecondEditorOfOneItemIsReadOnly)
     auto gone = goodsEditor();
     EXPECT_FALSE(gone->load(9999));
     EXPECT_EQ(prompter.infos().value(0), QStringLiteral("Ошибка при передаче параметра!"));
+}
+
+// The code shown in a new element is a proposal: another desk may save its own new element
+// first, and the code is taken again when this one is written. A code typed in stays.
+TEST_P(EditorsTest, ANewElementsProposedCodeIsTakenAgainWhenItIsSaved)
+{
+    addKontra(QStringLiteral("Первый"), 0, 5);
+    CounterpartyEditor editor(services(), prompter);
+    ASSERT_TRUE(editor.load(-1));
+    EXPECT_EQ(editor.fields().kod, QStringLiteral("6"));
+    addKontra(QStringLiteral("С другого места"), 0, 6);
+    editor.fields().name = QStringLiteral("Новый");
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(editor.fields().kod, QStringLiteral("7"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT kod FROM tKontra WHERE ID=%1;").arg(editor.id())).toInt(), 7);
+
+    CounterpartyEditor typed(services(), prompter);
+    ASSERT_TRUE(typed.load(-1));
+    typed.fields().kod = QStringLiteral("6");
+    typed.fields().name = QStringLiteral("Код задан");
+    ASSERT_TRUE(typed.save());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT kod FROM tKontra WHERE ID=%1;").arg(typed.id())).toInt(), 6);
+
+    addGroup(QStringLiteral("tGroupTovar"), 1, QStringLiteral("Ткани"));
+    GroupEditor group(services(), prompter, KindGoods, 0);
+    ASSERT_TRUE(group.load(-1));
+    EXPECT_EQ(group.fields().kod, QStringLiteral("2"));
+    addGroup(QStringLiteral("tGroupTovar"), 2, QStringLiteral("С другого места"));
+    group.fields().name = QStringLiteral("Ламели");
+    ASSERT_TRUE(group.save());
+    EXPECT_EQ(group.fields().kod, QStringLiteral("3"));
 }
 
 TEST_P(EditorsTest, CounterpartyEditor)

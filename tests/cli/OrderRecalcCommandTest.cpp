@@ -155,7 +155,7 @@ TEST_P(OrderRecalcCommandTest, RecalcRefusesWhatTheWindowWouldNotCalculate)
     EXPECT_TRUE(contains(locked.err, QStringLiteral("только для чтения"))) << locked.err;
     EXPECT_EQ(snapshot(3), held);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc WHERE id_sprdoc=3;")), 1);
-    sql(QStringLiteral("DELETE FROM tBlockingSprDoc;"));
+    DataServices(*m_db).SetBlocking(LockDocument, DocOrder, 3, false);
 
     // The calculation switched off in the order: a line is not worked out on its own.
     sql(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET auto_calc=1 WHERE ID=3;"));
