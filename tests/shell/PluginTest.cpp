@@ -164,6 +164,26 @@ protected:
 };
 } // namespace
 
+// A desk that starts alone clears the lock rows desks left when they ended without closing
+// their windows, then lets other desks in.
+TEST(HostStart, AnExclusiveStartClearsLeftLockRowsAndThenSharesTheDatabase)
+{
+    testApplication();
+    TestDatabase database("sqlite");
+    auto db = database.open();
+    createDemoDatabase(*db);
+    DataServices(*db).SetBlocking(LockDocument, DocOrder, 1, true);
+    ASSERT_TRUE(db->isExclusive());
+    {
+        HostWindow host(*db, database.dir());
+        host.startModule(QStringLiteral(VORLAN_PLUGIN_PATH), loadHostUser(*db, 0));
+        EXPECT_FALSE(DataServices(*db).IsBlocked(LockDocument, DocOrder, 1));
+        EXPECT_FALSE(db->isExclusive());
+        auto second = database.open(ShareMode::Shared, false);
+        EXPECT_FALSE(second->isExclusive());
+    }
+}
+
 TEST_F(HostTest, MenuFromTheModule)
 {
     QMenu *menu = m_host->moduleMenu();
