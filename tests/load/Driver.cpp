@@ -186,24 +186,24 @@ void Driver::check(const QString &name, const Verdict &verdict)
 int Driver::run(const QStringList &args)
 {
     m_wall.start();
+    const DeskOptions o(args, {QStringLiteral("db"), QStringLiteral("processes"),
+                               QStringLiteral("orders"), QStringLiteral("editors"),
+                               QStringLiteral("shared"), QStringLiteral("rounds"),
+                               QStringLiteral("crash-lines"), QStringLiteral("kill-after"),
+                               QStringLiteral("pause-ms"), QStringLiteral("timeout")});
+    m_processes = int(o.number(QStringLiteral("processes"), m_processes));
+    m_orders = int(o.number(QStringLiteral("orders"), m_orders));
+    m_editors = int(o.number(QStringLiteral("editors"), m_editors, 0));
+    m_shared = int(o.number(QStringLiteral("shared"), m_shared));
+    m_rounds = int(o.number(QStringLiteral("rounds"), m_rounds));
+    m_crashLines = int(o.number(QStringLiteral("crash-lines"), m_crashLines, 2));
+    m_killAfter = int(o.number(QStringLiteral("kill-after"), m_killAfter));
+    m_pauseMs = int(o.number(QStringLiteral("pause-ms"), m_pauseMs, 0));
+    m_timeout = int(o.number(QStringLiteral("timeout"), m_timeout));
+    if (m_killAfter >= m_crashLines)
+        throw DeskFailure(QStringLiteral("--kill-after must be below --crash-lines"));
     std::unique_ptr<RunSchema> schema;
     try {
-        const DeskOptions o(args, {QStringLiteral("db"), QStringLiteral("processes"),
-                                   QStringLiteral("orders"), QStringLiteral("editors"),
-                                   QStringLiteral("shared"), QStringLiteral("rounds"),
-                                   QStringLiteral("crash-lines"), QStringLiteral("kill-after"),
-                                   QStringLiteral("pause-ms"), QStringLiteral("timeout")});
-        m_processes = int(o.number(QStringLiteral("processes"), m_processes));
-        m_orders = int(o.number(QStringLiteral("orders"), m_orders));
-        m_editors = int(o.number(QStringLiteral("editors"), m_editors, 0));
-        m_shared = int(o.number(QStringLiteral("shared"), m_shared));
-        m_rounds = int(o.number(QStringLiteral("rounds"), m_rounds));
-        m_crashLines = int(o.number(QStringLiteral("crash-lines"), m_crashLines, 2));
-        m_killAfter = int(o.number(QStringLiteral("kill-after"), m_killAfter));
-        m_pauseMs = int(o.number(QStringLiteral("pause-ms"), m_pauseMs, 0));
-        m_timeout = int(o.number(QStringLiteral("timeout"), m_timeout));
-        if (m_killAfter >= m_crashLines)
-            throw DeskFailure(QStringLiteral("--kill-after must be below --crash-lines"));
         if (o.has(QStringLiteral("db"))) {
             m_target = o.text(QStringLiteral("db"));
         } else {
@@ -223,7 +223,13 @@ int Driver::run(const QStringList &args)
         prepare();
         runDesks();
         checkRun();
-        crashCheck();
+        try {
+            crashCheck();
+        } catch (const DeskFailure &e) {
+            check(QStringLiteral("crash check"), {false, e.text()});
+        } catch (const DbError &e) {
+            check(QStringLiteral("crash check"), {false, e.message()});
+        }
         figures();
     } catch (const DeskFailure &e) {
         std::printf("load test stopped: %s\n", qPrintable(e.text()));
