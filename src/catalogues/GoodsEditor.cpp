@@ -42,6 +42,11 @@ bool GoodsEditor::load(qint64 value)
         return true;
     }
     m_id = value;
+    // The lock comes before the item is read: an editor that gets it only after another one
+    // saved and let go reads what that one saved, and its own save cannot bring back what was
+    // there before. Another window holding the lock makes this one read-only.
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindGoods, m_id);
+    m_readOnly = !m_locked;
     {
         // Units are joined loosely, so an item without a main unit can still be opened.
         Query q = m_services.connection().query(QStringLiteral(
@@ -52,6 +57,7 @@ bool GoodsEditor::load(qint64 value)
         q.exec();
         if (!q.next()) {
             q.finish();
+            release();
             m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
             return false;
         }
@@ -77,9 +83,6 @@ bool GoodsEditor::load(qint64 value)
         }
         f.onlyBase = f.basEi == f.osnEi;
     }
-    // Another window holding the lock makes this one read-only.
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindGoods, m_id);
-    m_readOnly = !m_locked;
     return true;
 }
 

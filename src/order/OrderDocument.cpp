@@ -145,6 +145,12 @@ void OrderDocument::loadNew()
 void OrderDocument::loadExisting(qint64 id)
 {
     m_header = OrderHeader();
+    // The order's lock is taken before its header is read: a window that gets it only after
+    // another one saved and let go reads what that one saved, and its own save cannot bring back
+    // what was there before.
+    const bool orderTaken = m_services.TryBlocking(LockDocument, DocOrder, id);
+    if (orderTaken)
+        m_orderLockId = id;
     Query q = m_db.query(QStringLiteral(
         "SELECT T1.*, (SELECT tKontra.name FROM tKontra WHERE tKontra.ID=T1.id_kontra) as "
         "NameKA, tProect.name as NameProect FROM t_PIn1GzDocZakaz T1, tProect WHERE "
@@ -153,6 +159,9 @@ void OrderDocument::loadExisting(qint64 id)
     q.exec();
     if (!q.next()) {
         q.finish();
+        if (orderTaken)
+            m_services.SetBlocking(LockDocument, DocOrder, id, false);
+        m_orderLockId = 0;
         m_loaded = false;
         m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
         return;
@@ -221,12 +230,11 @@ void OrderDocument::loadExisting(qint64 id)
     }
 
     // The order is read-only when another window holds it, when its sale document is posted
-    // or held elsewhere; otherwise this document takes the order's lock.
-    bool readOnly = m_docRealProved || m_docRealLocked;
-    if (!readOnly) {
-        readOnly = !m_services.TryBlocking(LockDocument, DocOrder, id);
-        if (!readOnly)
-            m_orderLockId = id;
+    // or held elsewhere; otherwise this document keeps the order's lock.
+    const bool readOnly = !orderTaken || m_docRealProved || m_docRealLocked;
+    if (readOnly && orderTaken) {
+        m_services.SetBlocking(LockDocument, DocOrder, id, false);
+        m_orderLockId = 0;
     }
     m_loaded = true;
     SetReadOnlyMode(readOnly);
