@@ -44,6 +44,11 @@ bool CounterpartyEditor::load(qint64 value)
         return true;
     }
     m_id = value;
+    // The lock comes before the element is read: an editor that gets it only after another one
+    // saved and let go reads that save, and its own save cannot bring back what was there
+    // before. Another window holding the lock makes this one read-only.
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindCounterparties, value);
+    m_readOnly = !m_locked;
     Connection &db = m_services.connection();
     {
         Query q = db.query(QStringLiteral("SELECT * FROM tKontra WHERE ID=:pID;"));
@@ -51,6 +56,7 @@ bool CounterpartyEditor::load(qint64 value)
         q.exec();
         if (!q.next()) {
             q.finish();
+            release();
             m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
             return false;
         }
@@ -74,9 +80,6 @@ bool CounterpartyEditor::load(qint64 value)
             m_accountNames << q.toText(QStringLiteral("name"));
         }
     }
-    // Another window holding the lock makes this one read-only.
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindCounterparties, value);
-    m_readOnly = !m_locked;
     return true;
 }
 

@@ -71,14 +71,18 @@ void ProductEditor::LoadProduct(qint64 id)
     m_readOnly = false;
     if (id <= 0)
         return;
+    // The lock comes before the product is read: an editor that gets it only after another
+    // one saved and let go reads that save, and its own save cannot bring back what was there
+    // before. Another window holding the lock makes this one read-only.
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindProducts, id);
+    m_readOnly = !m_locked;
     if (!loadHeader(id)) {
         // Nothing to edit: a save would write empty fields over whatever the ID names.
+        close();
         m_readOnly = true;
         m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
         return;
     }
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindProducts, id);
-    m_readOnly = !m_locked;
 }
 
 bool ProductEditor::loadHeader(qint64 id)
@@ -430,8 +434,7 @@ QString ProductEditor::checkPriceField(PriceField field, const QString &text)
         return {};
     // The price formulas see the composition's letters, not the extra-condition variables.
     TVarArray vars = sampleVars(field != PriceField::Price, false);
-    vars += EvaluateComposition(trialComposition(LoadListTabl()), sampleCompositionInput())
-                .letters;
+    vars += EvaluateComposition(trialComposition(LoadListTabl()), sampleCompositionInput()).letters;
     const QString answer = formulaProblem(text, vars);
     return answer.isEmpty() ? QString() : formulaHint(answer);
 }

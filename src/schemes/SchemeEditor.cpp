@@ -71,9 +71,13 @@ void SchemeEditor::OpenScheme(qint64 schemeId)
         m_canSaveAs = false;
         return;
     }
+    // The lock comes before the scheme is read: an editor that gets it only after another one
+    // saved and let go reads that save. Another window holding it makes this one read-only.
+    m_locked = m_services.TryBlocking(LockCatalogueElement, KindSchemes, schemeId);
     std::optional<SchemeModel> loaded = loadScheme(m_services.connection(), schemeId);
     if (!loaded) {
         // Nothing to edit: a save would write segments under an ID that names no scheme.
+        close();
         m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
         m_readOnly = true;
         m_saved = true;
@@ -81,7 +85,6 @@ void SchemeEditor::OpenScheme(qint64 schemeId)
         return;
     }
     m_model = std::move(*loaded);
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindSchemes, schemeId);
     m_readOnly = !m_locked;
     m_saved = true;
     m_canSaveAs = true;
