@@ -247,15 +247,24 @@ bool ExtraConditions::DeleteVariable(qint64 variableId)
     return true;
 }
 
-void ExtraConditions::SaveVariable(qint64 variableId, const QString &formula, qint64 tableId,
+bool ExtraConditions::SaveVariable(qint64 variableId, const QString &formula, qint64 tableId,
                                    int sign)
 {
-    run(QStringLiteral("UPDATE t_PIn1DUVar SET formula=:pForm, id_tab_search=:pIdTab, "
-                       "uslovie=:pUSL WHERE ID=:pID;"),
-        {{QStringLiteral(":pForm"), formula},
-         {QStringLiteral(":pIdTab"), tableId},
-         {QStringLiteral(":pUSL"), sign},
-         {QStringLiteral(":pID"), variableId}});
+    const RowList owner
+        = loadRows(m_db, QStringLiteral("SELECT id_du_znach FROM t_PIn1DUVar WHERE ID=:pID;"),
+                   {{QStringLiteral(":pID"), variableId}});
+    const qint64 valueId
+        = owner.isEmpty() ? 0 : owner.value(0, QStringLiteral("id_du_znach")).toLongLong();
+    return writeChange(m_guard, {0, valueId, [&] {
+                                     run(QStringLiteral("UPDATE t_PIn1DUVar SET formula=:pForm, "
+                                                        "id_tab_search=:pIdTab, uslovie=:pUSL "
+                                                        "WHERE ID=:pID;"),
+                                         {{QStringLiteral(":pForm"), formula},
+                                          {QStringLiteral(":pIdTab"), tableId},
+                                          {QStringLiteral(":pUSL"), sign},
+                                          {QStringLiteral(":pID"), variableId}});
+                                     return true;
+                                 }});
 }
 
 bool ExtraConditions::AddTable()

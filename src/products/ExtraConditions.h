@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogueChange.h"
 #include "platform/RowList.h"
 
 #include <QString>
@@ -43,7 +44,11 @@ public:
 
     bool AddVariable(qint64 conditionId, qint64 valueId);
     bool DeleteVariable(qint64 id);
-    void SaveVariable(qint64 id, const QString &formula, qint64 tableId, int sign);
+    // False when the guard declined the change: nothing was written.
+    bool SaveVariable(qint64 id, const QString &formula, qint64 tableId, int sign);
+    // What a variable's save goes through before it is written (a preview of its effect on the
+    // order lines that chose its value).
+    void setChangeGuard(CatalogueChangeGuard guard) { m_guard = std::move(guard); }
 
     bool AddTable();
     // Stores a row of the table from the two texts typed (either decimal separator); a text
@@ -63,6 +68,7 @@ private:
 
     Connection &m_db;
     Prompter &m_prompter;
+    CatalogueChangeGuard m_guard;
 };
 
 } // namespace vorlan

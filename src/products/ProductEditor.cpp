@@ -179,25 +179,29 @@ ProductEditor::SaveResult ProductEditor::Save()
     // The next code and the row that takes it are written in one step; a message waits until
     // the step is over.
     qint64 newId = 0;
-    bool written = false;
-    {
-        Transaction tx(m_db);
-        if (!code)
-            code = m_services.NextProductCode();
-        written = writeHeader(sql, *code, *rounding, &newId);
-        if (written) {
-            m_services.LogUserAction(620, *code,
-                                     existed
-                                         ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
-                                         : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
-                                     h.name.left(255));
-            tx.commit();
+    const auto write = [&] {
+        bool written = false;
+        {
+            Transaction tx(m_db);
+            if (!code)
+                code = m_services.NextProductCode();
+            written = writeHeader(sql, *code, *rounding, &newId);
+            if (written) {
+                m_services.LogUserAction(
+                    620, *code,
+                    existed ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")
+                            : QStringLiteral("СОЗДАН элемент справочника жалюзей"),
+                    h.name.left(255));
+                tx.commit();
+            }
         }
-    }
-    if (!written) {
-        m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
+        if (!written)
+            m_prompter.info(QStringLiteral("Ошибка при сохранении элемента справочника!"));
+        return written;
+    };
+    // The price rules of a product that orders already use are seen through the guard.
+    if (!(existed ? writeChange(m_guard, {m_productId, 0, write}) : write()))
         return SaveResult::Refused;
-    }
     h.kod = QString::number(*code);
     if (existed)
         return SaveResult::Saved;
@@ -331,13 +335,17 @@ qint64 ProductEditor::AddTovar()
     return id;
 }
 
-void ProductEditor::DelTovar(qint64 rowId)
+bool ProductEditor::DelTovar(qint64 rowId)
 {
     if (m_readOnly)
-        return;
-    m_db.query(QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE ID=:pID;"))
-        .bindInt(QStringLiteral(":pID"), rowId)
-        .exec();
+        return false;
+    return writeChange(
+        m_guard, {m_productId, 0, [&] {
+                      m_db.query(QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE ID=:pID;"))
+                          .bindInt(QStringLiteral(":pID"), rowId)
+                          .exec();
+                      return true;
+                  }});
 }
 
 int ProductEditor::MoveRow(const RowList &rows, int row, int delta)
@@ -370,23 +378,30 @@ bool ProductEditor::SetLetter(qint64 rowId, const QString &letter)
         m_prompter.info(problem);
         return false;
     }
-    Query q
-        = m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET bukva=:pBukva WHERE ID=:pID;"));
-    q.bindText(QStringLiteral(":pBukva"), letter);
-    q.bindInt(QStringLiteral(":pID"), rowId);
-    q.exec();
-    return true;
+    return writeChange(m_guard,
+                       {m_productId, 0, [&] {
+                            Query q = m_db.query(QStringLiteral(
+                                "UPDATE t_PIn1ProductTab SET bukva=:pBukva WHERE ID=:pID;"));
+                            q.bindText(QStringLiteral(":pBukva"), letter);
+                            q.bindInt(QStringLiteral(":pID"), rowId);
+                            q.exec();
+                            return true;
+                        }});
 }
 
-void ProductEditor::SetFormula(qint64 rowId, const QString &formula)
+bool ProductEditor::SetFormula(qint64 rowId, const QString &formula)
 {
     if (m_readOnly)
-        return;
-    Query q = m_db.query(
-        QStringLiteral("UPDATE t_PIn1ProductTab SET kolvoSTR=:pKolvoStr WHERE ID=:pID;"));
-    q.bindText(QStringLiteral(":pKolvoStr"), formula);
-    q.bindInt(QStringLiteral(":pID"), rowId);
-    q.exec();
+        return false;
+    return writeChange(m_guard, {m_productId, 0, [&] {
+                                     Query q = m_db.query(QStringLiteral(
+                                         "UPDATE t_PIn1ProductTab SET kolvoSTR=:pKolvoStr WHERE "
+                                         "ID=:pID;"));
+                                     q.bindText(QStringLiteral(":pKolvoStr"), formula);
+                                     q.bindInt(QStringLiteral(":pID"), rowId);
+                                     q.exec();
+                                     return true;
+                                 }});
 }
 
 bool ProductEditor::SetRounding(qint64 rowId, const QString &text)
@@ -394,22 +409,28 @@ bool ProductEditor::SetRounding(qint64 rowId, const QString &text)
     if (m_readOnly)
         return false;
     if (text.trimmed().isEmpty()) {
-        m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET tochnost=NULL WHERE ID=:pID;"))
-            .bindInt(QStringLiteral(":pID"), rowId)
-            .exec();
-        return true;
+        return writeChange(m_guard, {m_productId, 0, [&] {
+                                         m_db.query(QStringLiteral("UPDATE t_PIn1ProductTab SET "
+                                                                   "tochnost=NULL WHERE ID=:pID;"))
+                                             .bindInt(QStringLiteral(":pID"), rowId)
+                                             .exec();
+                                         return true;
+                                     }});
     }
     const std::optional<qint64> digit = integerText(text);
     if (!digit) {
         m_prompter.info(QStringLiteral("Точность должна быть целым числом!"));
         return false;
     }
-    Query q = m_db.query(
-        QStringLiteral("UPDATE t_PIn1ProductTab SET tochnost=:pTochnost WHERE ID=:pID;"));
-    q.bindInt(QStringLiteral(":pTochnost"), *digit);
-    q.bindInt(QStringLiteral(":pID"), rowId);
-    q.exec();
-    return true;
+    return writeChange(m_guard, {m_productId, 0, [&] {
+                                     Query q = m_db.query(QStringLiteral(
+                                         "UPDATE t_PIn1ProductTab SET tochnost=:pTochnost WHERE "
+                                         "ID=:pID;"));
+                                     q.bindInt(QStringLiteral(":pTochnost"), *digit);
+                                     q.bindInt(QStringLiteral(":pID"), rowId);
+                                     q.exec();
+                                     return true;
+                                 }});
 }
 
 QStringList ProductEditor::checkComposition(const RowList &rows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogueChange.h"
 #include "platform/RowList.h"
 
 #include <QString>
@@ -59,6 +60,9 @@ public:
 
     // Checks and writes the header. A new product stays open after its first save (Created).
     SaveResult Save();
+    // What an existing product's price rules and composition go through before they are
+    // written (a preview of their effect on open orders); a change it declines is not written.
+    void setChangeGuard(CatalogueChangeGuard guard) { m_guard = std::move(guard); }
     // Releases the lock when this editor took it.
     void close();
 
@@ -71,11 +75,11 @@ public:
     static QList<ColumnSpec> compositionColumns();
     RowList LoadListTabl();
     int NewNumPP();
-    qint64 AddTovar(); // the new row's ID, 0 when nothing was chosen
-    void DelTovar(qint64 rowId);
+    qint64 AddTovar();           // the new row's ID, 0 when nothing was chosen
+    bool DelTovar(qint64 rowId); // false: not deleted
     int MoveRow(const RowList &rows, int row, int delta); // the row's new index
     bool SetLetter(qint64 rowId, const QString &letter);
-    void SetFormula(qint64 rowId, const QString &formula);
+    bool SetFormula(qint64 rowId, const QString &formula); // false: not written
     bool SetRounding(qint64 rowId, const QString &text);
 
     // Trial evaluations: per composition row (in list order) and for a price field; an empty
@@ -102,6 +106,7 @@ private:
     qint64 m_productId = -1;
     bool m_readOnly = false;
     bool m_locked = false;
+    CatalogueChangeGuard m_guard;
 };
 
 // The message for a letter that cannot name a variable, or an empty text when it can.

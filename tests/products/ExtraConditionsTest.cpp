@@ -11,6 +11,27 @@ protected:
     qint64 rows(const QString &table) { return count("SELECT COUNT(*) FROM " + table + ";"); }
 };
 
+TEST_P(ExtraConditionsTest, AVariableIsSavedThroughTheGuardOfItsValue)
+{
+    const qint64 value = this->value(condition("Тип управления"), "Цепочка");
+    const qint64 v = variable(value, "kc", "1");
+    ExtraConditions du(db(), prompter);
+    bool accept = false;
+    qint64 seen = 0;
+    du.setChangeGuard([&](const CatalogueChange &change) {
+        seen = change.conditionValueId;
+        EXPECT_EQ(change.productId, 0);
+        return accept && change.write();
+    });
+    const QString formula = QStringLiteral("SELECT formula FROM t_PIn1DUVar WHERE ID=%1;").arg(v);
+    EXPECT_FALSE(du.SaveVariable(v, "2", 0, 0));
+    EXPECT_EQ(seen, value);
+    EXPECT_EQ(scalar(formula).toString(), "1");
+    accept = true;
+    EXPECT_TRUE(du.SaveVariable(v, "2", 0, 0));
+    EXPECT_EQ(scalar(formula).toString(), "2");
+}
+
 TEST_P(ExtraConditionsTest, ConditionsAndValuesAreNamedAndRenamed)
 {
     ExtraConditions du(db(), prompter);

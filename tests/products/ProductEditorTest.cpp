@@ -265,6 +265,57 @@ TEST_P(ProductEditorTest, LettersAndRoundingAreCheckedBeforeTheyAreWritten)
     EXPECT_EQ(cell(r, "kolvoSTR").toString(), "[a>1000|2|3] * ");
 }
 
+TEST_P(ProductEditorTest, ChangesOfASavedProductGoThroughTheGuardWhichMayDeclineThem)
+{
+    const qint64 p = product("Лайн", m_unit, 3);
+    const qint64 r = row(p, 1, m_fabric, "k", "a/1000", -2);
+    ProductEditor editor(services(), prompter);
+    editor.LoadProduct(p);
+    QList<qint64> seen;
+    bool accept = false;
+    editor.setChangeGuard([&](const CatalogueChange &change) {
+        seen << change.productId;
+        EXPECT_EQ(change.conditionValueId, 0);
+        return accept && change.write();
+    });
+    const auto state = [&] {
+        return QStringList{
+            cell(r, "kolvoSTR").toString(), cell(r, "bukva").toString(),
+            cell(r, "tochnost").toString(),
+            scalar(QStringLiteral("SELECT fCena FROM t_PIn1Product WHERE ID=%1;").arg(p))
+                .toString(),
+            QString::number(count("SELECT COUNT(*) FROM t_PIn1ProductTab;"))};
+    };
+    const std::function<bool()> commands[] = {
+        [&] { return editor.SetFormula(r, "a/500"); },
+        [&] { return editor.SetLetter(r, "m"); },
+        [&] { return editor.SetRounding(r, "0"); },
+        [&] { return editor.SetRounding(r, ""); },
+        [&] {
+            editor.header().fCena = "a*3";
+            return editor.Save() == ProductEditor::SaveResult::Saved;
+        },
+        [&] { return editor.DelTovar(r); },
+    };
+    const QStringList original = state();
+    for (const auto &command : commands)
+        EXPECT_FALSE(command());
+    EXPECT_EQ(seen, QList<qint64>(6, p));
+    EXPECT_EQ(state(), original) << "a declined change was written";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0);
+
+    // Refusals of the editor's own come before the guard.
+    seen.clear();
+    EXPECT_FALSE(editor.SetLetter(r, "s"));
+    EXPECT_FALSE(editor.SetRounding(r, "x"));
+    EXPECT_TRUE(seen.isEmpty());
+
+    accept = true;
+    for (const auto &command : commands)
+        EXPECT_TRUE(command());
+    EXPECT_EQ(state(), (QStringList{"", "", "", "a*3", "0"}));
+}
+
 TEST_P(ProductEditorTest, FormulasAreTriedWithSampleValues)
 {
     const qint64 p = product("Лайн", m_unit, 3);
