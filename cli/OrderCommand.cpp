@@ -31,6 +31,8 @@ const char kOrderUsage[]
       "                                   [--decimal-separator SEP]\n"
       "       vorlan [--db D] [--user ID] order sale ORDER_ID\n"
       "       vorlan [--db D] [--user ID] order delete ORDER_ID [--reason TEXT]\n"
+      "       vorlan [--db D] [--user ID] order preview-product PRODUCT_ID [--format text|json]\n"
+      "                                   [--apply ORDER_ID[,ORDER_ID...]]\n"
       "\n"
       "  show     the order of that ID as the order window shows it: the header with the names\n"
       "           of its references, the product lines with their material rows, the order\n"
@@ -72,14 +74,27 @@ const char kOrderUsage[]
       "           the action log's text.\n"
       "  --reason TEXT  why the order is deleted (at most 250 characters are kept)\n"
       "\n"
+      "  preview-product  the open orders (\"Проект\" or \"В работе\", sale document not\n"
+      "           posted) with lines of the product, and how each of those lines (materials,\n"
+      "           item price, sum) and the order total would change if the order were\n"
+      "           recalculated now, as \"Пересчитать все изделия\" does; manual lines and\n"
+      "           orders whose calculation is switched off are shown as not recalculated. The\n"
+      "           orders are worked out and rolled back: nothing is written.\n"
+      "  --apply ORDER_ID[,ORDER_ID...]  recalculates those orders instead, each in a\n"
+      "           transaction of its own under its lock, as \"Пересчитать все изделия\" of its\n"
+      "           window, and stores the order total; an order that is not in the list, is open\n"
+      "           in another window or has its calculation switched off is skipped. Prints\n"
+      "           what became of each order; exit status 1 when one was not recalculated.\n"
+      "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
       "  --line LINE_ID  one product line of the order (its ID)\n"
       "  --decimal-separator SEP  use SEP ('.' or ',') as the workstation's separator\n"
       "                           (default: the locale's)\n"
       "\n"
-      "Exit status: 0 success, 1 no such order or line, an order open elsewhere, a line that\n"
-      "could not be calculated, a refused delete or a database failure, 2 usage error.\n";
+      "Exit status: 0 success, 1 no such order, line or product, an order open elsewhere, a line\n"
+      "that could not be calculated, a refused delete, an order not recalculated by --apply or\n"
+      "a database failure, 2 usage error.\n";
 
 int usageError(const QString &text)
 {
@@ -532,7 +547,8 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return 0;
     }
     if (args.isEmpty())
-        return usageError(QStringLiteral("expected show, recalc, explain, sale or delete"));
+        return usageError(
+            QStringLiteral("expected show, recalc, explain, sale, delete or preview-product"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
@@ -542,9 +558,13 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderSale(database, user, args);
     if (verb == QLatin1String("delete"))
         return runOrderDelete(database, user, args);
+    if (verb == QLatin1String("preview-product"))
+        return runOrderPreviewProduct(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
-            QStringLiteral("expected show, recalc, explain, sale or delete, not '%1'").arg(verb));
+            QStringLiteral("expected show, recalc, explain, sale, delete or preview-product, not "
+                           "'%1'")
+                .arg(verb));
     std::optional<qint64> id;
     bool json = false;
     while (!args.isEmpty()) {

@@ -222,6 +222,47 @@ QString orderStateText(int state)
     }
 }
 
+QString lineStatusText(LinePreview::Status status)
+{
+    switch (status) {
+    case LinePreview::Recalculated:
+        return QStringLiteral("пересчитывается");
+    case LinePreview::Manual:
+        return QStringLiteral("изменена вручную");
+    case LinePreview::CalculationOff:
+        return QStringLiteral("расчет в заказе отключен");
+    case LinePreview::NoComposition:
+        return QStringLiteral("нет списка материалов");
+    case LinePreview::Failed:
+        return QStringLiteral("не рассчитывается");
+    }
+    return {};
+}
+
+QString materialsSummary(const LinePreview &line)
+{
+    const int changed = line.materialsChanged(MaterialChange::Changed);
+    const int added = line.materialsChanged(MaterialChange::Added);
+    const int removed = line.materialsChanged(MaterialChange::Removed);
+    if (changed + added + removed == 0)
+        return QStringLiteral("без изменений");
+    return QStringLiteral("изменено %1, добавлено %2, удалено %3")
+        .arg(changed)
+        .arg(added)
+        .arg(removed);
+}
+
+QString signedTotal(double difference)
+{
+    const double rounded = RoundTo(difference, -2);
+    const QString text = OrderDocument::formatTotal(std::abs(rounded));
+    if (rounded > 0)
+        return QLatin1Char('+') + text;
+    if (rounded < 0)
+        return QLatin1Char('-') + text;
+    return text;
+}
+
 int LinePreview::materialsChanged(MaterialChange::Kind kind) const
 {
     int n = 0;

@@ -161,8 +161,10 @@ public:
                          const std::function<ChangeDecision(const ChangePreview &)> &decide,
                          ApplyReport *applied = nullptr);
 
-private:
+    // The product's name, or the condition's and the value's; found false when it is gone.
     QString scopeName(const PreviewScope &scope, bool *found);
+
+private:
     OrderPreview previewOrder(qint64 orderId, const PreviewScope &scope);
     OrderApplyResult applyOrder(qint64 orderId, const QList<qint64> &open);
 
@@ -173,5 +175,11 @@ private:
 };
 
 QString orderStateText(int state);
+// What becomes of a line: "пересчитывается", "изменена вручную" ...
+QString lineStatusText(LinePreview::Status status);
+// The line's materials in a few words: "изменено 1, добавлено 0, удалено 0" or "без изменений".
+QString materialsSummary(const LinePreview &line);
+// A difference with its sign, two decimals: "+12.50", "-3.00", "0.00".
+QString signedTotal(double difference);
 
 } // namespace vorlan
