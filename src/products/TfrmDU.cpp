@@ -389,9 +389,14 @@ void TfrmDU::btnSaveClick()
 {
     if (m_variableId <= 0)
         return;
-    guarded(m_prompter, [this] {
-        m_du.SaveVariable(m_variableId, m_leFormula->text(), m_tableId, m_cbUSL->currentIndex());
+    bool saved = false;
+    guarded(m_prompter, [&] {
+        saved = m_du.SaveVariable(m_variableId, m_leFormula->text(), m_tableId,
+                                  m_cbUSL->currentIndex());
     });
+    // A change that was not saved stays in the fields, to be saved or changed again.
+    if (!saved)
+        return;
     m_btnSave->hide();
     RefreshVars();
 }

@@ -38,6 +38,8 @@ public:
     void btnSaveTZClick();
     void btnDelTabZnachClick();
     void chooseTable(int entry); // entry of the table list, 0 "НЕТ"
+    // What a variable's save goes through before it is written.
+    void setChangeGuard(CatalogueChangeGuard guard) { m_du.setChangeGuard(std::move(guard)); }
 
     void RefreshDU();
     void RefreshZnachDU();

@@ -5,6 +5,7 @@
 #include "platform/widgets/WindowKit.h"
 #include "TfrmDU.h"
 #include "context/ModuleContext.h"
+#include "order/TfrmChangePreview.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vorlan {
@@ -54,6 +56,7 @@ TfrmEditIzd::TfrmEditIzd(ModuleContext &context, QWidget *parent)
     m_btnCancel->setAutoDefault(false);
     connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_editor.setChangeGuard([this](const CatalogueChange &change) { return guardChange(change); });
     resize(860, 640);
 }
 
@@ -169,6 +172,13 @@ void TfrmEditIzd::buildPages()
     for (QPushButton *b : {m_btnAddTovar, m_btnDelTovar, m_btnUp, m_btnDown})
         rowButtons->addWidget(b);
     rowButtons->addStretch();
+    m_btnPreview = named(new QToolButton(this), "btnPreview");
+    m_btnPreview->setText(QStringLiteral("Влияние на заказы"));
+    m_btnPreview->setToolTip(QStringLiteral("Как изменятся открытые заказы с этим изделием, если "
+                                            "их пересчитать"));
+    m_btnPreview->setAutoRaise(false);
+    rowButtons->addWidget(m_btnPreview);
+    connect(m_btnPreview, &QToolButton::clicked, this, [this] { btnPreviewClick(); });
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     layout->addLayout(rowButtons);
 
@@ -292,6 +302,7 @@ void TfrmEditIzd::enableComposition()
 {
     const bool saved = !m_editor.isNew();
     m_pages->setEnabled(saved);
+    m_btnPreview->setEnabled(saved);
     // Another window holds the product: its composition and conditions stay as they are.
     const bool rows = saved && !m_editor.readOnly() && m_pages->currentIndex() == 0;
     for (QPushButton *b : {m_btnAddTovar, m_btnDelTovar, m_btnUp, m_btnDown})
@@ -476,10 +487,26 @@ void TfrmEditIzd::btnEditDUClick()
 {
     {
         TfrmDU dialog(*m_context.gConnection, m_prompter, this);
+        dialog.setChangeGuard(
+            [this](const CatalogueChange &change) { return guardChange(change); });
         dialog.exec();
     }
     RefReshDU();
     RefReshTabl(); // the variables may have changed: try the formulas again
+}
+
+bool TfrmEditIzd::guardChange(const CatalogueChange &change)
+{
+    const PreviewScope scope = change.productId > 0
+                                   ? PreviewScope::product(change.productId)
+                                   : PreviewScope::conditionValue(change.conditionValueId);
+    return TfrmChangePreview::saveChange(m_context, this, scope, change.write);
+}
+
+void TfrmEditIzd::btnPreviewClick()
+{
+    if (!m_editor.isNew())
+        TfrmChangePreview::showForProduct(m_context, this, m_editor.ProductID());
 }
 
 bool TfrmEditIzd::eventFilter(QObject *watched, QEvent *event)

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTabWidget;
+class QToolButton;
 
 namespace vorlan {
 
@@ -41,6 +42,9 @@ public:
     void btnSelectDUClick();
     void btnDelDUClick();
     void btnEditDUClick();
+    // "Влияние на заказы": the open orders with lines of the product, as they would come out
+    // of a recalculation now.
+    void btnPreviewClick();
     void RefReshTabl();
     void RefReshDU();
 
@@ -64,6 +68,9 @@ private:
     void enableComposition();
     void pickProperty(int number);
     void moveRow(int delta);
+    // Before a change of a saved product (or of a condition variable) is written: its effect on
+    // the open orders, and the question whether to save it.
+    bool guardChange(const CatalogueChange &change);
     QLineEdit *lineEdit(const char *name, const QString &hint = {});
     QPushButton *button(const char *name, const QString &text, const QString &hint = {});
 
@@ -79,6 +86,7 @@ private:
     QPushButton *m_btnSV1 = nullptr, *m_btnSV2 = nullptr, *m_btnBasEd = nullptr;
     QPushButton *m_btnAddTovar = nullptr, *m_btnDelTovar = nullptr;
     QPushButton *m_btnUp = nullptr, *m_btnDown = nullptr;
+    QToolButton *m_btnPreview = nullptr;
     QPushButton *m_btnSave = nullptr, *m_btnCancel = nullptr;
     QPushButton *m_btnAddDU = nullptr, *m_btnDelDU = nullptr, *m_btnEditDU = nullptr;
     QTabWidget *m_pages = nullptr;
