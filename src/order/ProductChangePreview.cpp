@@ -241,15 +241,16 @@ QString lineStatusText(LinePreview::Status status)
 
 QString materialsSummary(const LinePreview &line)
 {
-    const int changed = line.materialsChanged(MaterialChange::Changed);
-    const int added = line.materialsChanged(MaterialChange::Added);
-    const int removed = line.materialsChanged(MaterialChange::Removed);
-    if (changed + added + removed == 0)
-        return QStringLiteral("без изменений");
-    return QStringLiteral("изменено %1, добавлено %2, удалено %3")
-        .arg(changed)
-        .arg(added)
-        .arg(removed);
+    QStringList parts;
+    const std::pair<MaterialChange::Kind, const char *> kinds[]
+        = {{MaterialChange::Changed, "изменено %1"},
+           {MaterialChange::Added, "добавлено %1"},
+           {MaterialChange::Removed, "удалено %1"}};
+    for (const auto &[kind, text] : kinds) {
+        if (const int n = line.materialsChanged(kind))
+            parts << QString::fromUtf8(text).arg(n);
+    }
+    return parts.isEmpty() ? QStringLiteral("без изменений") : parts.join(QStringLiteral(", "));
 }
 
 QString signedTotal(double difference)

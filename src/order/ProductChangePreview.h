@@ -177,7 +177,7 @@ private:
 QString orderStateText(int state);
 // What becomes of a line: "пересчитывается", "изменена вручную" ...
 QString lineStatusText(LinePreview::Status status);
-// The line's materials in a few words: "изменено 1, добавлено 0, удалено 0" or "без изменений".
+// The line's materials in a few words: "изменено 2, добавлено 1" or "без изменений".
 QString materialsSummary(const LinePreview &line);
 // A difference with its sign, two decimals: "+12.50", "-3.00", "0.00".
 QString signedTotal(double difference);

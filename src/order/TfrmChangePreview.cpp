@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -213,9 +214,11 @@ TfrmChangePreview::TfrmChangePreview(ModuleContext &context, ChangePreview previ
     });
 
     fill();
+    // Wide enough for every figure of a line at the desk's 1280 × 800, within smaller screens.
+    const QRect screen = this->screen()->availableGeometry();
+    m_tree->setMinimumSize(std::min(1100, screen.width() - 80),
+                           std::min(420, screen.height() - 300));
     placeDialog(this, QStringLiteral("Влияние изменения на открытые заказы"));
-    resize(1180, 620);
-    placeDialog(this, windowTitle());
 }
 
 QPushButton *TfrmChangePreview::button(const char *name, const QString &text)
@@ -325,8 +328,8 @@ void TfrmChangePreview::fill()
                   .arg(changed));
     for (int c = 0; c < ColNote; ++c)
         m_tree->resizeColumnToContents(c);
-    m_tree->setColumnWidth(ColName, std::min(m_tree->columnWidth(ColName), 420));
-    m_tree->setColumnWidth(ColMaterials, std::min(m_tree->columnWidth(ColMaterials), 240));
+    m_tree->setColumnWidth(ColName, std::min(m_tree->columnWidth(ColName), 400));
+    m_tree->setColumnWidth(ColMaterials, std::min(m_tree->columnWidth(ColMaterials), 200));
     updateTotals();
 }
 
@@ -440,6 +443,7 @@ bool TfrmChangePreview::saveChange(ModuleContext &context, QWidget *owner,
                          scope, write,
                          [&](const ChangePreview &preview) {
                              // The orders are worked out: the question comes without the bar.
+                             progress.reset();
                              progress.hide();
                              TfrmChangePreview dialog(context, preview, Mode::Pending, owner);
                              if (dialog.exec() != QDialog::Accepted)
