@@ -1,6 +1,7 @@
 #include "Restrictions.h"
 
 #include "calc/TextCalc.h"
+#include "data/GoodsWidth.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
 #include "platform/RowList.h"
@@ -309,26 +310,12 @@ void Restrictions::setExcluded(qint64 valueId, qint64 otherValueId, bool exclude
 
 std::optional<double> Restrictions::goodsMaxWidth(qint64 goodsId)
 {
-    std::optional<double> width;
-    Query q = m_db.query(
-        QStringLiteral("SELECT max_shir FROM t_PIn1TovarOgr WHERE id_tovar=:pG ORDER BY ID;"));
-    q.bindAll({idParam(":pG", goodsId)});
-    q.exec();
-    if (q.next() && !q.isNull(0))
-        width = q.toDouble(0);
-    q.finish();
-    return width;
+    return vorlan::goodsMaxWidth(m_db, goodsId);
 }
 
 void Restrictions::saveGoodsMaxWidth(qint64 goodsId, std::optional<double> width)
 {
-    Transaction tx(m_db);
-    forgetGoods(goodsId);
-    if (width)
-        run(m_db,
-            QStringLiteral("INSERT INTO t_PIn1TovarOgr (id_tovar, max_shir) VALUES (:pG, :pW);"),
-            {idParam(":pG", goodsId), {QStringLiteral(":pW"), *width}});
-    tx.commit();
+    vorlan::saveGoodsMaxWidth(m_db, goodsId, width);
 }
 
 void Restrictions::forgetProduct(qint64 productId)
@@ -345,12 +332,6 @@ void Restrictions::forgetValue(qint64 valueId)
         QStringLiteral("DELETE FROM t_PIn1DUZnachIskl WHERE ((id_du_znach=:pV1) OR "
                        "(id_du_znach_iskl=:pV2));"),
         {idParam(":pV1", valueId), idParam(":pV2", valueId)});
-}
-
-void Restrictions::forgetGoods(qint64 goodsId)
-{
-    run(m_db, QStringLiteral("DELETE FROM t_PIn1TovarOgr WHERE id_tovar=:pG;"),
-        {idParam(":pG", goodsId)});
 }
 
 // --- The check of a line ---

@@ -66,13 +66,13 @@ public:
     // Makes the two values exclude each other, or lets them go together again.
     void setExcluded(qint64 valueId, qint64 otherValueId, bool excluded);
 
+    // The usable width of a goods item (data/GoodsWidth.h).
     std::optional<double> goodsMaxWidth(qint64 goodsId);
     void saveGoodsMaxWidth(qint64 goodsId, std::optional<double> width);
 
     // The restrictions of an element that is deleted go with it.
     void forgetProduct(qint64 productId);
     void forgetValue(qint64 valueId);
-    void forgetGoods(qint64 goodsId);
 
 private:
     Connection &m_db;
