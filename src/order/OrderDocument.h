@@ -351,6 +351,10 @@ public:
     LineRestrictionCheck lineCheck(qint64 line) const { return m_lineChecks.value(line); }
     // Checks every line as a recalculation would leave it, run and rolled back.
     void checkLines();
+    // The mark of a row of the lines grid: 0 none, 1 breaks a rule, 2 written against one;
+    // and the rules as its hint.
+    int restrictionMark(int row) const;
+    QString restrictionHint(int row) const;
 
     // Re-reads the lines and the materials of the current line, keeping the cursors by row.
     void LoadListTablProduct();

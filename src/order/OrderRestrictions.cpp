@@ -184,4 +184,27 @@ void OrderDocument::checkLines()
     }
 }
 
+int OrderDocument::restrictionMark(int row) const
+{
+    if (row < 0 || row >= m_lines.count())
+        return 0;
+    const LineRestrictionCheck check = lineCheck(m_lines.id(row));
+    return check.violates() ? 1 : check.hasOverride() ? 2 : 0;
+}
+
+QString OrderDocument::restrictionHint(int row) const
+{
+    if (row < 0 || row >= m_lines.count())
+        return {};
+    const LineRestrictionCheck check = lineCheck(m_lines.id(row));
+    QStringList parts;
+    if (check.violates())
+        parts << QStringLiteral("Нарушены ограничения:\n")
+                     + check.violations.join(QLatin1Char('\n'));
+    if (check.hasOverride())
+        parts << QStringLiteral("Записано вопреки ограничению:\n")
+                     + check.overridden.join(QLatin1Char('\n'));
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 } // namespace vorlan

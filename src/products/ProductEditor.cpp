@@ -91,7 +91,8 @@ void ProductEditor::LoadProduct(qint64 id)
 
 QString ProductEditor::checkPieceWidth(const QString &text)
 {
-    return formulaProblem(text, sampleVars(false, false));
+    const QString answer = formulaProblem(text, sampleVars(false, false));
+    return answer.isEmpty() ? QString() : formulaHint(answer);
 }
 
 bool ProductEditor::loadHeader(qint64 id)
