@@ -36,7 +36,7 @@ void ProductCatalogue::OpenSpr(int kind)
                  {QStringLiteral("Kod"), QStringLiteral("Код"), 15},
                  {QStringLiteral("TG"), QStringLiteral("Тип"), 4},
                  {QStringLiteral("Name"), QStringLiteral("Наименование"), 40},
-                 {QStringLiteral("Ogr"), QStringLiteral("Ограничения"), 36},
+                 {QStringLiteral("Ogr"), QStringLiteral("Ограничения"), 30},
                  {QStringLiteral("koment"), QStringLiteral("Комментарий"), 100}};
     m_caption = QStringLiteral("Справочник: ЖАЛЮЗИ");
 }

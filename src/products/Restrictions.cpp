@@ -188,16 +188,20 @@ std::optional<SizeBounds> parseBounds(const SizeBoundsText &text, QString *probl
 
 QString boundsSummary(const SizeBounds &b)
 {
+    // Short for a catalogue column: "Ш 400–2400 мм; В ≤ 3000 мм; S ≤ 6 м²".
     QStringList parts;
     const auto part = [&](const char *letter, const std::optional<double> &min,
                           const std::optional<double> &max, const QString &unit) {
         if (!min && !max)
             return;
-        parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(letter), rangeText(min, max, unit));
+        const QString range = min && max ? QStringLiteral("%1–%2").arg(number(*min), number(*max))
+                              : min      ? QStringLiteral("≥ %1").arg(number(*min))
+                                         : QStringLiteral("≤ %1").arg(number(*max));
+        parts << QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(letter), range, unit);
     };
-    part("ш", b.minA, b.maxA, kMm);
-    part("в", b.minB, b.maxB, kMm);
-    part("пл.", b.minS, b.maxS, kM2);
+    part("Ш", b.minA, b.maxA, kMm);
+    part("В", b.minB, b.maxB, kMm);
+    part("S", b.minS, b.maxS, kM2);
     return parts.join(QStringLiteral("; "));
 }
 

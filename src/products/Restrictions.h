@@ -35,7 +35,7 @@ SizeBoundsText boundsText(const SizeBounds &bounds);
 // Reads the texts (either decimal separator); the message for the first text that is no
 // number, a negative bound, or a lower bound above its upper one, and nothing is taken then.
 std::optional<SizeBounds> parseBounds(const SizeBoundsText &text, QString *problem);
-// "300…2800 мм, …1800 мм, до 6 м²"-like summary for the catalogue: empty without bounds.
+// A short summary for the catalogue ("Ш 400–2400 мм; S ≤ 6 м²"): empty without bounds.
 QString boundsSummary(const SizeBounds &bounds);
 
 // The restrictions of a product: its size bounds and the formula of the width of the fabric

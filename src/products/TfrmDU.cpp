@@ -176,7 +176,7 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
 
     loadTableList();
     RefreshDU();
-    resize(980, 520);
+    resize(980, 600);
 }
 
 QTableView *TfrmDU::grid(const char *name, QueryRowsModel *model, double screenShare,
@@ -288,6 +288,7 @@ QGroupBox *TfrmDU::buildRestrictionsPanel()
     }
     m_btnSaveOgr = button("btnSaveOgr", QStringLiteral("Сохранить ограничения"));
     sizes->addWidget(m_btnSaveOgr, r + 1, 0, 1, 3);
+    sizes->setRowStretch(r + 2, 1); // the fields stay together at the top
     m_btnSaveOgr->hide();
     row->addLayout(sizes);
 
@@ -298,6 +299,7 @@ QGroupBox *TfrmDU::buildRestrictionsPanel()
     m_lstIskl->setObjectName(QStringLiteral("lstIskl"));
     m_lstIskl->setToolTip(QStringLiteral("Отмеченное значение нельзя выбрать в одной строке "
                                          "заказа с текущим без согласия пользователя"));
+    m_lstIskl->setMaximumHeight(m_lstIskl->fontMetrics().height() * 7);
     excl->addWidget(m_lstIskl, 1);
     row->addLayout(excl, 1);
 
@@ -310,6 +312,7 @@ QGroupBox *TfrmDU::buildRestrictionsPanel()
                              item->checkState() == Qt::Checked);
         });
     });
+    m_panOgr->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return m_panOgr;
 }
 

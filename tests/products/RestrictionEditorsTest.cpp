@@ -53,7 +53,7 @@ TEST_P(RestrictionEditorsTest, TheProductEditorKeepsTheRestrictionsWithTheHeader
     catalogue.OpenSpr(KindProducts);
     const RowList list = catalogue.load();
     ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.text(0, "Ogr"), "ш от 400 до 2400 мм; пл. не более 6.5 м²");
+    EXPECT_EQ(list.text(0, "Ogr"), "Ш 400–2400 мм; S ≤ 6.5 м²");
     prompter.answerConfirm(true);
     const qint64 copy = catalogue.CopyElement(id);
     ASSERT_GT(copy, 0);
