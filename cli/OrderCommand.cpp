@@ -29,6 +29,7 @@ const char kOrderUsage[]
       "                                   [--decimal-separator SEP]\n"
       "       vorlan [--db D] [--user ID] order explain ORDER_ID [--line LINE_ID]\n"
       "                                   [--decimal-separator SEP]\n"
+      "       vorlan [--db D] [--user ID] order check ORDER_ID\n"
       "       vorlan [--db D] [--user ID] order sale ORDER_ID\n"
       "       vorlan [--db D] [--user ID] order delete ORDER_ID [--reason TEXT]\n"
       "       vorlan [--db D] [--user ID] order preview-product PRODUCT_ID [--format text|json]\n"
@@ -56,6 +57,13 @@ const char kOrderUsage[]
       "           taken and the lookup rows read, the replacements, each material row with its\n"
       "           price and the way to the item price. The calculation is run and rolled back:\n"
       "           nothing is written and no lock outlives the command.\n"
+      "\n"
+      "  check    each line of the order against the restrictions of the catalogue, as the\n"
+      "           order window marks it: the rules it breaks (size bounds of its product and\n"
+      "           of its chosen condition values, values that exclude each other, a fabric\n"
+      "           piece wider than the roll) worked out as a recalculation would leave the\n"
+      "           line, and the rules it was written against (its override). Nothing is\n"
+      "           written. Exit status 1 when a line breaks a rule it was not written against.\n"
       "\n"
       "  sale     writes the order's sale document, or rewrites the one it has, as \"Расход\"\n"
       "           does: its header in tDocRaschod and its rows (materials, installation, the\n"
@@ -554,6 +562,8 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderRecalc(database, user, args);
     if (verb == QLatin1String("explain"))
         return runOrderExplain(database, user, args);
+    if (verb == QLatin1String("check"))
+        return runOrderCheck(database, user, args);
     if (verb == QLatin1String("sale"))
         return runOrderSale(database, user, args);
     if (verb == QLatin1String("delete"))

@@ -20,6 +20,8 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
 int runOrderExplain(const QString &database, qint64 user, const QStringList &args);
 // order preview-product (OrderPreviewCommand.cpp); args are those after the verb.
 int runOrderPreviewProduct(const QString &database, qint64 user, const QStringList &args);
+// order check (OrderCheckCommand.cpp): the lines against the restrictions of the catalogue.
+int runOrderCheck(const QString &database, qint64 user, const QStringList &args);
 
 // What the order commands share: the database the host made, opened shared (DbError when it
 // has no host tables), and the order settings of the user and of this desk.

@@ -1,5 +1,7 @@
 #include "CatalogueBrowser.h"
 
+#include "data/GoodsWidth.h"
+
 #include "platform/NumberFormat.h"
 
 namespace vorlan {
@@ -319,6 +321,8 @@ bool CatalogueBrowser::delElement(qint64 id)
                                           ? QStringLiteral("DELETE FROM tCena WHERE Id_Tovar=:pID;")
                                           : QStringLiteral("DELETE FROM tBankRS WHERE id_ka=:pID;");
             db.query(dependent).bindInt(kPID, id).exec();
+            if (isGoods())
+                saveGoodsMaxWidth(db, id, std::nullopt); // its roll width goes with it
             db.query(QStringLiteral("DELETE FROM ") + m_tables.elemTable
                      + QStringLiteral(" WHERE ID=:pID;"))
                 .bindInt(kPID, id)

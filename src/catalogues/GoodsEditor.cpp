@@ -1,5 +1,7 @@
 #include "GoodsEditor.h"
 
+#include "data/GoodsWidth.h"
+
 #include "platform/NumberFormat.h"
 
 namespace vorlan {
@@ -83,6 +85,8 @@ bool GoodsEditor::load(qint64 value)
         }
         f.onlyBase = f.basEi == f.osnEi;
     }
+    const std::optional<double> width = goodsMaxWidth(m_services.connection(), m_id);
+    m_fields.maxShir = width ? NumberFormat::formatNumber(*width) : QString();
     return true;
 }
 
@@ -213,6 +217,16 @@ bool GoodsEditor::save()
         m_prompter.info(kRange);
         return false;
     }
+    std::optional<double> maxShir;
+    if (!f.maxShir.trimmed().isEmpty()) {
+        double w = 0;
+        if (!NumberFormat::parseNumber(f.maxShir.trimmed(), &w) || w <= 0) {
+            m_prompter.info(QStringLiteral("Ширина рулона должна быть положительным числом "
+                                           "(или пустой, если не ограничена)!"));
+            return false;
+        }
+        maxShir = w;
+    }
     if (f.onlyBase) {
         f.osnEi = f.basEi;
         f.osnEiName = f.basEiName;
@@ -262,6 +276,7 @@ bool GoodsEditor::save()
             q.bindInt(QStringLiteral(":pID"), m_id);
             q.exec();
             q.finish();
+            saveGoodsMaxWidth(db, m_id, maxShir);
             m_services.LogUserAction(610, kod,
                                      QStringLiteral("СОХРАНЕН элемент справочника номенклатуры"),
                                      f.name.left(255));
@@ -279,6 +294,7 @@ bool GoodsEditor::save()
             bindFields(q);
             q.bindInt(QStringLiteral(":pParentID"), m_group);
             newId = q.execInsert();
+            saveGoodsMaxWidth(db, newId, maxShir);
             m_services.LogUserAction(610, kod,
                                      QStringLiteral("СОЗДАН элемент справочника номенклатуры"),
                                      f.name.left(255));

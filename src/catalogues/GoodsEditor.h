@@ -28,6 +28,7 @@ struct GoodsFields
     std::array<qint64, 3> svId{};
     std::array<QString, 3> svName;
     bool onlyBase = true; // "Только базовая единица"
+    QString maxShir;      // "Ширина рулона, мм": the usable width, empty for none
 };
 
 // The goods editor's behaviour: load or start an item, its lock, the unit and property

@@ -109,6 +109,11 @@ TfrmEditTovG::TfrmEditTovG(ModuleContext &context, Prompter &prompter, QWidget *
     leKoefEdIsm
         = addLabeledEdit(grid, 6, 1, QStringLiteral("leKoefEdIsm"), QStringLiteral("К.Е.И.:")).edit;
     leKoefEdIsm->setToolTip(QStringLiteral("Коэффициент единици измерения"));
+    leShirRulona = addLabeledEdit(grid, 7, 0, QStringLiteral("leShirRulona"),
+                                  QStringLiteral("Ширина рулона, мм:"))
+                       .edit;
+    leShirRulona->setToolTip(QStringLiteral("Наибольшая ширина полотна, которую дает материал "
+                                            "(ширина рулона ткани); пусто - не ограничена"));
     CheckBasEI = named(new QCheckBox(QStringLiteral("Только базовая единица")), "CheckBasEI");
     grid->addWidget(CheckBasEI, 13, 2);
     layout->addLayout(grid);
@@ -224,6 +229,7 @@ void TfrmEditTovG::toFields()
     f.koment = leKoment->text();
     f.kasOtdel = leOtdelKas->text();
     f.sklMesto = leRasdSkl->text();
+    f.maxShir = leShirRulona->text();
     f.nds = leNDS->text();
     f.koef = leKoefEdIsm->text();
     f.onlyBase = CheckBasEI->isChecked();
@@ -244,6 +250,7 @@ void TfrmEditTovG::fromFields()
     leOtdelKas->setText(f.kasOtdel);
     leBasEd->setText(f.basEiName);
     leRasdSkl->setText(f.sklMesto);
+    leShirRulona->setText(f.maxShir);
     leNDS->setText(f.nds);
     leOsnEd->setText(f.osnEiName);
     leKoefEdIsm->setText(f.koef);
@@ -261,7 +268,7 @@ void TfrmEditTovG::updateState()
     leKoefEdIsm->setEnabled(!only);
     leOsnEd->setEnabled(!only);
     btnOsnEd->setEnabled(ro ? only : !only);
-    for (QLineEdit *e : {leKod, leName, leKoment, leKoefEdIsm})
+    for (QLineEdit *e : {leKod, leName, leKoment, leKoefEdIsm, leShirRulona})
         e->setReadOnly(ro);
     btnBasEd->setEnabled(!ro);
     btnSave->setEnabled(m_editor.canSave());

@@ -35,6 +35,7 @@ public:
     std::array<QToolButton *, 3> btnSV{};
     QLineEdit *leProisvod = nullptr, *leKoment = nullptr, *leOtdelKas = nullptr;
     QLineEdit *leBasEd = nullptr, *leRasdSkl = nullptr, *leNDS = nullptr, *leOsnEd = nullptr;
+    QLineEdit *leShirRulona = nullptr; // the roll width (restrictions of products)
     QLineEdit *leKoefEdIsm = nullptr;
     QToolButton *btnBasEd = nullptr, *btnOsnEd = nullptr, *btnCrteateShtrih = nullptr;
     QCheckBox *CheckBasEI = nullptr;

@@ -254,6 +254,21 @@ const char *const kModuleNames[] = {
     "StrNum",
     "GranCenaM",
     "Nacenka",
+    "t_PIn1ProductOgr",
+    "min_a",
+    "max_a",
+    "min_b",
+    "max_b",
+    "min_s",
+    "max_s",
+    "f_shir_polotna",
+    "t_PIn1DUZnachOgr",
+    "t_PIn1DUZnachIskl",
+    "id_du_znach_iskl",
+    "t_PIn1TovarOgr",
+    "id_tovar",
+    "max_shir",
+    "ogr_otmena",
 };
 } // namespace
 

@@ -96,6 +96,8 @@ SchemaUpgrade::Result SchemaUpgrade::run()
         }
         if (start < 5)
             stage5();
+        if (start < 6)
+            stage6();
     } catch (const StageFailed &) {
         return m_result;
     }
@@ -283,6 +285,36 @@ void SchemaUpgrade::stage5()
     };
     createMissingTables(creates);
     finishStage(5);
+}
+
+// Restrictions of the catalogue: size bounds and the piece width formula of a product, size
+// bounds and excluded values of a condition value, the usable width of a goods item; and the
+// restriction an order line was written against (empty when none).
+void SchemaUpgrade::stage6()
+{
+    static const TableStep creates[] = {
+        {"t_PIn1ProductOgr", "6_1",
+         "CREATE TABLE t_PIn1ProductOgr (ID AUTOINCREMENT, id_product INTEGER DEFAULT 0 , min_a "
+         "FLOAT, max_a FLOAT, min_b FLOAT, max_b FLOAT, min_s FLOAT, max_s FLOAT, f_shir_polotna "
+         "VARCHAR(250), PRIMARY KEY(ID));"},
+        {"t_PIn1DUZnachOgr", "6_2",
+         "CREATE TABLE t_PIn1DUZnachOgr (ID AUTOINCREMENT, id_du_znach INTEGER DEFAULT 0 , min_a "
+         "FLOAT, max_a FLOAT, min_b FLOAT, max_b FLOAT, min_s FLOAT, max_s FLOAT, PRIMARY "
+         "KEY(ID));"},
+        {"t_PIn1DUZnachIskl", "6_3",
+         "CREATE TABLE t_PIn1DUZnachIskl (ID AUTOINCREMENT, id_du_znach INTEGER DEFAULT 0 , "
+         "id_du_znach_iskl INTEGER DEFAULT 0 , PRIMARY KEY(ID));"},
+        {"t_PIn1TovarOgr", "6_4",
+         "CREATE TABLE t_PIn1TovarOgr (ID AUTOINCREMENT, id_tovar INTEGER DEFAULT 0 , max_shir "
+         "FLOAT, PRIMARY KEY(ID));"},
+    };
+    createMissingTables(creates);
+    if (!hasColumn(QStringLiteral("t_PIn1GzZakTpro"), QStringLiteral("ogr_otmena"))) {
+        schema(QStringLiteral("6_5"),
+               QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD ogr_otmena MEMO;"));
+        ++m_result.changes;
+    }
+    finishStage(6);
 }
 
 } // namespace vorlan

@@ -14,7 +14,7 @@ namespace vorlan {
 class SchemaUpgrade
 {
 public:
-    static constexpr int kCurrentVersion = 5;
+    static constexpr int kCurrentVersion = 6;
 
     struct Result
     {
@@ -42,6 +42,7 @@ private:
     void stage1();
     void stage2();
     void stage5();
+    void stage6();
     void finishStage(int version);
     bool hasColumn(const QString &table, const QString &column);
 

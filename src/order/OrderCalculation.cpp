@@ -107,6 +107,8 @@ OrderChanges OrderDocument::recalcAll()
     RefReshTablProduct();
     m_lineRow = m_lines.count() - 1;
     m_schemaRecalcLines.clear();
+    for (int row = 0; row < m_lines.count(); ++row)
+        checkStoredLine(m_lines.id(row));
     RefReshTablMaterial();
     ReCalcSummaDoc();
     if (!failures.isEmpty())

@@ -67,6 +67,7 @@ void OrderDocument::LoadDocZakaz(qint64 id)
     LoadListTablMaterial();
     RefreshDopTovar();
     LoadListTablTZ();
+    checkLines();
 }
 
 QString OrderDocument::lookUpName(const QString &table, qint64 id, bool *found)

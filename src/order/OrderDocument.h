@@ -3,10 +3,12 @@
 #include "data/DataServices.h"
 #include "order/LineCalculation.h"
 #include "platform/Prompter.h"
+#include "products/Restrictions.h"
 
 #include "platform/RowList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -104,6 +106,25 @@ struct ConditionChoice
     QList<qint64> values; // the value ID behind item i + 1
     int current = 0;
     qint64 chosenValue() const { return current > 0 ? values.value(current - 1) : 0; }
+};
+
+// How an order line stands against the restrictions of the catalogue: the rules it breaks
+// that were not accepted on it, and the rules accepted on it (its override).
+struct LineRestrictionCheck
+{
+    QStringList violations;
+    QStringList overridden;
+    bool violates() const { return !violations.isEmpty(); }
+    bool hasOverride() const { return !overridden.isEmpty(); }
+};
+
+// What the user answered to the restrictions a command would break: the override the line
+// keeps afterwards (the rules it breaks then, accepted now or before) and the rules accepted
+// now, which go to the action log.
+struct RestrictionDecision
+{
+    QString override;
+    QStringList confirmed;
 };
 
 // The order document behind the order window: a new order or one loaded from
@@ -322,6 +343,19 @@ public:
     void UnmarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.remove(line); }
     bool schemaRecalcMarked(qint64 line) const { return m_schemaRecalcLines.contains(line); }
 
+    // --- Restrictions of the catalogue ---
+    // The action log code of a line written against a restriction the user accepted.
+    static constexpr int kActionRestrictionOverride = 360;
+    // The line of that ID at the last check (every line when the order was loaded, the line a
+    // command changed since); nothing breaks for a line not checked.
+    LineRestrictionCheck lineCheck(qint64 line) const { return m_lineChecks.value(line); }
+    // Checks every line as a recalculation would leave it, run and rolled back.
+    void checkLines();
+    // The mark of a row of the lines grid: 0 none, 1 breaks a rule, 2 written against one;
+    // and the rules as its hint.
+    int restrictionMark(int row) const;
+    QString restrictionHint(int row) const;
+
     // Re-reads the lines and the materials of the current line, keeping the cursors by row.
     void LoadListTablProduct();
     void RefReshTablProduct();
@@ -360,6 +394,15 @@ private:
     void LoadZnachDUTwo();
     ConditionChoice loadChoice(qint64 conditionId);
     OrderChanges calcCommand(const std::function<OrderChanges()> &command);
+    // The restrictions a command would break on the line: `apply` writes the command's change
+    // (and returns the line's ID, the new one for a new line) inside a transaction that is
+    // rolled back, the line is calculated as the command would calculate it and checked.
+    // Rules not accepted on the line before are asked about; nothing when the user says No.
+    std::optional<RestrictionDecision> confirmRestrictions(qint64 line,
+                                                           const std::function<qint64()> &apply);
+    // Inside the command's transaction: the override kept on the line and the log entry.
+    void recordOverride(qint64 line, const RestrictionDecision &decision);
+    void checkStoredLine(qint64 line);
 
     DataServices &m_services;
     Connection &m_db;
@@ -396,6 +439,7 @@ private:
     RowList m_duTwoRows;
     int m_duTwoRow = -1;
     ConditionChoice m_duTwo;
+    QHash<qint64, LineRestrictionCheck> m_lineChecks;
     QString m_caption = QStringLiteral("Документ: ЗАКАЗ");
 
     // The locks this document took, released exactly so.

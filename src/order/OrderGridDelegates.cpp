@@ -55,6 +55,33 @@ void LineIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     paintLineIcon(painter, square, icon);
 }
 
+LineRestrictionDelegate::LineRestrictionDelegate(State state, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_state(std::move(state))
+{
+}
+
+QColor LineRestrictionDelegate::tint(int state)
+{
+    switch (state) {
+    case 1:
+        return QColor(255, 190, 190);
+    case 2:
+        return QColor(255, 228, 160);
+    default:
+        return QColor();
+    }
+}
+
+void LineRestrictionDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                              const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QColor colour = tint(m_state ? m_state(index.row()) : 0);
+    if (colour.isValid())
+        option->backgroundBrush = QBrush(colour);
+}
+
 MaterialFrameDelegate::MaterialFrameDelegate(Frame frame, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_frame(std::move(frame))

@@ -32,6 +32,24 @@ private:
     IconIndex m_iconIndex;
 };
 
+// The "Наименование" cell of the product line grid: tinted red for a line that breaks a
+// restriction of the catalogue, amber for a line written against one (its override), as the
+// document tells it by row (0 none, 1 breaks, 2 override); the rules are its tool tip.
+class LineRestrictionDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using State = std::function<int(int row)>;
+    LineRestrictionDelegate(State state, QObject *parent = nullptr);
+    static QColor tint(int state);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    State m_state;
+};
+
 // The "Кол-во" cell of the material grid: a yellow frame inside the cell for a row taken from
 // the line's scheme, a red one for a row added by hand, as the document tells it by row
 // (0 none, 1 yellow, 2 red).

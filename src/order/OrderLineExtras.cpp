@@ -299,10 +299,18 @@ OrderChanges OrderDocument::cbDU_ONEChange(int item)
         return ChangedNothing;
     const qint64 line = currentLineId();
     const bool legacy = !m_lines.text(m_lineRow, QStringLiteral("mech_uprav")).isEmpty();
+    const std::optional<RestrictionDecision> decision = confirmRestrictions(line, [&] {
+        ConditionChoice trial = m_duOne;
+        chooseConditionValue(m_db, line, trial, item);
+        return line;
+    });
+    if (!decision)
+        return ChangedNothing;
     return calcCommand([&] {
         Transaction tx(m_db);
         chooseConditionValue(m_db, line, m_duOne, item);
         const OrderChanges changes = recalcAfterCondition();
+        recordOverride(line, *decision);
         // A value chosen for the single condition replaces the older text of the line.
         if (item > 0 && legacy)
             execBound(m_db,
@@ -360,10 +368,18 @@ OrderChanges OrderDocument::cbDUTwoChange(int item)
     if (!linesCommandOpen() || m_duTwoRows.isEmpty() || item < 0 || item >= m_duTwo.items.size())
         return ChangedNothing;
     const qint64 line = currentLineId();
+    const std::optional<RestrictionDecision> decision = confirmRestrictions(line, [&] {
+        ConditionChoice trial = m_duTwo;
+        chooseConditionValue(m_db, line, trial, item);
+        return line;
+    });
+    if (!decision)
+        return ChangedNothing;
     return calcCommand([&] {
         Transaction tx(m_db);
         chooseConditionValue(m_db, line, m_duTwo, item);
         const OrderChanges changes = recalcAfterCondition();
+        recordOverride(line, *decision);
         tx.commit();
         return afterLineChange(changes);
     });

@@ -18,7 +18,8 @@ const QString kLinesSql = QStringLiteral(
     "SELECT T1.ID, TP.ID as idProd, T1.fl_auto as NPP, T1.fl_auto, TP.kod, CASE WHEN "
     "T1.new_name_prod IS NULL THEN TP.name ELSE T1.new_name_prod END as name, T1.a_param, "
     "T1.b_param, T1.kolvo, T1.cena, T1.summa, T1.mech_uprav, T1.id_ustanovka, T1.cena_ustanov, "
-    "T1.id_schema FROM t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE ((T1.id_doc=:pDoc) AND "
+    "T1.id_schema, T1.ogr_otmena FROM t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE "
+    "((T1.id_doc=:pDoc) AND "
     "(T1.id_product=TP.ID)) ORDER BY T1.ID;");
 
 const QString kAutoWarning = QStringLiteral(
@@ -95,6 +96,7 @@ OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
     if (changes & ChangedTotals)
         ReCalcSummaDoc();
     const bool lineMoved = currentLineId() != before;
+    checkStoredLine(currentLineId());
     if (changes & ChangedMaterials || lineMoved) {
         RefReshTablMaterial();
         changes |= ChangedMaterials | ChangedTotals;
@@ -124,10 +126,20 @@ OrderChanges OrderDocument::addLine(qint64 productId)
 {
     if (!editable() || m_idDoc < 1 || productId < 1)
         return ChangedNothing;
-    execBound(m_db,
-              QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES "
-                             "(:pID_Doc, :pID_Produkt);"),
-              {id(":pID_Doc", m_idDoc), id(":pID_Produkt", productId)});
+    const auto insert = [&] {
+        Query q = m_db.insertQuery(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, "
+                                                  "id_product) VALUES (:pID_Doc, :pID_Produkt);"));
+        q.bindAll({id(":pID_Doc", m_idDoc), id(":pID_Produkt", productId)});
+        return q.execInsert();
+    };
+    const std::optional<RestrictionDecision> decision = confirmRestrictions(0, insert);
+    if (!decision)
+        return ChangedNothing;
+    {
+        Transaction tx(m_db);
+        recordOverride(insert(), *decision);
+        tx.commit();
+    }
     // A new line has no dimensions yet: nothing to calculate. The cursor stays where it was;
     // the first line of an order becomes current.
     return afterLineChange(ChangedHeader);
@@ -199,13 +211,22 @@ OrderChanges OrderDocument::changeLineProduct(qint64 productId)
 {
     if (!linesCommandOpen() || productId < 1)
         return ChangedNothing;
-    return calcCommand([&] {
-        Transaction tx(m_db);
+    const qint64 line = currentLineId();
+    const auto change = [&] {
         execBound(m_db,
                   QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_product=:pID_Produkt WHERE "
                                  "ID=:pID_STR;"),
-                  {id(":pID_Produkt", productId), id(":pID_STR", currentLineId())});
+                  {id(":pID_Produkt", productId), id(":pID_STR", line)});
+        return line;
+    };
+    const std::optional<RestrictionDecision> decision = confirmRestrictions(line, change);
+    if (!decision)
+        return ChangedNothing;
+    return calcCommand([&] {
+        Transaction tx(m_db);
+        change();
         const OrderChanges changes = recalcCurrentLine();
+        recordOverride(line, *decision);
         tx.commit();
         return afterLineChange(changes | ChangedHeader | ChangedLineExtras);
     });
@@ -307,21 +328,35 @@ OrderChanges OrderDocument::commitLineEdit(const QString &text)
     if (!linesCommandOpen() || !convertTyped(text, &v))
         return ChangedNothing;
     const qint64 line = currentLineId();
+    // A width or a height is checked against the restrictions before it is written.
+    const bool size
+        = LineColumn(m_editCol) == LineColumn::Width || LineColumn(m_editCol) == LineColumn::Height;
+    const auto writeSize = [&] {
+        if (LineColumn(m_editCol) == LineColumn::Width)
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET a_param=:pParamA WHERE ID=:pID;"),
+                      {{QStringLiteral(":pParamA"), v}, id(":pID", line)});
+        else
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET b_param=:pParamB WHERE ID=:pID;"),
+                      {{QStringLiteral(":pParamB"), v}, id(":pID", line)});
+        return line;
+    };
+    std::optional<RestrictionDecision> decision;
+    if (size) {
+        decision = confirmRestrictions(line, writeSize);
+        if (!decision)
+            return ChangedNothing;
+    }
     return calcCommand([&]() -> OrderChanges {
         OrderChanges changes = ChangedHeader;
         Transaction tx(m_db);
         switch (LineColumn(m_editCol)) {
         case LineColumn::Width:
-            execBound(m_db,
-                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET a_param=:pParamA WHERE ID=:pID;"),
-                      {{QStringLiteral(":pParamA"), v}, id(":pID", line)});
-            changes |= recalcCurrentLine();
-            break;
         case LineColumn::Height:
-            execBound(m_db,
-                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET b_param=:pParamB WHERE ID=:pID;"),
-                      {{QStringLiteral(":pParamB"), v}, id(":pID", line)});
+            writeSize();
             changes |= recalcCurrentLine();
+            recordOverride(line, *decision);
             break;
         case LineColumn::Kolvo:
             execBound(

@@ -35,6 +35,21 @@ ReportData formData(const QString &reportName)
 }
 
 // The line's name: the one given in the order, else the product's.
+// The rules a line was written against are kept one a line; the forms print them in one.
+void overridesInOneLine(ReportDataSet &lines)
+{
+    const int field = lines.rows.fieldIndex(QStringLiteral("Ogr"));
+    if (field < 0)
+        return;
+    for (QVariantList &row : lines.rows.rows) {
+        if (!row.value(field).isNull())
+            row[field] = row[field]
+                             .toString()
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                             .join(QStringLiteral("; "));
+    }
+}
+
 const char kLineName[] = "CASE WHEN T1.new_name_prod IS NULL THEN TP.name ELSE T1.new_name_prod "
                          "END";
 
@@ -153,7 +168,8 @@ ReportData OrderPrintout::orderForm()
                     "WHERE ((M1.id_str_prod=T1.ID) AND (M2.ID=M1.id_DU_Znach) AND "
                     "(M2.id_DU=M3.id_du) AND (M3.id_product=T1.id_product) AND "
                     "(M3.show_one=1))) END AS NameDopTovar, (T1.kolvo*T1.cena_ustanov) AS "
-                    "SumUstanov FROM t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE "
+                    "SumUstanov, T1.ogr_otmena AS Ogr FROM t_PIn1GzZakTpro T1, t_PIn1Product TP "
+                    "WHERE "
                     "((T1.id_doc=:pID) AND (T1.id_product=TP.ID)) ORDER BY T1.ID;"),
             {orderParam(id)},
             {{"ID", Kind::Integer},
@@ -166,7 +182,9 @@ ReportData OrderPrintout::orderForm()
              {"cena", Kind::Money},
              {"summa", Kind::Money},
              {"NameDopTovar", Kind::Text},
-             {"SumUstanov", Kind::Money}}));
+             {"SumUstanov", Kind::Money},
+             {"Ogr", Kind::Text}}));
+    overridesInOneLine(data.dataSets[QStringLiteral("RvDSSakaz")]);
     return data;
 }
 
@@ -187,7 +205,8 @@ ReportData OrderPrintout::materialList()
         QStringLiteral("RvDSSakaz"),
         readDataSet(db,
                     QStringLiteral("SELECT T1.ID, TP.kod, ") + QLatin1String(kLineName)
-                        + QStringLiteral(" AS name, T1.a_param, T1.b_param, T1.kolvo FROM "
+                        + QStringLiteral(" AS name, T1.a_param, T1.b_param, T1.kolvo, "
+                                         "T1.ogr_otmena AS Ogr FROM "
                                          "t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE "
                                          "((T1.id_doc=:pID) AND (T1.id_product=TP.ID)) ORDER BY "
                                          "T1.ID;"),
@@ -197,7 +216,9 @@ ReportData OrderPrintout::materialList()
                      {"name", Kind::Text},
                      {"a_param", Kind::Number},
                      {"b_param", Kind::Number},
-                     {"kolvo", Kind::Number}}));
+                     {"kolvo", Kind::Number},
+                     {"Ogr", Kind::Text}}));
+    overridesInOneLine(data.dataSets[QStringLiteral("RvDSSakaz")]);
     // Every material of the order is listed, a goods item without a unit too.
     data.dataSets.insert(
         QStringLiteral("RvDSSlave"),

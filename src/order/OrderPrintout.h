@@ -17,7 +17,8 @@ class OrderDocument;
 // order form.
 //
 // Data sets: "RvDSSakaz" the product lines (F1: ID, idProd, kod, name, a_param, b_param, kolvo,
-// cena, summa, NameDopTovar, SumUstanov; F5: ID, kod, name, a_param, b_param, kolvo) and, for
+// cena, summa, NameDopTovar, SumUstanov, Ogr; F5: ID, kod, name, a_param, b_param, kolvo, Ogr;
+// Ogr is the rules the line was written against, "; " between them, empty for none) and, for
 // F5, "RvDSSlave" their materials (id_poduct_str, kod, name, kolvo, EdIzm) linked under the
 // lines by id_poduct_str = ID.
 class OrderPrintout

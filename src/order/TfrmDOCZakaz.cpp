@@ -472,6 +472,10 @@ void TfrmDOCZakaz::buildOrderTab()
     TabDoc->setItemDelegateForColumn(
         int(LineColumn::Auto) - 1,
         new LineIconDelegate([this](int row) { return m_doc.autoIconIndex(row); }, TabDoc));
+    TabDoc->setItemDelegateForColumn(
+        int(LineColumn::Name) - 1,
+        new LineRestrictionDelegate([this](int row) { return m_doc.restrictionMark(row); },
+                                    TabDoc));
     TabDoc->horizontalHeader()->setSectionResizeMode(int(LineColumn::Npp) - 1, QHeaderView::Fixed);
     TabDoc->horizontalHeader()->setSectionResizeMode(int(LineColumn::Auto) - 1, QHeaderView::Fixed);
     TabDoc->horizontalHeader()->setAutoFillBackground(true);
@@ -964,6 +968,9 @@ void TfrmDOCZakaz::showLines()
     const int column = std::max(TabDoc->currentIndex().column(), 0);
     m_refreshing = true;
     m_lines->setRows(m_doc.lines());
+    // The rules a line breaks, or was written against, are the hint of its name.
+    for (int row = 0; row < m_doc.lines().count(); ++row)
+        m_lines->setMark(row, QStringLiteral("name"), m_doc.restrictionHint(row));
     showCurrent(TabDoc, m_doc.currentLine(), column);
     m_refreshing = false;
 }

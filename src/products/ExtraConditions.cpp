@@ -1,4 +1,5 @@
 #include "ExtraConditions.h"
+#include "Restrictions.h"
 
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
@@ -134,6 +135,14 @@ bool ExtraConditions::DeleteCondition(qint64 conditionId)
     run(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach IN "
                        "(SELECT ID FROM t_PIn1DUZnach WHERE id_DU=:pID);"),
         params);
+    // The restrictions of its values go with them.
+    run(QStringLiteral("DELETE FROM t_PIn1DUZnachOgr WHERE id_du_znach IN (SELECT ID FROM "
+                       "t_PIn1DUZnach WHERE id_DU=:pID);"),
+        params);
+    run(QStringLiteral("DELETE FROM t_PIn1DUZnachIskl WHERE ((id_du_znach IN (SELECT ID FROM "
+                       "t_PIn1DUZnach WHERE id_DU=:pID1)) OR (id_du_znach_iskl IN (SELECT ID FROM "
+                       "t_PIn1DUZnach WHERE id_DU=:pID2)));"),
+        {{QStringLiteral(":pID1"), conditionId}, {QStringLiteral(":pID2"), conditionId}});
     run(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE id_DU=:pID;"), params);
     run(QStringLiteral("DELETE FROM t_PIn1DUName WHERE ID=:pID;"), params);
     tx.commit();
@@ -180,6 +189,7 @@ bool ExtraConditions::DeleteValue(qint64 valueId)
     Transaction tx(m_db);
     run(QStringLiteral("DELETE FROM t_PIn1DUDoc WHERE id_DU_Znach=:pID;"), params);
     run(QStringLiteral("DELETE FROM t_PIn1DUVar WHERE id_du_znach=:pID;"), params);
+    Restrictions(m_db).forgetValue(valueId);
     run(QStringLiteral("DELETE FROM t_PIn1DUZnach WHERE ID=:pID;"), params);
     tx.commit();
     return true;
@@ -313,6 +323,50 @@ void ExtraConditions::DeleteTableRow(qint64 rowId)
 {
     run(QStringLiteral("DELETE FROM t_PIn1DUTabZnach WHERE ID=:pID;"),
         {{QStringLiteral(":pID"), rowId}});
+}
+
+// --- Restrictions of a value ---
+
+SizeBoundsText ExtraConditions::valueBounds(qint64 valueId)
+{
+    return boundsText(Restrictions(m_db).value(valueId));
+}
+
+bool ExtraConditions::SaveValueBounds(qint64 valueId, const SizeBoundsText &text)
+{
+    if (valueId <= 0) {
+        m_prompter.info(QStringLiteral("Не определены значения для выбора!"));
+        return false;
+    }
+    QString problem;
+    const std::optional<SizeBounds> bounds = parseBounds(text, &problem);
+    if (!bounds) {
+        m_prompter.info(problem);
+        return false;
+    }
+    Restrictions(m_db).saveValue(valueId, *bounds);
+    return true;
+}
+
+RowList ExtraConditions::exclusionChoices(qint64 valueId)
+{
+    RowList rows = loadRows(
+        m_db,
+        QStringLiteral("SELECT T1.ID, T2.NameDu, T1.NameZnachDU FROM t_PIn1DUZnach T1, "
+                       "t_PIn1DUName T2 WHERE ((T1.id_DU=T2.ID) AND (T1.id_DU<>(SELECT T3.id_DU "
+                       "FROM t_PIn1DUZnach T3 WHERE T3.ID=:pV))) ORDER BY T2.NameDu, T2.ID, "
+                       "T1.ID;"),
+        {{QStringLiteral(":pV"), valueId}});
+    const QList<qint64> excluded = Restrictions(m_db).excludedValues(valueId);
+    rows.fields << QStringLiteral("excluded");
+    for (int row = 0; row < rows.count(); ++row)
+        rows.rows[row].append(excluded.contains(rows.id(row)) ? 1 : 0);
+    return rows;
+}
+
+void ExtraConditions::SetExcluded(qint64 valueId, qint64 otherValueId, bool excluded)
+{
+    Restrictions(m_db).setExcluded(valueId, otherValueId, excluded);
 }
 
 } // namespace vorlan

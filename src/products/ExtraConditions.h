@@ -2,6 +2,7 @@
 
 #include "CatalogueChange.h"
 #include "platform/RowList.h"
+#include "products/Restrictions.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,15 @@ public:
     // that is no number stores nothing and says so.
     bool AddTableRow(qint64 tableId, const QString &rightBound, const QString &result);
     void DeleteTableRow(qint64 rowId);
+
+    // Restrictions of a value: its size bounds as texts (empty: none), written when they are
+    // numbers in order (a refusal is shown and nothing is written); the values of the other
+    // conditions (ID, NameDu, NameZnachDU, excluded 1 or 0) and whether each goes together with
+    // it.
+    SizeBoundsText valueBounds(qint64 valueId);
+    bool SaveValueBounds(qint64 valueId, const SizeBoundsText &text);
+    RowList exclusionChoices(qint64 valueId);
+    void SetExcluded(qint64 valueId, qint64 otherValueId, bool excluded);
 
     // The text with its decimal separator turned into the workstation's one.
     static QString ControlFloat(const QString &text);

@@ -1,4 +1,5 @@
 #include "ProductCatalogue.h"
+#include "Restrictions.h"
 
 #include "data/DataServices.h"
 #include "platform/Prompter.h"
@@ -26,20 +27,41 @@ void ProductCatalogue::OpenSpr(int kind)
         return;
     }
     m_table = QStringLiteral("t_PIn1Product");
-    m_listSql = QStringLiteral("SELECT ID, Kod, CASE WHEN typeG=0 THEN 'В' ELSE 'Г' END as TG, "
-                               "Name, koment FROM ")
-                + m_table + QStringLiteral(" ") + QStringLiteral("ORDER BY typeG, Name;");
+    // The product's size bounds come along; load() turns them into the column "Ограничения".
+    m_listSql = QStringLiteral(
+        "SELECT T.ID, T.Kod, CASE WHEN T.typeG=0 THEN 'В' ELSE 'Г' END as TG, T.Name, T.koment, "
+        "O.min_a, O.max_a, O.min_b, O.max_b, O.min_s, O.max_s FROM t_PIn1Product T LEFT JOIN "
+        "t_PIn1ProductOgr O ON (O.id_product=T.ID) ORDER BY T.typeG, T.Name, T.ID;");
     m_columns = {{QStringLiteral("ID"), QString(), 0, true},
                  {QStringLiteral("Kod"), QStringLiteral("Код"), 15},
                  {QStringLiteral("TG"), QStringLiteral("Тип"), 4},
                  {QStringLiteral("Name"), QStringLiteral("Наименование"), 40},
+                 {QStringLiteral("Ogr"), QStringLiteral("Ограничения"), 30},
                  {QStringLiteral("koment"), QStringLiteral("Комментарий"), 100}};
     m_caption = QStringLiteral("Справочник: ЖАЛЮЗИ");
 }
 
 RowList ProductCatalogue::load()
 {
-    return loadRows(m_db, m_listSql);
+    RowList rows = loadRows(m_db, m_listSql);
+    if (m_kind != KindProducts)
+        return rows;
+    rows.fields << QStringLiteral("Ogr");
+    const auto bound = [&](int row, const char *field) -> std::optional<double> {
+        const QVariant v = rows.value(row, QString::fromLatin1(field));
+        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+    };
+    for (int row = 0; row < rows.count(); ++row) {
+        SizeBounds b;
+        b.minA = bound(row, "min_a");
+        b.maxA = bound(row, "max_a");
+        b.minB = bound(row, "min_b");
+        b.maxB = bound(row, "max_b");
+        b.minS = bound(row, "min_s");
+        b.maxS = bound(row, "max_s");
+        rows.rows[row].append(boundsSummary(b));
+    }
+    return rows;
 }
 
 int ProductCatalogue::countOrderLines(qint64 id)
@@ -77,6 +99,8 @@ bool ProductCatalogue::DeleteElement(qint64 id, const QString &name)
                       ? QStringLiteral("DELETE FROM t_PIn1ProductTab WHERE id_product=:pID;")
                       : QStringLiteral("DELETE FROM t_PIn1_MF_Tab WHERE id_MF=:pID;");
             m_db.query(rows).bindAll(params).exec();
+            if (m_kind == KindProducts)
+                Restrictions(m_db).forgetProduct(id);
             m_db.query(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID=:pID;"))
                 .bindAll(params)
                 .exec();
@@ -142,6 +166,8 @@ qint64 ProductCatalogue::CopyElement(qint64 id)
                    + QStringLiteral("FROM t_PIn1DUSpr ") + QStringLiteral("WHERE id_product=:pID;"))
             .bindAll(ids)
             .exec();
+        Restrictions restrictions(m_db);
+        restrictions.saveProduct(copyId, restrictions.product(id));
         tx.commit();
     } catch (const DbError &) {
         m_prompter.info(failure);

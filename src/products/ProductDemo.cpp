@@ -1,4 +1,5 @@
 #include "ProductDemo.h"
+#include "Restrictions.h"
 
 #include <QHash>
 
@@ -240,6 +241,36 @@ void createProductDemo(Connection &db)
             first = false;
         }
     }
+
+    // Restrictions: the roller blind's sizes and the piece it cuts from a roll narrower than
+    // its widest blind, a condition value with a bound of its own, and two values that do not
+    // go together.
+    Restrictions restrictions(db);
+    ProductRestrictions roller;
+    roller.bounds.minA = 400;
+    roller.bounds.maxA = 2400;
+    roller.bounds.minB = 300;
+    roller.bounds.maxB = 3000;
+    roller.bounds.maxS = 6;
+    roller.pieceWidthFormula = QStringLiteral("a+50");
+    restrictions.saveProduct(w.idByName(QStringLiteral("t_PIn1Product"), u("Рулонная штора Омега "
+                                                                           "белая")),
+                             roller);
+    restrictions.saveGoodsMaxWidth(
+        w.idByName(QStringLiteral("tTovar"), u("Ткань рулонная Омега белая")), 1800);
+    const auto valueId = [&](const char *name) {
+        Query q = db.query(
+            QStringLiteral("SELECT ID FROM t_PIn1DUZnach WHERE NameZnachDU=:pN ORDER BY ID;"));
+        q.bindText(QStringLiteral(":pN"), u(name));
+        q.exec();
+        const qint64 id = q.next() ? q.toInt(0) : 0;
+        q.finish();
+        return id;
+    };
+    SizeBounds cord;
+    cord.maxA = 2000; // a cord does not turn a wider blind
+    restrictions.saveValue(valueId("Шнур"), cord);
+    restrictions.setExcluded(valueId("Шнур"), valueId("Справа"), true);
     tx.commit();
 }
 

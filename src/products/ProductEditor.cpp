@@ -68,6 +68,7 @@ void ProductEditor::LoadProduct(qint64 id)
 {
     m_productId = id;
     m_header = ProductHeader();
+    m_restrictions = ProductRestrictionsText();
     m_readOnly = false;
     if (id <= 0)
         return;
@@ -83,6 +84,15 @@ void ProductEditor::LoadProduct(qint64 id)
         m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
         return;
     }
+    const ProductRestrictions r = Restrictions(m_db).product(id);
+    m_restrictions.bounds = boundsText(r.bounds);
+    m_restrictions.pieceWidth = r.pieceWidthFormula;
+}
+
+QString ProductEditor::checkPieceWidth(const QString &text)
+{
+    const QString answer = formulaProblem(text, sampleVars(false, false));
+    return answer.isEmpty() ? QString() : formulaHint(answer);
 }
 
 bool ProductEditor::loadHeader(qint64 id)
@@ -138,6 +148,12 @@ ProductEditor::SaveResult ProductEditor::Save()
                                        "числом!"));
         return SaveResult::Refused;
     }
+    QString boundsProblem;
+    const std::optional<SizeBounds> bounds = parseBounds(m_restrictions.bounds, &boundsProblem);
+    if (!bounds) {
+        m_prompter.info(QStringLiteral("Ограничения изделия: ") + boundsProblem);
+        return SaveResult::Refused;
+    }
     const bool existed = !isNew();
     std::optional<qint64> code;
     if (h.kod.trimmed().isEmpty()) {
@@ -187,6 +203,10 @@ ProductEditor::SaveResult ProductEditor::Save()
                 code = m_services.NextProductCode();
             written = writeHeader(sql, *code, *rounding, &newId);
             if (written) {
+                ProductRestrictions restrictions;
+                restrictions.bounds = *bounds;
+                restrictions.pieceWidthFormula = m_restrictions.pieceWidth.trimmed();
+                Restrictions(m_db).saveProduct(existed ? m_productId : newId, restrictions);
                 m_services.LogUserAction(
                     620, *code,
                     existed ? QStringLiteral("СОХРАНЕН элемент справочника жалюзей")

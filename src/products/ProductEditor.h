@@ -2,6 +2,7 @@
 
 #include "CatalogueChange.h"
 #include "platform/RowList.h"
+#include "products/Restrictions.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,14 @@ struct ProductHeader
     QString koment;
 };
 
+// The restrictions of the product as the page "Ограничения" shows them, as typed: written with
+// the header.
+struct ProductRestrictionsText
+{
+    SizeBoundsText bounds;
+    QString pieceWidth; // the formula of the fabric piece's width, empty for none
+};
+
 // The price fields whose formulas are tried on entry.
 enum class PriceField { Price, ConditionLeft, ConditionRight, ConditionPrice };
 
@@ -58,7 +67,13 @@ public:
     ProductHeader &header() { return m_header; }
     const ProductHeader &header() const { return m_header; }
 
-    // Checks and writes the header. A new product stays open after its first save (Created).
+    ProductRestrictionsText &restrictions() { return m_restrictions; }
+    // The trial of the piece width formula (in a, b and s): an empty text when it gives a
+    // number or is empty.
+    static QString checkPieceWidth(const QString &text);
+
+    // Checks and writes the header and the restrictions. A new product stays open after its
+    // first save (Created).
     SaveResult Save();
     // What an existing product's price rules and composition go through before they are
     // written (a preview of their effect on open orders); a change it declines is not written.
@@ -103,6 +118,7 @@ private:
     Connection &m_db;
     Prompter &m_prompter;
     ProductHeader m_header;
+    ProductRestrictionsText m_restrictions;
     qint64 m_productId = -1;
     bool m_readOnly = false;
     bool m_locked = false;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 namespace vorlan {
@@ -130,6 +132,8 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
     c4->addWidget(m_btnSave);
     m_btnSave->hide();
 
+    layout->addWidget(buildRestrictionsPanel());
+
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     QPushButton *close = button("btnClose", QStringLiteral("Закрыть"));
@@ -172,7 +176,7 @@ TfrmDU::TfrmDU(Connection &db, Prompter &prompter, QWidget *parent)
 
     loadTableList();
     RefreshDU();
-    resize(980, 520);
+    resize(980, 600);
 }
 
 QTableView *TfrmDU::grid(const char *name, QueryRowsModel *model, double screenShare,
@@ -245,6 +249,114 @@ void TfrmDU::valueChanged()
     guarded(m_prompter, [this] { m_variables->setRows(m_du.variables(m_valueId)); });
     setCurrentRow(m_grid3, 0);
     variableChanged();
+    showValueRestrictions();
+}
+
+// The panel "Ограничения значения": the sizes a value allows and the values of the other
+// conditions it does not go together with, for the current value.
+QGroupBox *TfrmDU::buildRestrictionsPanel()
+{
+    m_panOgr = new QGroupBox(QStringLiteral("Ограничения значения"), this);
+    m_panOgr->setObjectName(QStringLiteral("PanOgr"));
+    auto *row = new QHBoxLayout(m_panOgr);
+    auto *sizes = new QGridLayout;
+    sizes->addWidget(new QLabel(QStringLiteral("от"), m_panOgr), 0, 1, Qt::AlignHCenter);
+    sizes->addWidget(new QLabel(QStringLiteral("до"), m_panOgr), 0, 2, Qt::AlignHCenter);
+    const struct
+    {
+        const char *title, *minName, *maxName;
+        QLineEdit **min, **max;
+    } lines[] = {
+        {"Ширина (a), мм:", "leOgrMinA", "leOgrMaxA", &m_leMinA, &m_leMaxA},
+        {"Высота (b), мм:", "leOgrMinB", "leOgrMaxB", &m_leMinB, &m_leMaxB},
+        {"Площадь, м²:", "leOgrMinS", "leOgrMaxS", &m_leMinS, &m_leMaxS},
+    };
+    int r = 0;
+    for (const auto &l : lines) {
+        ++r;
+        sizes->addWidget(new QLabel(QString::fromUtf8(l.title), m_panOgr), r, 0);
+        for (auto [edit, name] : {std::pair{l.min, l.minName}, {l.max, l.maxName}}) {
+            *edit = new QLineEdit(m_panOgr);
+            (*edit)->setObjectName(QString::fromLatin1(name));
+            (*edit)->setMaximumWidth(90);
+            (*edit)->setAlignment(Qt::AlignRight);
+            (*edit)->setToolTip(QStringLiteral("Пусто - не ограничено"));
+            connect(*edit, &QLineEdit::textEdited, this, [this] { m_btnSaveOgr->show(); });
+        }
+        sizes->addWidget(*l.min, r, 1);
+        sizes->addWidget(*l.max, r, 2);
+    }
+    m_btnSaveOgr = button("btnSaveOgr", QStringLiteral("Сохранить ограничения"));
+    sizes->addWidget(m_btnSaveOgr, r + 1, 0, 1, 3);
+    sizes->setRowStretch(r + 2, 1); // the fields stay together at the top
+    m_btnSaveOgr->hide();
+    row->addLayout(sizes);
+
+    auto *excl = new QVBoxLayout;
+    excl->addWidget(
+        new QLabel(QStringLiteral("Несовместимо со значениями других условий:"), m_panOgr));
+    m_lstIskl = new QListWidget(m_panOgr);
+    m_lstIskl->setObjectName(QStringLiteral("lstIskl"));
+    m_lstIskl->setToolTip(QStringLiteral("Отмеченное значение нельзя выбрать в одной строке "
+                                         "заказа с текущим без согласия пользователя"));
+    m_lstIskl->setMaximumHeight(m_lstIskl->fontMetrics().height() * 7);
+    excl->addWidget(m_lstIskl, 1);
+    row->addLayout(excl, 1);
+
+    connect(m_btnSaveOgr, &QPushButton::clicked, this, [this] { btnSaveOgrClick(); });
+    connect(m_lstIskl, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (m_fillingIskl)
+            return;
+        guarded(m_prompter, [&] {
+            m_du.SetExcluded(m_valueId, item->data(Qt::UserRole).toLongLong(),
+                             item->checkState() == Qt::Checked);
+        });
+    });
+    m_panOgr->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return m_panOgr;
+}
+
+void TfrmDU::showValueRestrictions()
+{
+    SizeBoundsText b;
+    RowList others;
+    guarded(m_prompter, [&] {
+        if (m_valueId > 0) {
+            b = m_du.valueBounds(m_valueId);
+            others = m_du.exclusionChoices(m_valueId);
+        }
+    });
+    m_leMinA->setText(b.minA);
+    m_leMaxA->setText(b.maxA);
+    m_leMinB->setText(b.minB);
+    m_leMaxB->setText(b.maxB);
+    m_leMinS->setText(b.minS);
+    m_leMaxS->setText(b.maxS);
+    m_btnSaveOgr->hide();
+    m_fillingIskl = true;
+    m_lstIskl->clear();
+    for (int i = 0; i < others.count(); ++i) {
+        auto *item
+            = new QListWidgetItem(others.text(i, QStringLiteral("NameDu")) + QStringLiteral(": ")
+                                      + others.text(i, QStringLiteral("NameZnachDU")),
+                                  m_lstIskl);
+        item->setData(Qt::UserRole, others.id(i));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(
+            others.value(i, QStringLiteral("excluded")).toInt() == 1 ? Qt::Checked : Qt::Unchecked);
+    }
+    m_fillingIskl = false;
+    m_panOgr->setEnabled(m_valueId > 0);
+}
+
+void TfrmDU::btnSaveOgrClick()
+{
+    const SizeBoundsText b{m_leMinA->text(), m_leMaxA->text(), m_leMinB->text(),
+                           m_leMaxB->text(), m_leMinS->text(), m_leMaxS->text()};
+    bool saved = false;
+    guarded(m_prompter, [&] { saved = m_du.SaveValueBounds(m_valueId, b); });
+    if (saved)
+        showValueRestrictions();
 }
 
 void TfrmDU::RefreshVars(bool toLast)

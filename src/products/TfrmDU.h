@@ -6,7 +6,9 @@
 
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableView;
 
@@ -37,6 +39,7 @@ public:
     void btnAddTabZnachClick();
     void btnSaveTZClick();
     void btnDelTabZnachClick();
+    void btnSaveOgrClick();      // the bounds of the current value
     void chooseTable(int entry); // entry of the table list, 0 "НЕТ"
     // What a variable's save goes through before it is written.
     void setChangeGuard(CatalogueChangeGuard guard) { m_du.setChangeGuard(std::move(guard)); }
@@ -56,6 +59,7 @@ public:
     QPushButton *saveButton() const { return m_btnSave; }
     QFrame *lookupPanel() const { return m_panTab; }
     QLineEdit *rightBoundEdit() const { return m_edtONE; }
+    QListWidget *exclusionList() const { return m_lstIskl; }
     QLineEdit *resultEdit() const { return m_edtTWO; }
 
 protected:
@@ -67,6 +71,8 @@ private:
     void variableChanged();
     void loadTableList();
     void markChanged();
+    QGroupBox *buildRestrictionsPanel();
+    void showValueRestrictions();
     QTableView *grid(const char *name, QueryRowsModel *model, double screenShare,
                      const QString &hint = {});
     QPushButton *button(const char *name, const QString &text, const QString &hint = {});
@@ -86,6 +92,12 @@ private:
     QPushButton *m_btnSave = nullptr, *m_btnAddTabZnach = nullptr;
     QFrame *m_panTab = nullptr, *m_panAddZnachTab = nullptr;
     QLineEdit *m_edtONE = nullptr, *m_edtTWO = nullptr;
+    QGroupBox *m_panOgr = nullptr;
+    QLineEdit *m_leMinA = nullptr, *m_leMaxA = nullptr, *m_leMinB = nullptr, *m_leMaxB = nullptr;
+    QLineEdit *m_leMinS = nullptr, *m_leMaxS = nullptr;
+    QPushButton *m_btnSaveOgr = nullptr;
+    QListWidget *m_lstIskl = nullptr;
+    bool m_fillingIskl = false;
 };
 
 } // namespace vorlan

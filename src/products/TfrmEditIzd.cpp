@@ -244,6 +244,7 @@ void TfrmEditIzd::buildPages()
     ex->addWidget(m_panDU, 1, 0, 1, 2);
     m_panDU->hide();
     m_pages->addTab(extra, QStringLiteral("Дополнительно"));
+    m_pages->addTab(buildRestrictionsPage(), QStringLiteral("Ограничения"));
     layout->addWidget(m_pages, 1);
 
     // The grids ask for the width of their columns, so that the titles and the names of the
@@ -276,6 +277,78 @@ void TfrmEditIzd::buildPages()
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int) { enableComposition(); });
 }
 
+// The page "Ограничения": the sizes the product is made in and the width of the fabric piece
+// it cuts, checked when an order line is typed; saved with the header.
+QWidget *TfrmEditIzd::buildRestrictionsPage()
+{
+    auto *page = new QWidget(this);
+    auto *pl = new QVBoxLayout(page);
+    auto *sizes = new QGroupBox(QStringLiteral("Допустимые размеры изделия"), page);
+    auto *g = new QGridLayout(sizes);
+    g->addWidget(new QLabel(QStringLiteral("от"), sizes), 0, 1, Qt::AlignHCenter);
+    g->addWidget(new QLabel(QStringLiteral("до"), sizes), 0, 2, Qt::AlignHCenter);
+    const struct
+    {
+        const char *title, *minName, *maxName;
+        QLineEdit **min, **max;
+    } rows[] = {
+        {"Ширина (a), мм:", "leMinA", "leMaxA", &m_leMinA, &m_leMaxA},
+        {"Высота (b), мм:", "leMinB", "leMaxB", &m_leMinB, &m_leMaxB},
+        {"Площадь (a×b), м²:", "leMinS", "leMaxS", &m_leMinS, &m_leMaxS},
+    };
+    int r = 0;
+    for (const auto &row : rows) {
+        ++r;
+        g->addWidget(new QLabel(QString::fromUtf8(row.title), sizes), r, 0);
+        *row.min = lineEdit(row.minName, QStringLiteral("Наименьшее значение; пусто - не "
+                                                        "ограничено"));
+        *row.max = lineEdit(row.maxName, QStringLiteral("Наибольшее значение; пусто - не "
+                                                        "ограничено"));
+        for (QLineEdit *e : {*row.min, *row.max}) {
+            e->setMaximumWidth(110);
+            e->setAlignment(Qt::AlignRight);
+        }
+        g->addWidget(*row.min, r, 1);
+        g->addWidget(*row.max, r, 2);
+    }
+    g->setColumnStretch(3, 1);
+    pl->addWidget(sizes);
+
+    auto *piece = new QGroupBox(QStringLiteral("Ширина полотна ткани"), page);
+    auto *pg = new QGridLayout(piece);
+    m_leShirPolotna = lineEdit("leShirPolotna",
+                               QStringLiteral("Формула ширины куска ткани (переменные a, b, s), "
+                                              "например a+100"));
+    pg->addWidget(new QLabel(QStringLiteral("Формула (мм):"), piece), 0, 0);
+    pg->addWidget(m_leShirPolotna, 0, 1);
+    auto *pieceNote = new QLabel(
+        QStringLiteral("Ширина полотна сравнивается с шириной рулона каждого материала строки "
+                       "заказа, у которого она задана в справочнике номенклатуры."),
+        piece);
+    pieceNote->setWordWrap(true);
+    pg->addWidget(pieceNote, 1, 0, 1, 2);
+    pl->addWidget(piece);
+
+    auto *note = new QLabel(
+        QStringLiteral("Строка заказа вне этих границ записывается только с согласия "
+                       "пользователя; согласие отмечается в строке и в журнале действий."),
+        page);
+    note->setWordWrap(true);
+    pl->addWidget(note);
+    pl->addStretch();
+    connect(m_leShirPolotna, &QLineEdit::editingFinished, this, [this] { checkPieceWidthEdit(); });
+    return page;
+}
+
+void TfrmEditIzd::checkPieceWidthEdit()
+{
+    QString hint;
+    guarded(m_prompter, [&] { hint = ProductEditor::checkPieceWidth(m_leShirPolotna->text()); });
+    m_leShirPolotna->setStyleSheet(hint.isEmpty() ? QString() : kMarked);
+    m_leShirPolotna->setToolTip(hint.isEmpty() ? m_leShirPolotna->property(kHintProperty).toString()
+                                               : hint);
+}
+
 void TfrmEditIzd::LoadProduct(qint64 id)
 {
     m_editor.LoadProduct(id);
@@ -296,6 +369,14 @@ void TfrmEditIzd::LoadProduct(qint64 id)
     enableComposition();
     for (QLineEdit *e : {m_leCena, m_leu1z1, m_leu1z2, m_leCenaU1})
         checkPriceEdit(e);
+    for (QLineEdit *e : restrictionEdits())
+        e->setReadOnly(ro);
+    checkPieceWidthEdit();
+}
+
+QList<QLineEdit *> TfrmEditIzd::restrictionEdits() const
+{
+    return {m_leMinA, m_leMaxA, m_leMinB, m_leMaxB, m_leMinS, m_leMaxS, m_leShirPolotna};
 }
 
 void TfrmEditIzd::enableComposition()
@@ -325,6 +406,14 @@ void TfrmEditIzd::showHeader()
     m_leu1z2->setText(h.u1z2);
     m_leCenaU1->setText(h.u1cena);
     m_leKoment->setText(h.koment);
+    const ProductRestrictionsText &r = m_editor.restrictions();
+    m_leMinA->setText(r.bounds.minA);
+    m_leMaxA->setText(r.bounds.maxA);
+    m_leMinB->setText(r.bounds.minB);
+    m_leMaxB->setText(r.bounds.maxB);
+    m_leMinS->setText(r.bounds.minS);
+    m_leMaxS->setText(r.bounds.maxS);
+    m_leShirPolotna->setText(r.pieceWidth);
 }
 
 void TfrmEditIzd::readHeader()
@@ -340,6 +429,10 @@ void TfrmEditIzd::readHeader()
     h.u1z2 = m_leu1z2->text();
     h.u1cena = m_leCenaU1->text();
     h.koment = m_leKoment->text();
+    ProductRestrictionsText &r = m_editor.restrictions();
+    r.bounds = {m_leMinA->text(), m_leMaxA->text(), m_leMinB->text(),
+                m_leMaxB->text(), m_leMinS->text(), m_leMaxS->text()};
+    r.pieceWidth = m_leShirPolotna->text();
 }
 
 void TfrmEditIzd::btnSaveClick()

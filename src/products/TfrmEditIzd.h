@@ -55,6 +55,8 @@ public:
     void EditTXTComit(int row, const QString &field, const QString &text);
     // Tries a price field's formula and marks the field when it gives no number.
     void checkPriceEdit(QLineEdit *edit);
+    void checkPieceWidthEdit();
+    QList<QLineEdit *> restrictionEdits() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,6 +65,7 @@ protected:
 private:
     void buildHeader();
     void buildPages();
+    QWidget *buildRestrictionsPage();
     void showHeader();
     void readHeader();
     void enableComposition();
@@ -82,6 +85,8 @@ private:
     QLineEdit *m_leBasEd = nullptr, *m_leCena = nullptr, *m_leRC = nullptr;
     QLineEdit *m_leu1z1 = nullptr, *m_leu1z2 = nullptr, *m_leCenaU1 = nullptr;
     QLineEdit *m_leKoment = nullptr;
+    QLineEdit *m_leMinA = nullptr, *m_leMaxA = nullptr, *m_leMinB = nullptr, *m_leMaxB = nullptr;
+    QLineEdit *m_leMinS = nullptr, *m_leMaxS = nullptr, *m_leShirPolotna = nullptr;
     QComboBox *m_cbTypDizud = nullptr, *m_CB_U1 = nullptr;
     QPushButton *m_btnSV1 = nullptr, *m_btnSV2 = nullptr, *m_btnBasEd = nullptr;
     QPushButton *m_btnAddTovar = nullptr, *m_btnDelTovar = nullptr;

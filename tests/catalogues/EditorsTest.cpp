@@ -5,6 +5,7 @@
 #include "catalogues/GoodsInstruction.h"
 #include "catalogues/GroupTree.h"
 #include "catalogues/PriceList.h"
+#include "platform/NumberFormat.h"
 
 using namespace vorlan;
 using namespace vorlan::test;
@@ -131,6 +132,42 @@ TEST_P(EditorsTest, GoodsFieldChecks)
     ASSERT_TRUE(editor->save());
     EXPECT_EQ(goodsColumn(mine, "shtrich").toString(), MakeBarcode(1, unit));
     EXPECT_EQ(goodsColumn(mine, "name").toString().size(), 101);
+}
+
+TEST_P(EditorsTest, TheRollWidthIsKeptWithTheItem)
+{
+    const qint64 unit = addUnit(QStringLiteral("м"));
+    const qint64 fabric = addGoods(QStringLiteral("Ткань Омега"), 0, 5);
+    exec(QStringLiteral("UPDATE tTovar SET id_bas_ei=%1, id_osn_ei=%1 WHERE ID=%2;")
+             .arg(unit)
+             .arg(fabric));
+    const auto width = [&] {
+        return scalar(
+            QStringLiteral("SELECT max_shir FROM t_PIn1TovarOgr WHERE id_tovar=%1;").arg(fabric));
+    };
+    auto editor = goodsEditor();
+    ASSERT_TRUE(editor->load(fabric));
+    EXPECT_EQ(editor->fields().maxShir, QString());
+    for (const char *refused : {"0", "-10", "широкий"}) {
+        editor->fields().maxShir = QString::fromUtf8(refused);
+        prompter.clear();
+        EXPECT_FALSE(editor->save()) << refused;
+        EXPECT_EQ(prompter.infos(),
+                  QStringList{QStringLiteral("Ширина рулона должна быть положительным числом "
+                                             "(или пустой, если не ограничена)!")});
+    }
+    EXPECT_TRUE(width().isNull());
+    editor->fields().maxShir = QStringLiteral("1800,5");
+    ASSERT_TRUE(editor->save());
+    EXPECT_EQ(width().toDouble(), 1800.5);
+    editor.reset();
+    editor = goodsEditor();
+    ASSERT_TRUE(editor->load(fabric));
+    EXPECT_EQ(editor->fields().maxShir, NumberFormat::formatNumber(1800.5));
+    editor->fields().maxShir = QStringLiteral(" ");
+    ASSERT_TRUE(editor->save());
+    EXPECT_TRUE(width().isNull()) << "emptied: the item restricts nothing";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1TovarOgr;"), 0);
 }
 
 TEST_P(EditorsTest, SecondEditorOfOneItemIsReadOnly)

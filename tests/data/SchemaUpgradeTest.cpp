@@ -27,7 +27,7 @@ protected:
 };
 
 const QString kSummary
-    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 5\rКоличество изменений: %1");
+    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 6\rКоличество изменений: %1");
 } // namespace
 
 TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
@@ -51,12 +51,12 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
     addMaterial(10.01);
     addMaterial(7);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 5);
-    EXPECT_EQ(r.changes, 25);
+    EXPECT_EQ(r.version, 6);
+    EXPECT_EQ(r.changes, 30);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"),
-                           kSummary.arg(25)}));
-    EXPECT_EQ(services().ReadParamInt(101), 5);
+                           kSummary.arg(30)}));
+    EXPECT_EQ(services().ReadParamInt(101), 6);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
     EXPECT_EQ(
@@ -74,14 +74,14 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
 
     const auto again = upgrade(false);
     EXPECT_EQ(again.changes, 0);
-    EXPECT_TRUE(m_prompter.shown().isEmpty()) << "version 5, not exclusive: silent";
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << "version 6, not exclusive: silent";
 }
 
 TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
 {
     const auto r = upgrade();
-    EXPECT_EQ(r.changes, 24);
-    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(24)});
+    EXPECT_EQ(r.changes, 29);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(29)});
 }
 
 TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
@@ -103,11 +103,11 @@ TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
     addMaterial(2.126);
     addMaterial(4.5);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 5);
-    EXPECT_EQ(r.changes, 25);
+    EXPECT_EQ(r.version, 6);
+    EXPECT_EQ(r.changes, 30);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 2"),
-                           kSummary.arg(25)}));
+                           kSummary.arg(30)}));
     Query q = db().query(QStringLiteral("SELECT summa FROM t_PIn1GzZakTmat ORDER BY ID;"));
     q.exec();
     for (const double expected : {3.333, 10.0, 2.13, 4.5}) {
@@ -135,7 +135,7 @@ TEST_P(SchemaUpgradeTest, FromVersionThreeWithOneColumnPresent)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz DROP flProvDocReal ;"));
     services().WriteParam(101, 3);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 5);
+    EXPECT_EQ(r.version, 6);
     EXPECT_EQ(r.changes, 2) << "flProvDocReal and the scheme table";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(2)});
     EXPECT_TRUE(columns("t_PIn1GzDocZakaz").contains(QStringLiteral("flProvDocReal")));
@@ -159,18 +159,64 @@ TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
     db().execute(QStringLiteral("DROP VIEW t_PIn1DUVar;"));
     const auto resumed = upgrade();
     EXPECT_FALSE(resumed.failed);
-    EXPECT_EQ(resumed.version, 5);
-    // Five tables of version 2, then versions 3 to 5.
-    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10);
+    EXPECT_EQ(resumed.version, 6);
+    // Five tables of version 2, then versions 3 to 6.
+    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
 }
 
 TEST_P(SchemaUpgradeTest, NewerVersionIsLeftAlone)
 {
-    services().WriteParam(101, 6);
+    services().WriteParam(101, 7);
     EXPECT_EQ(upgrade(false).changes, 0);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_FALSE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("fl_auto")));
+}
+
+TEST_P(SchemaUpgradeTest, VersionFiveGetsTheRestrictionTables)
+{
+    upgrade();
+    // A database the previous module left at version 5.
+    for (const char *t :
+         {"t_PIn1ProductOgr", "t_PIn1DUZnachOgr", "t_PIn1DUZnachIskl", "t_PIn1TovarOgr"})
+        db().execute(QStringLiteral("DROP TABLE %1;").arg(QLatin1String(t)));
+    db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzZakTpro DROP ogr_otmena ;"));
+    services().WriteParam(101, 5);
+    // A line written before: the new column reads as no override.
+    db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (1, 1);"));
+
+    const auto r = upgrade();
+    EXPECT_EQ(r.version, 6);
+    EXPECT_EQ(r.changes, 5);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(5)});
+    // Compared without case: PostgreSQL lists id_du_znach as another table spells it.
+    const auto lower = [this](const char *table) {
+        QStringList names = columns(table);
+        for (QString &n : names)
+            n = n.toLower();
+        return names;
+    };
+    EXPECT_EQ(lower("t_PIn1ProductOgr"),
+              (QStringList{"id", "id_product", "min_a", "max_a", "min_b", "max_b", "min_s", "max_s",
+                           "f_shir_polotna"}));
+    EXPECT_EQ(lower("t_PIn1DUZnachIskl"), (QStringList{"id", "id_du_znach", "id_du_znach_iskl"}));
+    EXPECT_EQ(lower("t_PIn1TovarOgr"), (QStringList{"id", "id_tovar", "max_shir"}));
+    EXPECT_TRUE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("ogr_otmena")));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT ogr_otmena FROM t_PIn1GzZakTpro;")).isNull());
+    // Bounds are optional: a row without them stores NULL, not 0.
+    db().execute(QStringLiteral("INSERT INTO t_PIn1DUZnachOgr (id_du_znach, max_a) VALUES (3, "
+                                "2800);"));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT min_a FROM t_PIn1DUZnachOgr;")).isNull());
+
+    EXPECT_EQ(upgrade().changes, 0) << "a second run adds nothing";
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+
+    // A stage 6 that stopped after its second table resumes with the third.
+    db().execute(QStringLiteral("DROP TABLE t_PIn1DUZnachIskl;"));
+    db().execute(QStringLiteral("DROP TABLE t_PIn1TovarOgr;"));
+    services().WriteParam(101, 5);
+    EXPECT_EQ(upgrade().changes, 2);
+    EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1TovarOgr")));
 }
 
 VORLAN_DB_TEST_SUITE(SchemaUpgradeTest);

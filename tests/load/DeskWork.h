@@ -39,13 +39,16 @@ private:
 };
 
 // The user at a desk: confirms whatever he started (Yes to every question) and keeps every
-// text shown, so that the desk can tell that a command showed a message it should not have.
+// other text shown, so that the desk can tell that a command showed a message it should not have.
 class DeskPrompter : public CollectingPrompter
 {
 public:
     bool confirm(const QString &text) override
     {
-        info(text);
+        // A line written against a restriction of the demo catalogue (a fabric roll narrower
+        // than a wide blind) is accepted as it comes, like any other question he started.
+        if (!text.endsWith(QStringLiteral("Записать, несмотря на ограничение?")))
+            info(text);
         return true;
     }
     // Throws DeskFailure naming `what` when any text was shown since the last call.

@@ -1,6 +1,10 @@
 #include "LineFixture.h"
 
 #include "order/OrderPrintout.h"
+#include "reports/engine/DefaultReportProjects.h"
+#include "reports/engine/ReportProject.h"
+#include "reports/engine/ReportRun.h"
+#include "support/TestApplication.h"
 
 using namespace vorlan;
 using namespace vorlan::test;
@@ -210,6 +214,31 @@ TEST_P(OrderPrintoutTest, TheOtherTabsPrintTheMaterialListByLine)
         EXPECT_EQ(data.links[0].detail, QStringLiteral("RvDSSlave"));
         EXPECT_EQ(data.links[0].detailField, QStringLiteral("id_poduct_str"));
         EXPECT_EQ(data.links[0].masterField, QStringLiteral("ID"));
+    }
+}
+
+TEST_P(OrderPrintoutTest, ALineWrittenAgainstARuleSaysSoOnBothForms)
+{
+    productLine(m_roller, 120, 150, 2);
+    const qint64 wide = productLine(m_vertical, 3200, 2000, 1);
+    Query q = db().query(QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_otmena=:pT WHERE ID=:pL;"));
+    q.bindText(QStringLiteral(":pT"), QStringLiteral("Ширина 3200 мм вне диапазона\nПлощадь "
+                                                     "6.4 м² вне диапазона"))
+        .bindInt(QStringLiteral(":pL"), wide);
+    q.exec();
+    const QString printed = QStringLiteral("Ширина 3200 мм вне диапазона; Площадь 6.4 м² вне "
+                                           "диапазона");
+    auto doc = open();
+    testApplication(); // the forms are laid out as in the window
+    const ReportProject project = ReportProject::parse(
+        QString::fromUtf8(defaultReportProject(QStringLiteral("DizudRep.rav"))),
+        QStringLiteral("DizudRep.rav"));
+    for (int page : {0, 1}) {
+        const ReportData data = OrderPrintout(*doc, context()).forTab(page);
+        EXPECT_EQ(column(data, "RvDSSakaz", "Ogr"), QStringList({QString(), printed})) << page;
+        const QString html = ReportRun(project, data).bodyHtml();
+        EXPECT_EQ(html.count(QStringLiteral("вопреки ограничению")), 1) << page;
+        EXPECT_TRUE(html.contains(printed)) << page;
     }
 }
 

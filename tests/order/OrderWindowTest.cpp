@@ -13,6 +13,7 @@
 #include "order/TfrmEditDateOPL.h"
 #include "order/TfrmHistoryOPL.h"
 #include "platform/QueryRowsModel.h"
+#include "products/Restrictions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -268,6 +269,58 @@ TEST_P(OrderWindowTest, TypedWidthCommitsThroughTheEditBoxWithEitherSeparator)
         w->close();
         m_prompter.clear();
     }
+}
+
+TEST_P(OrderWindowTest, AWidthOutsideTheBoundsIsAskedAboutAndTheLineMarked)
+{
+    ProductRestrictions r;
+    r.bounds.maxA = 2800;
+    Restrictions(db()).saveProduct(m_product, r);
+    qint64 line = 0;
+    TfrmDOCZakaz *w = openWindow(orderWithLine(&line));
+    QTableView *grid = w->TabDoc;
+    const QModelIndex name = grid->model()->index(0, int(LineColumn::Name) - 1);
+    EXPECT_TRUE(name.data(Qt::ToolTipRole).toString().isEmpty());
+    const auto type = [&](const char *text) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, int(LineColumn::Width) - 1));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClicks(w->EditTXT, QString::fromLatin1(text));
+        QTest::keyClick(w->EditTXT, Qt::Key_Return);
+    };
+    const QString rule = QStringLiteral("Ширина 3200 мм вне допустимого диапазона изделия "
+                                        "«Вертикальные жалюзи Лайн»: не более 2800 мм");
+    m_prompter.answerConfirm(false);
+    type("3200");
+    EXPECT_EQ(m_prompter.shown().last(),
+              rule + QStringLiteral("\r\rЗаписать, несмотря на ограничение?"));
+    EXPECT_DOUBLE_EQ(lineValue(line, "a_param"), 0);
+    EXPECT_EQ(grid->model()->index(0, int(LineColumn::Width) - 1).data().toString(), "0");
+
+    m_prompter.answerConfirm(true);
+    type("3200");
+    EXPECT_DOUBLE_EQ(lineValue(line, "a_param"), 3200);
+    // Written against the rule: amber, the rule in the hint of the name.
+    EXPECT_EQ(w->document().restrictionMark(0), 2);
+    EXPECT_EQ(grid->model()->index(0, int(LineColumn::Name) - 1).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Записано вопреки ограничению:\n") + rule);
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+
+    // The bound narrowed later: reopened, the line breaks a rule it was not written against.
+    r.bounds.maxA = 2000;
+    Restrictions(db()).saveProduct(m_product, r);
+    m_prompter.answerConfirm(false); // "Сохранить документ?"
+    w->close();
+    m_prompter.clear();
+    w = openWindow(
+        scalar(QStringLiteral("SELECT id_doc FROM t_PIn1GzZakTpro WHERE ID=%1;").arg(line))
+            .toLongLong());
+    EXPECT_EQ(w->document().restrictionMark(0), 1);
+    EXPECT_TRUE(w->TabDoc->model()
+                    ->index(0, int(LineColumn::Name) - 1)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Нарушены ограничения:\nШирина 3200 мм")));
 }
 
 TEST_P(OrderWindowTest, PrintingFollowsTheTabAndTheCalculationSwitch)
