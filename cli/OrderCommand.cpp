@@ -556,7 +556,7 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     }
     if (args.isEmpty())
         return usageError(
-            QStringLiteral("expected show, recalc, explain, sale, delete or preview-product"));
+            QStringLiteral("expected show, recalc, explain, sale, delete, check or preview-product"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
@@ -572,7 +572,7 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderPreviewProduct(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
-            QStringLiteral("expected show, recalc, explain, sale, delete or preview-product, not "
+            QStringLiteral("expected show, recalc, explain, sale, delete, check or preview-product, not "
                            "'%1'")
                 .arg(verb));
     std::optional<qint64> id;
