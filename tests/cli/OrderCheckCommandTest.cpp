@@ -1,3 +1,4 @@
+#include "CliDemoTest.h"
 #include "CliRun.h"
 
 #include "support/TestDatabase.h"
@@ -11,23 +12,9 @@ namespace vorlan::test {
 namespace {
 
 // The demo database of one engine; `order check` runs on it as a separate program would.
-class OrderCheckCommandTest : public ::testing::TestWithParam<std::string>
+class OrderCheckCommandTest : public CliDemoTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
-    }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
-    }
     CliRun check(const QStringList &args)
     {
         return run(QStringList{"--db", m_database->target(), "order", "check"} + args);
@@ -40,9 +27,6 @@ protected:
         q.finish();
         return v;
     }
-
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
 };
 
 const QString kRoller = QStringLiteral("Рулонная штора Омега белая");

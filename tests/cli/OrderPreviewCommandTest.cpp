@@ -1,3 +1,4 @@
+#include "CliDemoTest.h"
 #include "CliRun.h"
 
 #include "support/TestDatabase.h"
@@ -14,25 +15,17 @@ namespace {
 
 // The demo database of one engine: the roller blind (product 4) is on the open orders 3 and 6
 // and on the finished order 2; the command runs on it as a separate program would.
-class OrderPreviewCommandTest : public ::testing::TestWithParam<std::string>
+class OrderPreviewCommandTest : public CliDemoTest
 {
 protected:
     void SetUp() override
     {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
+        CliDemoTest::SetUp();
+        if (IsSkipped())
+            return;
         // The fabric piece of the roller blind 80 mm wider.
         m_db->execute(QStringLiteral("UPDATE t_PIn1ProductTab SET kolvoSTR='(a+130)*(b+300)/"
                                      "1000000' WHERE kolvoSTR='(a+50)*(b+300)/1000000';"));
-    }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
     }
 
     CliRun order(const QStringList &args)
@@ -61,9 +54,6 @@ protected:
         q.exec();
         return q.next() ? q.toDouble(0) : -1;
     }
-
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
 };
 
 TEST_P(OrderPreviewCommandTest, ListsTheOpenOrdersOfTheProductAndWritesNothing)

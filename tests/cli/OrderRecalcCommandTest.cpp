@@ -1,3 +1,4 @@
+#include "CliDemoTest.h"
 #include "CliRun.h"
 
 #include "support/TestDatabase.h"
@@ -17,24 +18,9 @@ namespace {
 using Snapshot = QList<QVariantList>;
 
 // The demo database of one engine; the commands run on it as a separate program would.
-class OrderRecalcCommandTest : public ::testing::TestWithParam<std::string>
+class OrderRecalcCommandTest : public CliDemoTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
-    }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
-    }
-
     CliRun order(const QStringList &args)
     {
         return run(QStringList{"--db", m_database->target(), "order"} + args);
@@ -95,9 +81,6 @@ protected:
                 .arg(width)
                 .arg(line));
     }
-
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
 };
 
 TEST_P(OrderRecalcCommandTest, RecalcWorksOutEveryLineAsTheWindowDoes)

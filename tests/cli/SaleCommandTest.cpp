@@ -1,3 +1,4 @@
+#include "CliDemoTest.h"
 #include "CliRun.h"
 
 #include "support/TestDatabase.h"
@@ -28,24 +29,9 @@ void PrintTo(const Movement &m, std::ostream *os)
 }
 
 // The demo database of one engine; the commands run on it as a separate program would.
-class SaleCommandTest : public ::testing::TestWithParam<std::string>
+class SaleCommandTest : public CliDemoTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
-    }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
-    }
-
     CliRun cli(const QStringList &args)
     {
         return run(QStringList{"--db", m_database->target()} + args);
@@ -93,9 +79,6 @@ protected:
         return rows;
     }
     qint64 locks() { return count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")); }
-
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
 };
 
 TEST_P(SaleCommandTest, OrderSaleWritesTheSaleDocumentAsRaschodDoes)
