@@ -229,19 +229,6 @@ std::optional<OrderView> readOrder(DataServices &services, Prompter &prompter,
 
 // ---------------------------------------------------------------- text
 
-QString stateText(int state)
-{
-    switch (state) {
-    case 0:
-        return QStringLiteral("Проект");
-    case 1:
-        return QStringLiteral("В работе");
-    case 2:
-        return QStringLiteral("Готово");
-    }
-    return QString::number(state);
-}
-
 const char *origin(int typeCalc)
 {
     switch (typeCalc) {
@@ -334,7 +321,7 @@ QString renderText(const OrderView &v)
         return id > 0 ? name.trimmed() : none;
     };
     const QList<std::pair<QString, QString>> fields = {
-        {QStringLiteral("Состояние:"), stateText(h.state)},
+        {QStringLiteral("Состояние:"), orderStateText(h.state)},
         {QStringLiteral("Контрагент:"), named(h.idKontra, h.nameKontra)},
         {QStringLiteral("Проект:"), named(h.idProect, h.nameProect)},
         {QStringLiteral("Тип цен для списания:"), named(h.idTypeCena, h.nameTypeCena)},
@@ -490,7 +477,7 @@ QByteArray renderJson(const OrderView &v)
         {QStringLiteral("number"), numberOk ? QJsonValue(numDoc) : QJsonValue(h.numDoc)},
         {QStringLiteral("date"), h.dtDoc.toString(Qt::ISODate)},
         {QStringLiteral("state"), h.state},
-        {QStringLiteral("stateText"), stateText(h.state)},
+        {QStringLiteral("stateText"), orderStateText(h.state)},
         {QStringLiteral("readOnly"), v.readOnly},
         {QStringLiteral("counterparty"), jsonRef(h.idKontra, h.nameKontra)},
         {QStringLiteral("project"), jsonRef(h.idProect, h.nameProect)},
@@ -555,8 +542,8 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return 0;
     }
     if (args.isEmpty())
-        return usageError(
-            QStringLiteral("expected show, recalc, explain, sale, delete, check or preview-product"));
+        return usageError(QStringLiteral(
+            "expected show, recalc, explain, sale, delete, check or preview-product"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
@@ -572,8 +559,9 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderPreviewProduct(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
-            QStringLiteral("expected show, recalc, explain, sale, delete, check or preview-product, not "
-                           "'%1'")
+            QStringLiteral(
+                "expected show, recalc, explain, sale, delete, check or preview-product, not "
+                "'%1'")
                 .arg(verb));
     std::optional<qint64> id;
     bool json = false;

@@ -633,4 +633,18 @@ void OrderDocument::FormDestroy()
     m_docRealLockId = 0;
 }
 
+QString orderStateText(int state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("Проект");
+    case 1:
+        return QStringLiteral("В работе");
+    case 2:
+        return QStringLiteral("Готово");
+    default:
+        return QString::number(state);
+    }
+}
+
 } // namespace vorlan

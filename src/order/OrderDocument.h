@@ -448,4 +448,7 @@ private:
     bool m_destroyed = false;
 };
 
+// The order's state as the window names it: "Проект", "В работе", "Готово".
+QString orderStateText(int state);
+
 } // namespace vorlan

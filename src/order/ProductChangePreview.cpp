@@ -208,20 +208,6 @@ const QString kOpenOrders = QStringLiteral(
 
 } // namespace
 
-QString orderStateText(int state)
-{
-    switch (state) {
-    case 0:
-        return QStringLiteral("Проект");
-    case 1:
-        return QStringLiteral("В работе");
-    case 2:
-        return QStringLiteral("Готово");
-    default:
-        return QString::number(state);
-    }
-}
-
 QString lineStatusText(LinePreview::Status status)
 {
     switch (status) {

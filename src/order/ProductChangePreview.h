@@ -174,7 +174,6 @@ private:
     std::function<bool(int, int)> m_progress;
 };
 
-QString orderStateText(int state);
 // What becomes of a line: "пересчитывается", "изменена вручную" ...
 QString lineStatusText(LinePreview::Status status);
 // The line's materials in a few words: "изменено 2, добавлено 1" or "без изменений".
