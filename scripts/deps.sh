@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libpq-dev
   postgresql libmuparser-dev libkainjow-mustache-dev qt6-translations-l10n
   libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev poppler-utils unzip
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev libzint-dev zbar-tools
 )
 missing=()
 for p in "${packages[@]}"; do
