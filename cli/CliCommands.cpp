@@ -17,6 +17,7 @@
 #include "ReportCommand.h"
 #include "SaleCommand.h"
 #include "SchemeCommand.h"
+#include "TicketCommand.h"
 
 namespace vorlan {
 
@@ -74,6 +75,10 @@ const char *const kUsage
       "  sale post DOC_ID [--cost-price-type ID]\n"
       "  sale unpost DOC_ID         post or unpost a sale document as the host would, with its\n"
       "                             goods movements at cost (vorlan sale --help)\n"
+      "  ticket scan KEY [--stage NAME]\n"
+      "                             record a job ticket's workshop stage, as the journal's\n"
+      "                             scan box does (vorlan ticket --help)\n"
+      "  ticket status ORDER_ID     print each ticket of an order with its latest stage\n"
       "\n"
       "Exit status: 0 success, 1 failure, 2 usage error, 3 missing parameter.\n";
 
@@ -319,6 +324,8 @@ int runCli(const QStringList &argsIn)
         return runSaleCommand(g.db, rest);
     if (command == QLatin1String("journal"))
         return runJournalCommand(g.db, g.user, rest);
+    if (command == QLatin1String("ticket"))
+        return runTicketCommand(g.db, g.user, rest);
     if (command == QLatin1String("report"))
         return runReportCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));

@@ -2,6 +2,13 @@
 
 namespace vorlan {
 
+namespace {
+// Row NumParam of t_PIn1GzPARAM that keeps the stages; 1 keeps the order form's text.
+constexpr int kStagesParam = 2;
+const QString kReadyStage = QStringLiteral("Готово");
+const QString kLockName = QStringLiteral("t_PIn1GzPARAM:2");
+} // namespace
+
 int numberingMode(DataServices &services)
 {
     return int(services.ReadParamInt(42));
@@ -27,6 +34,138 @@ qint16 kindsFromTicks(const QList<bool> &ticks)
         if (ticks.at(i))
             kinds = qint16(kinds | (1 << i));
     return kinds == 0 ? qint16(1) : kinds;
+}
+
+QStringList defaultWorkshopStages()
+{
+    return {QStringLiteral("Раскрой"), QStringLiteral("Пошив"), QStringLiteral("Сборка"),
+            kReadyStage, QStringLiteral("Установка")};
+}
+
+QStringList workshopStages(DataServices &services)
+{
+    Connection &db = services.connection();
+    Query q = db.query(
+        QStringLiteral("SELECT MemoData FROM t_PIn1GzPARAM WHERE NumParam=:pNum ORDER BY ID;"));
+    q.bindInt(QStringLiteral(":pNum"), kStagesParam);
+    q.exec();
+    QStringList stages;
+    if (q.next()) {
+        for (const QString &line : q.toText(0).split(QLatin1Char('\n'))) {
+            const QString name = line.trimmed();
+            if (!name.isEmpty())
+                stages << name;
+        }
+    }
+    q.finish();
+    return stages.isEmpty() ? defaultWorkshopStages() : stages;
+}
+
+void setWorkshopStages(DataServices &services, const QStringList &stages)
+{
+    Connection &db = services.connection();
+    const QString text = stages.join(QLatin1Char('\n'));
+    Transaction tx(db);
+    // Two desks saving at once write one row between them.
+    db.lockName(kLockName);
+    Query find = db.query(
+        QStringLiteral("SELECT ID FROM t_PIn1GzPARAM WHERE NumParam=:pNum ORDER BY ID;"));
+    find.bindInt(QStringLiteral(":pNum"), kStagesParam);
+    find.exec();
+    const qint64 row = find.next() ? find.toInt(0) : 0;
+    find.finish();
+    if (row > 0) {
+        Query q
+            = db.query(QStringLiteral("UPDATE t_PIn1GzPARAM SET MemoData=:pTXT WHERE ID=:pID;"));
+        q.bindMemo(QStringLiteral(":pTXT"), text).bindInt(QStringLiteral(":pID"), row);
+        q.exec();
+    } else {
+        Query q = db.insertQuery(QStringLiteral(
+            "INSERT INTO t_PIn1GzPARAM (NumParam, MemoData) VALUES (:pNum, :pTXT);"));
+        q.bindInt(QStringLiteral(":pNum"), kStagesParam).bindMemo(QStringLiteral(":pTXT"), text);
+        q.execInsert();
+    }
+    tx.commit();
+}
+
+int readyStageIndex(const QStringList &stages)
+{
+    const int ready = int(stages.indexOf(kReadyStage));
+    return ready >= 0 ? ready : int(stages.size()) - 1;
+}
+
+QString WorkshopStageList::nameRefusal(const QString &name, int except) const
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("Название этапа не может быть пустым!");
+    if (trimmed.contains(QLatin1Char('\n')) || trimmed.contains(QLatin1Char('\r')))
+        return QStringLiteral("Название этапа должно быть в одну строку!");
+    for (int i = 0; i < m_stages.size(); ++i)
+        if (i != except && m_stages.at(i).compare(trimmed, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Этап «%1» уже есть в списке!").arg(m_stages.at(i));
+    return {};
+}
+
+QString WorkshopStageList::add(const QString &name)
+{
+    QString refusal = nameRefusal(name, -1);
+    if (refusal.isEmpty())
+        m_stages << name.trimmed();
+    return refusal;
+}
+
+QString WorkshopStageList::rename(int index, const QString &name)
+{
+    if (index < 0 || index >= m_stages.size())
+        return QStringLiteral("Этап не выбран!");
+    QString refusal = nameRefusal(name, index);
+    if (refusal.isEmpty())
+        m_stages[index] = name.trimmed();
+    return refusal;
+}
+
+QString WorkshopStageList::remove(int index)
+{
+    if (index < 0 || index >= m_stages.size())
+        return QStringLiteral("Этап не выбран!");
+    if (m_stages.size() == 1)
+        return QStringLiteral("В списке должен остаться хотя бы один этап!");
+    m_stages.removeAt(index);
+    return {};
+}
+
+QString WorkshopStageList::moveUp(int index)
+{
+    if (index < 0 || index >= m_stages.size())
+        return QStringLiteral("Этап не выбран!");
+    if (index == 0)
+        return QStringLiteral("Этап уже первый в списке.");
+    m_stages.swapItemsAt(index - 1, index);
+    return {};
+}
+
+QString WorkshopStageList::moveDown(int index)
+{
+    if (index < 0 || index >= m_stages.size())
+        return QStringLiteral("Этап не выбран!");
+    if (index + 1 == m_stages.size())
+        return QStringLiteral("Этап уже последний в списке.");
+    m_stages.swapItemsAt(index, index + 1);
+    return {};
+}
+
+QString WorkshopStageList::check(const QStringList &stages)
+{
+    if (stages.isEmpty())
+        return QStringLiteral("В списке должен остаться хотя бы один этап!");
+    WorkshopStageList built;
+    for (const QString &name : stages) {
+        QString refusal = built.add(name);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }
 
 } // namespace vorlan

@@ -3,6 +3,7 @@
 #include "data/DataServices.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace vorlan {
 
@@ -14,5 +15,43 @@ void setNumberingMode(DataServices &services, int mode);
 // orders listed.
 QList<bool> ticksFromKinds(qint16 kinds, int count);
 qint16 kindsFromTicks(const QList<bool> &ticks);
+
+// The workshop's stages a job ticket passes, in their order (module parameter 2 of
+// t_PIn1GzPARAM, one name a line); the defaults while none is kept.
+QStringList defaultWorkshopStages();
+QStringList workshopStages(DataServices &services);
+// Writes the list as it is; check it with WorkshopStageList first.
+void setWorkshopStages(DataServices &services, const QStringList &stages);
+
+// The stage at which a ticket counts as ready: «Готово» when the list has it, else the last
+// one; -1 for an empty list.
+int readyStageIndex(const QStringList &stages);
+
+// The list of stages as its editor changes it: each change that would leave the list empty,
+// or give it a blank name or a name it has already (in any letter case), is refused with the
+// reason and changes nothing.
+class WorkshopStageList
+{
+public:
+    explicit WorkshopStageList(QStringList stages = {})
+        : m_stages(std::move(stages))
+    {
+    }
+    const QStringList &stages() const { return m_stages; }
+
+    // Each returns the reason of a refusal, empty when done.
+    QString add(const QString &name);
+    QString rename(int index, const QString &name);
+    QString remove(int index);
+    QString moveUp(int index);
+    QString moveDown(int index);
+    // The reason the whole list cannot be kept, empty when it can.
+    static QString check(const QStringList &stages);
+
+private:
+    QString nameRefusal(const QString &name, int except) const;
+
+    QStringList m_stages;
+};
 
 } // namespace vorlan

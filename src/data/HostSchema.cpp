@@ -269,6 +269,11 @@ const char *const kModuleNames[] = {
     "id_tovar",
     "max_shir",
     "ogr_otmena",
+    "t_PIn1GzScan",
+    "id_str",
+    "item",
+    "stage",
+    "dt_scan",
 };
 } // namespace
 

@@ -98,6 +98,8 @@ SchemaUpgrade::Result SchemaUpgrade::run()
             stage5();
         if (start < 6)
             stage6();
+        if (start < 7)
+            stage7();
     } catch (const StageFailed &) {
         return m_result;
     }
@@ -315,6 +317,28 @@ void SchemaUpgrade::stage6()
         ++m_result.changes;
     }
     finishStage(6);
+}
+
+// The scans of the job tickets: one row per ticket and stage recorded, read by order (an
+// order's progress) and by time (the workshop's day or week). The table and its indexes are
+// made in one transaction, so a stage that stopped half-way finds no table and starts again.
+void SchemaUpgrade::stage7()
+{
+    if (!m_db.tableNames().contains(QStringLiteral("t_PIn1GzScan"))) {
+        Transaction tx(m_db);
+        schema(QStringLiteral("7_1"),
+               QStringLiteral("CREATE TABLE t_PIn1GzScan (ID AUTOINCREMENT, id_doc INTEGER "
+                              "DEFAULT 0 , id_str INTEGER DEFAULT 0 , item INTEGER DEFAULT 0 , "
+                              "stage VARCHAR(50), dt_scan DATE, id_user INTEGER DEFAULT 0 , "
+                              "PRIMARY KEY(ID));"));
+        schema(QStringLiteral("7_2"),
+               QStringLiteral("CREATE INDEX ix_scan_doc ON t_PIn1GzScan (id_doc, id_str, item);"));
+        schema(QStringLiteral("7_3"),
+               QStringLiteral("CREATE INDEX ix_scan_time ON t_PIn1GzScan (dt_scan);"));
+        tx.commit();
+        m_result.changes += 3;
+    }
+    finishStage(7);
 }
 
 } // namespace vorlan

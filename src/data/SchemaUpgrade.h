@@ -14,7 +14,7 @@ namespace vorlan {
 class SchemaUpgrade
 {
 public:
-    static constexpr int kCurrentVersion = 6;
+    static constexpr int kCurrentVersion = 7;
 
     struct Result
     {
@@ -43,6 +43,7 @@ private:
     void stage2();
     void stage5();
     void stage6();
+    void stage7();
     void finishStage(int version);
     bool hasColumn(const QString &table, const QString &column);
 

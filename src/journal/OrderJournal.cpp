@@ -34,7 +34,7 @@ constexpr QChar kEscape = QLatin1Char('!');
 struct KindBlock
 {
     int bit;
-    QString (*block)(const SqlDialect &dialect, int n, const QString &search);
+    QString (*block)(const SqlDialect &dialect, int n, const QString &search, bool byStage);
 };
 
 // The counterparty shown for an order: "???" for none.
@@ -42,7 +42,7 @@ const char *const kOrderKontra
     = "CASE WHEN T1.id_kontra=0 THEN '\?\?\?' ELSE (SELECT tKontra.name FROM tKontra "
       "WHERE tKontra.ID=T1.id_kontra) END";
 
-QString orderBlock(const SqlDialect &dialect, int n, const QString &search)
+QString orderBlock(const SqlDialect &dialect, int n, const QString &search, bool byStage)
 {
     const QString suffix = QStringLiteral("_d") + QString::number(n);
     QString condition;
@@ -52,13 +52,21 @@ QString orderBlock(const SqlDialect &dialect, int n, const QString &search)
     else if (search == QLatin1String("NameKA"))
         condition = QStringLiteral(" AND ((") + QLatin1String(kOrderKontra)
                     + QStringLiteral(") LIKE :pFind") + suffix + QStringLiteral(" ESCAPE '!')");
+    // Orders with a ticket whose latest scan is at the stage.
+    if (byStage)
+        condition += QStringLiteral(" AND T1.ID IN (SELECT S.id_doc FROM t_PIn1GzScan S WHERE "
+                                    "S.stage=:pStage")
+                     + suffix
+                     + QStringLiteral(" AND S.ID=(SELECT MAX(S2.ID) FROM t_PIn1GzScan S2 WHERE "
+                                      "S2.id_doc=S.id_doc AND S2.id_str=S.id_str AND "
+                                      "S2.item=S.item))");
     return QStringLiteral("SELECT T1.fl_state AS fl_state, T1.ID AS ID, 50 AS KVD, '")
            + kOrderKindName + QStringLiteral("' AS VDName, T1.numdoc AS numdoc, ")
            + dialect.datePart(QStringLiteral("T1.dt_doc"))
            + QStringLiteral(" AS datedoc, T1.dt_doc AS dt_doc, T1.summadoc AS summadoc, ")
            + QLatin1String(kOrderKontra)
            + QStringLiteral(" AS NameKA, tUser.name AS UsName, T1.koment AS koment, "
-                            "T1.flProvDocReal AS flProvDocReal "
+                            "T1.flProvDocReal AS flProvDocReal, T1.ID AS progress_id "
                             "FROM t_PIn1GzDocZakaz T1 INNER JOIN tUser ON T1.id_user=tUser.ID "
                             "WHERE ((T1.dt_doc>=:pDateBeg")
            + suffix + QStringLiteral(") AND (T1.dt_doc<:pDateEnd") + suffix + QStringLiteral(")")
@@ -110,7 +118,14 @@ OrderJournal::OrderJournal(DataServices &services, Prompter &prompter, ModuleSet
     , m_settings(settings)
     , m_userLevel(userLevel)
     , m_rows(columns())
+    , m_scans(services)
 {
+    // The workshop's column reads the progress gathered when the rows were read.
+    QList<ColumnSpec> shown = columns();
+    for (ColumnSpec &c : shown)
+        if (c.field == QLatin1String("progress_id"))
+            c.format = [this](const QVariant &id) { return progressText(id.toLongLong()); };
+    m_rows.setColumns(shown);
 }
 
 QString OrderJournal::caption() const
@@ -141,12 +156,13 @@ QList<ColumnSpec> OrderJournal::columns()
         column("summadoc", "Сумма", 10, &OrderJournal::amountText, true),
         column("NameKA", "Контрагент", 20),
         column("UsName", "Пользователь", 15),
+        column("progress_id", "Цех", 11),
         column("koment", "Комментарий", 90),
     };
 }
 
 QString OrderJournal::journalSql(const SqlDialect &dialect, qint16 kinds, SearchField field,
-                                 bool searching)
+                                 bool searching, bool byStage)
 {
     const QString search = !searching              ? QString()
                            : field == SearchNumber ? QStringLiteral("numdoc")
@@ -156,7 +172,7 @@ QString OrderJournal::journalSql(const SqlDialect &dialect, qint16 kinds, Search
     for (const KindBlock *k : shownKinds(kinds)) {
         if (n > 0)
             sql += QStringLiteral("UNION ALL ");
-        sql += k->block(dialect, ++n, search);
+        sql += k->block(dialect, ++n, search, byStage);
     }
     // ID keeps orders of the same second in one order, so a row number stays put.
     return sql + QStringLiteral("ORDER BY dt_doc, ID;");
@@ -182,9 +198,11 @@ void OrderJournal::open()
     m_rows.close();
     Connection &db = m_services.connection();
     const bool searching = !m_searchText.isEmpty();
+    const bool byStage = !m_stageFilter.isEmpty();
     const Period period = periodOf(m_settings);
-    Query q
-        = db.query(journalSql(db.dialect(), m_settings.gSelGurnalGMF, m_searchField, searching));
+    m_progress = m_scans.progressOfOrders(period.from, period.before);
+    Query q = db.query(
+        journalSql(db.dialect(), m_settings.gSelGurnalGMF, m_searchField, searching, byStage));
     const int blocks = int(shownKinds(m_settings.gSelGurnalGMF).size());
     const QString pattern = searching ? searchPattern(m_searchField, m_searchText) : QString();
     for (int n = 1; n <= blocks; ++n) {
@@ -193,6 +211,8 @@ void OrderJournal::open()
         q.bindDateTime(QStringLiteral(":pDateEnd") + suffix, period.before);
         if (searching)
             q.bindText(QStringLiteral(":pFind") + suffix, pattern);
+        if (byStage)
+            q.bindText(QStringLiteral(":pStage") + suffix, m_stageFilter);
     }
     q.exec();
     m_rows.open(std::move(q));
@@ -224,6 +244,49 @@ int OrderJournal::setSearchText(const QString &text)
 {
     m_searchText = text;
     return RefreshWork();
+}
+
+int OrderJournal::setStageFilter(const QString &stage)
+{
+    m_stageFilter = stage;
+    return RefreshWork();
+}
+
+QStringList OrderJournal::stages()
+{
+    m_scans.reloadStages();
+    return m_scans.stages();
+}
+
+TicketScanResult OrderJournal::scanTicket(const QString &key, const QString &stage)
+{
+    return m_scans.scan(key, stage);
+}
+
+QString OrderJournal::progressText(qint64 orderId) const
+{
+    return m_progress.value(orderId).text();
+}
+
+QString OrderJournal::progressHint(qint64 orderId) const
+{
+    return m_progress.value(orderId).stagesText();
+}
+
+bool OrderJournal::readyByTickets(qint64 orderId) const
+{
+    return m_progress.value(orderId).allReady();
+}
+
+int OrderJournal::stateImageOf(int row)
+{
+    if (!m_rows.ensureRow(row))
+        return -1;
+    QVariant state = m_rows.field(row, QStringLiteral("fl_state"));
+    // Every ticket is ready: the order shows ready even while a window kept its state.
+    if (kindOf(row) == DocOrder && readyByTickets(idOf(row)))
+        state = qint64(TicketScans::kReadyState);
+    return stateImage(state, m_rows.field(row, QStringLiteral("flProvDocReal")));
 }
 
 int OrderJournal::kindOf(int row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/ModuleContext.h"
+#include "order/TicketScans.h"
 #include "platform/QueryRowsModel.h"
 
 #include <QDateTime>
@@ -58,8 +59,9 @@ public:
     // The statement of the shown kinds (bit i of `kinds` shows kind i; none known: orders)
     // with the search's condition when `searching`. Its parameters for kind block N are
     // ":pDateBeg_dN", ":pDateEnd_dN" and ":pFind_dN".
+    // With `byStage`, only orders with a ticket whose latest stage is ":pStage_dN".
     static QString journalSql(const SqlDialect &dialect, qint16 kinds, SearchField field,
-                              bool searching);
+                              bool searching, bool byStage = false);
     // The pattern the search binds for a typed text.
     static QString searchPattern(SearchField field, const QString &text);
 
@@ -76,6 +78,24 @@ public:
     int setSearchField(int field);
     QString searchText() const { return m_searchText; }
     int setSearchText(const QString &text);
+
+    // The filter by stage: orders with a ticket whose latest scan is at that stage (all orders
+    // for an empty name). Re-runs the statement and returns the newest row.
+    QString stageFilter() const { return m_stageFilter; }
+    int setStageFilter(const QString &stage);
+    // The workshop's stages, read again.
+    QStringList stages();
+
+    // A ticket scanned into the journal's scan box (an empty stage: the next one). The caller
+    // reads the rows again.
+    TicketScanResult scanTicket(const QString &key, const QString &stage = {});
+    // The tickets of an order as the rows were last read: "3/5 готово" (empty without scans),
+    // the stages with their tickets, and whether every ticket is ready.
+    QString progressText(qint64 orderId) const;
+    QString progressHint(qint64 orderId) const;
+    bool readyByTickets(qint64 orderId) const;
+    // The state icon of a row (stateImage), «Готово» once every ticket is ready; -1 for none.
+    int stateImageOf(int row);
 
     // The row's document kind (KVD) and ID; 0 without such a row.
     int kindOf(int row);
@@ -124,8 +144,11 @@ private:
     qint32 m_userLevel = 0;
     SearchField m_searchField = SearchCounterparty;
     QString m_searchText;
+    QString m_stageFilter;
     QString m_deletedText;
     QueryRowsModel m_rows;
+    TicketScans m_scans;
+    QHash<qint64, OrderProgress> m_progress;
 };
 
 } // namespace vorlan

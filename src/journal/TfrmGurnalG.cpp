@@ -38,16 +38,13 @@ constexpr int kStateColumn = 0;
 class StateIconDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    static int imageOf(const QModelIndex &index)
+    StateIconDelegate(OrderJournal &journal, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_journal(journal)
     {
-        const auto *model = qobject_cast<const QueryRowsModel *>(index.model());
-        if (!model)
-            return -1;
-        return OrderJournal::stateImage(model->field(index.row(), QStringLiteral("fl_state")),
-                                        model->field(index.row(), QStringLiteral("flProvDocReal")));
     }
+
+    int imageOf(const QModelIndex &index) const { return m_journal.stateImageOf(index.row()); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -72,6 +69,9 @@ public:
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
+
+private:
+    OrderJournal &m_journal;
 };
 
 } // namespace
@@ -174,6 +174,7 @@ void TfrmGurnalG::buildControls()
     bar->addWidget(cbFieldsSearch);
     bar->addWidget(FindStr);
     layout->addLayout(bar);
+    layout->addLayout(buildScanBar());
 
     dbGridSpr = named(new QTableView(this), "dbGridSpr");
     setUpGrid(dbGridSpr, &m_journal.rows());
@@ -189,10 +190,11 @@ void TfrmGurnalG::buildControls()
             column, std::max(dbGridSpr->columnWidth(column),
                              metrics.horizontalAdvance(QString::fromLatin1(sample)) + 16));
     }
-    dbGridSpr->setItemDelegateForColumn(kStateColumn, new StateIconDelegate(dbGridSpr));
+    dbGridSpr->setItemDelegateForColumn(kStateColumn, new StateIconDelegate(m_journal, dbGridSpr));
     dbGridSpr->setContextMenuPolicy(Qt::CustomContextMenu);
     dbGridSpr->installEventFilter(this);
     layout->addWidget(dbGridSpr, 1);
+    layout->addWidget(buildStatusLine());
 
     PopupMenu = named(new QMenu(this), "PopupMenu");
     PopupMenu->addAction(orderIcon(OrderGlyph::AddRow), QStringLiteral("Новый"), this,
@@ -383,8 +385,10 @@ void TfrmGurnalG::activated()
         m_freshlyBuilt = false;
         return;
     }
-    if (!m_busy)
+    if (!m_busy) {
+        fillStageChoosers();
         RefreshSpr();
+    }
 }
 
 bool TfrmGurnalG::eventFilter(QObject *watched, QEvent *event)

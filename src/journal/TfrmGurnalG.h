@@ -8,6 +8,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
 class QMenu;
@@ -56,6 +57,10 @@ public:
     void btnSelectDocClick();
     void btnUpdateProvDocClick();
     void cbFieldsSearchChange(int item);
+    // The scan box: a ticket key typed (by the scanner) and Enter records its stage; the
+    // result shows in the status line and the rows are read again.
+    void edScanKeyEnter();
+    void cbStageFilterChange(int item);
 
     QSize sizeHint() const override;
 
@@ -70,6 +75,11 @@ public:
     QLineEdit *FindStr = nullptr;
     QTableView *dbGridSpr = nullptr;
     QMenu *PopupMenu = nullptr;
+    // The workshop's bar under the tool bar: the scan box, its stage, the filter by stage.
+    QLineEdit *edScanKey = nullptr;
+    QComboBox *cbScanStage = nullptr;
+    QComboBox *cbStageFilter = nullptr;
+    QLabel *lblStatus = nullptr;
 
 protected:
     bool event(QEvent *event) override;
@@ -79,6 +89,10 @@ protected:
 private:
     QToolButton *toolButton(const char *name, const QString &hint, const QIcon &icon);
     void buildControls();
+    QLayout *buildScanBar();
+    QWidget *buildStatusLine();
+    // Fills the stage choosers from the workshop's list, keeping their choice where it stays.
+    void fillStageChoosers();
     // Runs one command of the window: errors are shown, and activations meanwhile do not
     // re-read the rows under it.
     void command(const std::function<void()> &handler);

@@ -27,7 +27,7 @@ protected:
 };
 
 const QString kSummary
-    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 6\rКоличество изменений: %1");
+    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 7\rКоличество изменений: %1");
 } // namespace
 
 TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
@@ -51,12 +51,12 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
     addMaterial(10.01);
     addMaterial(7);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 6);
-    EXPECT_EQ(r.changes, 30);
+    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.changes, 33);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"),
-                           kSummary.arg(30)}));
-    EXPECT_EQ(services().ReadParamInt(101), 6);
+                           kSummary.arg(33)}));
+    EXPECT_EQ(services().ReadParamInt(101), 7);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
     EXPECT_EQ(
@@ -74,14 +74,14 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
 
     const auto again = upgrade(false);
     EXPECT_EQ(again.changes, 0);
-    EXPECT_TRUE(m_prompter.shown().isEmpty()) << "version 6, not exclusive: silent";
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << "current version, not exclusive: silent";
 }
 
 TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
 {
     const auto r = upgrade();
-    EXPECT_EQ(r.changes, 29);
-    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(29)});
+    EXPECT_EQ(r.changes, 32);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(32)});
 }
 
 TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
@@ -103,11 +103,11 @@ TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
     addMaterial(2.126);
     addMaterial(4.5);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 6);
-    EXPECT_EQ(r.changes, 30);
+    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.changes, 33);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 2"),
-                           kSummary.arg(30)}));
+                           kSummary.arg(33)}));
     Query q = db().query(QStringLiteral("SELECT summa FROM t_PIn1GzZakTmat ORDER BY ID;"));
     q.exec();
     for (const double expected : {3.333, 10.0, 2.13, 4.5}) {
@@ -135,7 +135,7 @@ TEST_P(SchemaUpgradeTest, FromVersionThreeWithOneColumnPresent)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz DROP flProvDocReal ;"));
     services().WriteParam(101, 3);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 6);
+    EXPECT_EQ(r.version, 7);
     EXPECT_EQ(r.changes, 2) << "flProvDocReal and the scheme table";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(2)});
     EXPECT_TRUE(columns("t_PIn1GzDocZakaz").contains(QStringLiteral("flProvDocReal")));
@@ -159,15 +159,15 @@ TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
     db().execute(QStringLiteral("DROP VIEW t_PIn1DUVar;"));
     const auto resumed = upgrade();
     EXPECT_FALSE(resumed.failed);
-    EXPECT_EQ(resumed.version, 6);
-    // Five tables of version 2, then versions 3 to 6.
-    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5);
+    EXPECT_EQ(resumed.version, 7);
+    // Five tables of version 2, then versions 3 to 7.
+    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
 }
 
 TEST_P(SchemaUpgradeTest, NewerVersionIsLeftAlone)
 {
-    services().WriteParam(101, 7);
+    services().WriteParam(101, 8);
     EXPECT_EQ(upgrade(false).changes, 0);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_FALSE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("fl_auto")));
@@ -186,7 +186,7 @@ TEST_P(SchemaUpgradeTest, VersionFiveGetsTheRestrictionTables)
     db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (1, 1);"));
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 6);
+    EXPECT_EQ(r.version, 7);
     EXPECT_EQ(r.changes, 5);
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(5)});
     // Compared without case: PostgreSQL lists id_du_znach as another table spells it.
@@ -217,6 +217,37 @@ TEST_P(SchemaUpgradeTest, VersionFiveGetsTheRestrictionTables)
     services().WriteParam(101, 5);
     EXPECT_EQ(upgrade().changes, 2);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1TovarOgr")));
+}
+
+TEST_P(SchemaUpgradeTest, VersionSixGetsTheScanTable)
+{
+    upgrade();
+    // A database the previous module left at version 6.
+    db().execute(QStringLiteral("DROP TABLE t_PIn1GzScan;"));
+    services().WriteParam(101, 6);
+
+    const auto r = upgrade();
+    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(3)});
+    QStringList names = columns("t_PIn1GzScan");
+    for (QString &n : names)
+        n = n.toLower();
+    EXPECT_EQ(names,
+              (QStringList{"id", "id_doc", "id_str", "item", "stage", "dt_scan", "id_user"}));
+    EXPECT_EQ(upgrade().changes, 0) << "a second run adds nothing";
+
+    // A stage 7 whose index failed leaves no table behind and starts again on the next run.
+    db().execute(QStringLiteral("DROP TABLE t_PIn1GzScan;"));
+    db().execute(QStringLiteral("CREATE TABLE ix_scan_time (x INTEGER);"));
+    services().WriteParam(101, 6);
+    const auto failed = upgrade();
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.version, 6);
+    EXPECT_FALSE(db().tableNames().contains(QStringLiteral("t_PIn1GzScan")));
+    db().execute(QStringLiteral("DROP TABLE ix_scan_time;"));
+    EXPECT_EQ(upgrade().changes, 3);
+    EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1GzScan")));
 }
 
 VORLAN_DB_TEST_SUITE(SchemaUpgradeTest);
