@@ -102,6 +102,14 @@ QString plural(int n, const char *one, const char *few, const char *many)
 
 } // namespace
 
+ScanPeriod workshopPeriod(bool week, const QDate &today)
+{
+    if (!week)
+        return {today.startOfDay(), today.addDays(1).startOfDay()};
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    return {monday.startOfDay(), monday.addDays(7).startOfDay()};
+}
+
 QString OrderProgress::text() const
 {
     if (scanned == 0)

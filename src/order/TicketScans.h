@@ -95,6 +95,15 @@ struct ScanRow
     QString user;
 };
 
+// The workshop screen's periods: the day of `today`, or its week from Monday to Sunday; from
+// the first moment up to, not including, the first moment after.
+struct ScanPeriod
+{
+    QDateTime from;
+    QDateTime before;
+};
+ScanPeriod workshopPeriod(bool week, const QDate &today);
+
 // The job tickets' journey through the workshop: a scanned key records the ticket's stage with
 // the time and the user; when every ticket of an order is ready, the order becomes «Готово»,
 // unless a window holds it. The windows and the command line scan through this class.

@@ -31,10 +31,11 @@ void fillMenuItem(quint32 index, MenuItemRecord *item)
         const char *procName;
     };
     static const Entry entries[] = {
-        {100, "Жалюзи", "11"},
+        {100, "Жалюзи", "12"},
         {200, "Новый заказ", "CreateNewSakaz"},
         {0, "-", "NoProcedure"},
         {300, "Журнал заказов", "OpenGurnalSakaz"},
+        {350, "Цех: этапы заказов", "OpenWorkshop"},
         {0, "-", "NoProcedure"},
         {400, "Справочник жалюзи", "OpenSprIzd"},
         {500, "Справочник: МУЛЬТИФАКТУРА", "OpenSprMF"},

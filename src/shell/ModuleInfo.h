@@ -15,6 +15,6 @@ QStringList moduleNote();
 // The menu table: entry 0 names the menu and the count of further entries, entries 1..11
 // name the procedures. Indexes outside 0..11 leave the record untouched.
 void fillMenuItem(quint32 index, MenuItemRecord *item);
-constexpr quint32 kMenuEntryCount = 11;
+constexpr quint32 kMenuEntryCount = 12;
 
 } // namespace vorlan

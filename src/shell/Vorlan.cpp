@@ -5,6 +5,7 @@
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "journal/TfrmGurnalG.h"
+#include "journal/TfrmWorkshop.h"
 #include "order/TfrmDOCZakaz.h"
 #include "platform/Cp1251.h"
 #include "platform/WorkstationLocale.h"
@@ -186,6 +187,11 @@ VORLAN_EXPORT void CreateNewSakaz()
 VORLAN_EXPORT void OpenGurnalSakaz()
 {
     TfrmGurnalG::OpenGurnalSakaz(gContext(), journalDialogs());
+}
+
+VORLAN_EXPORT void OpenWorkshop()
+{
+    TfrmWorkshop::OpenWorkshop(gContext());
 }
 
 VORLAN_EXPORT void OpenSprIzd()

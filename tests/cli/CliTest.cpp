@@ -45,7 +45,7 @@ TEST_F(CliTest, InitUpgradeAndParameters)
 TEST_F(CliTest, DemoDatabaseIsCurrent)
 {
     EXPECT_EQ(run({"--db", db(), "init", "--demo"}).code, 0);
-    EXPECT_EQ(run({"--db", db(), "param", "get", "101"}).out, "6\n");
+    EXPECT_EQ(run({"--db", db(), "param", "get", "101"}).out, "7\n");
     EXPECT_EQ(run({"--db", db(), "upgrade", "--shared"}).out, "");
 }
 

@@ -5,6 +5,7 @@
 #include "context/ModuleContext.h"
 #include "journal/JournalIcons.h"
 #include "journal/TfrmGurnalG.h"
+#include "journal/TfrmWorkshop.h"
 #include "order/TfrmDOCZakaz.h"
 #include "shell/dialogs/TfrmListDocGMF.h"
 #include "shell/dialogs/TfrmPeriod.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,7 +148,7 @@ TEST_P(JournalWindowTest, OpensOnceWithTheNewestOrderCurrent)
     for (int c = 0; c < model->columnCount(); ++c)
         titles << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{":::::", "Наименование", "Номер", "Дата", "Время", "Сумма",
-                                   "Контрагент", "Пользователь", "Комментарий"}));
+                                   "Контрагент", "Пользователь", "Цех", "Комментарий"}));
     EXPECT_EQ(model->index(0, 5).data().toString(), QStringLiteral("1,234.50"));
     EXPECT_EQ(model->index(0, 4).data().toString(), QStringLiteral("09:00:00"));
     for (QToolButton *b : {w->btnNewRec, w->btnEditRec, w->btnDelRec, w->btnRefresh, w->btnDiapazon,
@@ -344,3 +346,56 @@ TEST_P(JournalWindowTest, SaleFlagsAndActivationReadTheRowsAgain)
 VORLAN_DB_TEST_SUITE(JournalWindowTest);
 
 } // namespace
+
+// A scanner types the key and Enter into the scan box: the stage is recorded, the status line
+// says so, the grid stands on the order with its progress; a refusal is shown, not recorded.
+TEST_P(JournalWindowTest, ScanBoxRecordsTheStageAndShowsTheResult)
+{
+    Query q = db().insertQuery(
+        QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, kolvo) VALUES (:pDoc, 2);"));
+    q.bindInt(QStringLiteral(":pDoc"), m_orders.first());
+    const qint64 line = q.execInsert();
+    QPointer<TfrmGurnalG> w = open();
+    EXPECT_EQ(w->cbScanStage->currentText(), QStringLiteral("следующий этап"));
+    EXPECT_EQ(w->cbScanStage->count(), 6);
+
+    w->edScanKey->setFocus();
+    QTest::keyClicks(w->edScanKey, ticketKey(line, 1));
+    QTest::keyClick(w->edScanKey, Qt::Key_Return);
+    EXPECT_TRUE(w->edScanKey->text().isEmpty()) << "ready for the next ticket";
+    EXPECT_EQ(w->lblStatus->text(),
+              QStringLiteral("Ярлык %1 (заказ №1): этап «Раскрой» отмечен.  Заказ №1: 0/2 готово")
+                  .arg(ticketKey(line, 1)));
+    EXPECT_EQ(currentId(w), m_orders.first()) << "the grid stands on the scanned order";
+    const QAbstractItemModel *model = w->dbGridSpr->model();
+    EXPECT_EQ(model->index(current(w), 8).data().toString(), QStringLiteral("0/2 готово"));
+
+    // The stage chosen beside the box; a key that is none is refused.
+    w->cbScanStage->setCurrentText(QStringLiteral("Готово"));
+    QTest::keyClicks(w->edScanKey, ticketKey(line, 2));
+    QTest::keyClick(w->edScanKey, Qt::Key_Enter);
+    EXPECT_EQ(model->index(current(w), 8).data().toString(), QStringLiteral("1/2 готово"));
+    QTest::keyClicks(w->edScanKey, QStringLiteral("123"));
+    QTest::keyClick(w->edScanKey, Qt::Key_Return);
+    EXPECT_TRUE(w->lblStatus->text().startsWith(QStringLiteral("«123» — не ключ ярлыка")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzScan;")).toInt(), 2);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+
+    // The filter by stage.
+    const int ready = w->cbStageFilter->findText(QStringLiteral("Готово"));
+    w->cbStageFilter->setCurrentIndex(ready);
+    emit w->cbStageFilter->activated(ready);
+    EXPECT_EQ(ids(w->journal()), QList<qint64>{m_orders.first()});
+    w->cbStageFilter->setCurrentIndex(0);
+    emit w->cbStageFilter->activated(0);
+    EXPECT_EQ(ids(w->journal()).size(), 3);
+
+    // The workshop's screen opens once and lists the two scans of today.
+    QPointer<TfrmWorkshop> shop = TfrmWorkshop::OpenWorkshop(m_context);
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(TfrmWorkshop::OpenWorkshop(m_context), shop.data());
+    EXPECT_EQ(shop->dbGridScan->model()->rowCount(), 2);
+    ASSERT_EQ(shop->figures.size(), 5);
+    EXPECT_EQ(shop->figures.at(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(shop->figures.at(3)->text(), QStringLiteral("1"));
+}

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -47,6 +48,42 @@ TEST_P(DialogsTest, ParametersDialogWritesNumberingOnlyOnSave)
     EXPECT_EQ(services().ReadParamInt(42), 1);
     TfrmParamMod again(services());
     EXPECT_EQ(again.cbNewNumSakaz->currentText(), QStringLiteral("С нового года"));
+}
+
+TEST_P(DialogsTest, WorkshopStagesAreEditedAndSavedWithTheParameters)
+{
+    TfrmParamMod dialog(services());
+    const auto shown = [&] {
+        QStringList items;
+        for (int i = 0; i < dialog.lbStages->count(); ++i)
+            items << dialog.lbStages->item(i)->text();
+        return items;
+    };
+    EXPECT_EQ(shown(), defaultWorkshopStages());
+    dialog.edStageName->setText(QStringLiteral("сборка"));
+    dialog.btnStageAdd->click();
+    EXPECT_EQ(dialog.lblStageError->text(), QStringLiteral("Этап «Сборка» уже есть в списке!"));
+    dialog.edStageName->setText(QStringLiteral("Упаковка"));
+    dialog.btnStageAdd->click();
+    EXPECT_TRUE(dialog.lblStageError->text().isEmpty());
+    EXPECT_EQ(dialog.lbStages->currentRow(), 5);
+    dialog.btnStageUp->click();
+    EXPECT_EQ(dialog.lbStages->currentRow(), 4) << "the moved stage stays chosen";
+    dialog.lbStages->setCurrentRow(0);
+    dialog.edStageName->setText(QStringLiteral(" "));
+    dialog.btnStageRename->click();
+    EXPECT_EQ(dialog.lblStageError->text(), QStringLiteral("Название этапа не может быть пустым!"));
+    dialog.edStageName->setText(QStringLiteral("Резка"));
+    dialog.btnStageRename->click();
+    dialog.lbStages->setCurrentRow(1);
+    dialog.btnStageDelete->click();
+    const QStringList edited{QStringLiteral("Резка"), QStringLiteral("Сборка"),
+                             QStringLiteral("Готово"), QStringLiteral("Упаковка"),
+                             QStringLiteral("Установка")};
+    EXPECT_EQ(shown(), edited);
+    EXPECT_EQ(workshopStages(services()), defaultWorkshopStages()) << "nothing written yet";
+    dialog.btnSave->click();
+    EXPECT_EQ(workshopStages(services()), edited);
 }
 
 VORLAN_DB_TEST_SUITE(DialogsTest);

@@ -58,13 +58,14 @@ std::string shortString(const unsigned char *p)
 
 } // namespace
 
-TEST(Plugin, ExportsOnlyTheThirteenProcedures)
+TEST(Plugin, ExportsOnlyTheModulesProcedures)
 {
     RawModule m;
     ASSERT_NE(m.handle, nullptr) << dlerror();
     for (const char *name : {"InitDLL", "CloseDLL", "LoadMenu", "NameModul", "NoteDll",
                              "CreateNewSakaz", "OpenGurnalSakaz", "OpenSprIzd", "OpenSprMF",
-                             "OpenRepProizvodstvo", "OpenRepOPLATA", "AboutBox", "ParamProc"})
+                             "OpenRepProizvodstvo", "OpenRepOPLATA", "AboutBox", "ParamProc",
+                             "OpenWorkshop"})
         EXPECT_NE(dlsym(m.handle, name), nullptr) << name;
     EXPECT_EQ(dlsym(m.handle, "_ZN6vorlan8gContextEv"), nullptr);
 }
@@ -80,10 +81,11 @@ TEST(Plugin, MenuRecordsByteByByte)
         const char *proc;
     };
     const Expect table[] = {
-        {100, "Жалюзи", "11"},
+        {100, "Жалюзи", "12"},
         {200, "Новый заказ", "CreateNewSakaz"},
         {0, "-", "NoProcedure"},
         {300, "Журнал заказов", "OpenGurnalSakaz"},
+        {350, "Цех: этапы заказов", "OpenWorkshop"},
         {0, "-", "NoProcedure"},
         {400, "Справочник жалюзи", "OpenSprIzd"},
         {500, "Справочник: МУЛЬТИФАКТУРА", "OpenSprMF"},
@@ -93,7 +95,7 @@ TEST(Plugin, MenuRecordsByteByByte)
         {0, "-", "NoProcedure"},
         {800, "О модуле...", "AboutBox"},
     };
-    for (std::uint32_t i = 0; i <= 11; ++i) {
+    for (std::uint32_t i = 0; i <= 12; ++i) {
         unsigned char rec[256];
         std::memset(rec, 0xAB, sizeof rec);
         std::int32_t kind = 77;
@@ -112,7 +114,7 @@ TEST(Plugin, MenuRecordsByteByByte)
     }
     unsigned char untouched[256];
     std::memset(untouched, 0x5C, sizeof untouched);
-    m.LoadMenu(12, untouched);
+    m.LoadMenu(13, untouched);
     m.LoadMenu(0xFFFFFFFFu, untouched);
     for (unsigned char b : untouched)
         ASSERT_EQ(b, 0x5C);
@@ -191,7 +193,8 @@ TEST_F(HostTest, MenuFromTheModule)
     QStringList captions;
     for (QAction *a : menu->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList{"Новый заказ", "-", "Журнал заказов", "-", "Справочник жалюзи",
+    EXPECT_EQ(captions, (QStringList{"Новый заказ", "-", "Журнал заказов", "Цех: этапы заказов", "-",
+                                     "Справочник жалюзи",
                                      "Справочник: МУЛЬТИФАКТУРА", "-", "ОТЧЕТ ПРОИЗВОДСТВА",
                                      "ОТЧЕТ ПО ОПЛАТЕ", "-", "О модуле..."}));
 }
