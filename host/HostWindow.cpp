@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlan {
@@ -279,6 +280,13 @@ void HostWindow::showMdiChild(QWidget *window)
     }
     sub->show();
     window->show();
+    // The area cascades new windows; one that would then run past the area's right or bottom
+    // edge moves back inside it.
+    const QSize area = m_mdi->viewport()->size();
+    const QPoint inside(std::max(0, std::min(sub->x(), area.width() - sub->width())),
+                        std::max(0, std::min(sub->y(), area.height() - sub->height())));
+    if (inside != sub->pos())
+        sub->move(inside);
     m_mdi->setActiveSubWindow(sub);
 }
 

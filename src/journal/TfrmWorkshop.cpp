@@ -30,10 +30,10 @@ QList<ColumnSpec> workshopColumns()
         ColumnSpec(QStringLiteral("numdoc"), QStringLiteral("Заказ"), 7),
         ColumnSpec(QStringLiteral("NameKA"), QStringLiteral("Заказчик"), 24),
         ColumnSpec(QStringLiteral("product"), QStringLiteral("Изделие"), 30),
-        ColumnSpec(QStringLiteral("size"), QStringLiteral("Размер, мм"), 12),
+        ColumnSpec(QStringLiteral("size"), QStringLiteral("Размер, мм"), 14),
         ColumnSpec(QStringLiteral("ticket"), QStringLiteral("Ярлык"), 10),
         ColumnSpec(QStringLiteral("stage"), QStringLiteral("Этап"), 12),
-        ColumnSpec(QStringLiteral("dt_scan"), QStringLiteral("Время"), 14),
+        ColumnSpec(QStringLiteral("dt_scan"), QStringLiteral("Время"), 17),
         ColumnSpec(QStringLiteral("UsName"), QStringLiteral("Пользователь"), 16),
     };
     c[0].alignment = right;

@@ -1,6 +1,7 @@
 #include "OrderDemo.h"
 
 #include "SalePosting.h"
+#include "TicketScans.h"
 
 #include "OrderDocument.h"
 
@@ -202,6 +203,36 @@ void addDemoLine(Connection &db, OrderDocument &doc, const DemoLine &l)
     }
 }
 
+// The orders in work have been through the workshop's first stages: their tickets scanned
+// over the last days, so the journal's progress and the workshop screen have something to show.
+void addDemoScans(DataServices &services, const QList<qint64> &ordersInWork)
+{
+    TicketScans scans(services);
+    const QStringList stages = scans.stages();
+    const QDate today = QDate::currentDate();
+    auto earlier = [&](int daysAgo, int hour, int minute) {
+        return QDateTime(today.addDays(-daysAgo), QTime(hour, 0)).addSecs(minute * 60);
+    };
+    auto scan = [&](const TicketState &t, int stage, const QDateTime &time) {
+        const TicketScanResult r = scans.scan(t.key, stages.value(stage), time);
+        if (!r.recorded())
+            throw DbError(QStringLiteral("Демонстрационная отметка цеха не записана: ")
+                          + r.message);
+    };
+    for (const qint64 orderId : ordersInWork) {
+        const QList<TicketState> tickets = scans.tickets(orderId);
+        for (int i = 0; i < tickets.size(); ++i) {
+            scan(tickets[i], 0, earlier(2, 9, i * 4));
+            scan(tickets[i], 1, earlier(1, 10, i * 6));
+            // Half of them have gone further in the last hour and a half; none of an order of
+            // one blind is ready, so every order in work stays in work.
+            if (i % 2 == 0)
+                scan(tickets[i], i % 4 == 0 && tickets.size() > 1 ? 3 : 2,
+                     QDateTime::currentDateTime().addSecs((i * 3 - 90) * 60));
+        }
+    }
+}
+
 } // namespace
 
 void createOrderDemo(Connection &db)
@@ -215,6 +246,7 @@ void createOrderDemo(Connection &db)
     settings.gIDUslStorno = named(db, "tTovar", "Сторнирование").id;
 
     const QDate today = QDate::currentDate();
+    QList<qint64> ordersInWork;
     for (const DemoOrder &o : demoOrders()) {
         OrderDocument doc(services, user, settings);
         doc.LoadDocZakaz(-1);
@@ -248,6 +280,8 @@ void createOrderDemo(Connection &db)
             doc.btnDocRealRefreshClick();
         const qint64 saleDocument = doc.header().idDocReal;
         const qint64 orderId = doc.IDDoc();
+        if (o.state == 1)
+            ordersInWork << orderId;
         // The total after the lines reaches the header with the second save.
         if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedClose)
             throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
@@ -261,6 +295,7 @@ void createOrderDemo(Connection &db)
             mark.exec();
         }
     }
+    addDemoScans(services, ordersInWork);
     tx.commit();
 }
 

@@ -3,6 +3,7 @@
 
 #include "demo/DemoDatabase.h"
 #include "order/OrderDocument.h"
+#include "order/TicketScans.h"
 #include "platform/Prompter.h"
 #include "platform/RowList.h"
 
@@ -155,6 +156,28 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
 }
 
 } // namespace
+
+TEST_P(OrderDemoTest, OrdersInWorkAreOnTheirWayThroughTheWorkshop)
+{
+    TicketScans scans(*m_services);
+    const RowList orders = rows("SELECT ID, fl_state FROM t_PIn1GzDocZakaz ORDER BY ID;");
+    int inWork = 0;
+    for (int i = 0; i < orders.count(); ++i) {
+        const qint64 id = orders.id(i);
+        const OrderProgress p = scans.progress(id);
+        if (orders.value(i, "fl_state").toInt() != 1) {
+            EXPECT_EQ(p.scanned, 0) << id;
+            continue;
+        }
+        ++inWork;
+        // Every ticket scanned, not every one ready: the order stays in work.
+        EXPECT_EQ(p.scanned, p.total) << id;
+        EXPECT_FALSE(p.allReady()) << id;
+    }
+    EXPECT_EQ(inWork, 2);
+    const ScanPeriod today = workshopPeriod(false, QDate::currentDate());
+    EXPECT_FALSE(scans.ticketsInPeriod(today.from, today.before).isEmpty());
+}
 
 VORLAN_DB_TEST_SUITE(OrderDemoTest);
 
