@@ -39,7 +39,9 @@ const char kJournalUsage[]
       "Columns: id, kind (50 orders), kindName, state (0 \"Проект\", 1 \"В работе\", 2 "
       "\"Готово\"),\n"
       "stateText, posted (the sale document is posted, as the journal last refreshed it),\n"
-      "number, date, time, sum, counterparty (\"???\" for none), user, comment.\n"
+      "number, date, time, sum, counterparty (\"???\" for none), user, comment, workshop (the\n"
+      "job tickets' progress, \"3/5 готово\"; empty for an order without scans). An order whose\n"
+      "tickets are all ready shows state 2 even while a window keeps its state from being written.\n"
       "\n"
       "Exit status: 0 success, 1 a database failure, 2 usage error.\n";
 
@@ -101,6 +103,7 @@ struct JournalLine
     QString counterparty;
     QString user;
     QString comment;
+    QString workshop; // the tickets' progress, "3/5 готово"; empty without scans
 };
 
 QList<JournalLine> readLines(OrderJournal &journal)
@@ -116,7 +119,8 @@ QList<JournalLine> readLines(OrderJournal &journal)
         l.id = rows.id(r);
         l.kind = int(field("KVD").toLongLong());
         l.kindName = field("VDName").toString();
-        const int image = OrderJournal::stateImage(field("fl_state"), field("flProvDocReal"));
+        // As the window shows it: an order whose tickets are all ready counts as «Готово».
+        const int image = journal.stateImageOf(r);
         l.state = image % 3;
         l.posted = image >= 3;
         l.number = field("numdoc");
@@ -125,6 +129,7 @@ QList<JournalLine> readLines(OrderJournal &journal)
         l.counterparty = field("NameKA").toString();
         l.user = field("UsName").toString();
         l.comment = field("koment").toString();
+        l.workshop = journal.progressText(l.id);
         lines << l;
     }
     return lines;
@@ -148,7 +153,7 @@ QString csvField(const QString &text)
 QByteArray renderCsv(const QList<JournalLine> &lines)
 {
     QString out = QStringLiteral("id,kind,kindName,state,stateText,posted,number,date,time,sum,"
-                                 "counterparty,user,comment\n");
+                                 "counterparty,user,comment,workshop\n");
     for (const JournalLine &l : lines) {
         const QStringList cells{
             QString::number(l.id),
@@ -164,6 +169,7 @@ QByteArray renderCsv(const QList<JournalLine> &lines)
             csvField(l.counterparty),
             csvField(l.user),
             csvField(l.comment),
+            csvField(l.workshop),
         };
         out += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
@@ -189,6 +195,7 @@ QByteArray renderJson(const OrderJournal::Period &period, const QList<JournalLin
             {QStringLiteral("counterparty"), l.counterparty},
             {QStringLiteral("user"), l.user},
             {QStringLiteral("comment"), l.comment},
+            {QStringLiteral("workshop"), l.workshop},
         });
     const QJsonObject journal{
         {QStringLiteral("from"), period.from.date().toString(Qt::ISODate)},

@@ -123,8 +123,10 @@ OrderJournal::OrderJournal(DataServices &services, Prompter &prompter, ModuleSet
     // The workshop's column reads the progress gathered when the rows were read.
     QList<ColumnSpec> shown = columns();
     for (ColumnSpec &c : shown)
-        if (c.field == QLatin1String("progress_id"))
+        if (c.field == QLatin1String("progress_id")) {
             c.format = [this](const QVariant &id) { return progressText(id.toLongLong()); };
+            c.hint = [this](const QVariant &id) { return progressHint(id.toLongLong()); };
+        }
     m_rows.setColumns(shown);
 }
 

@@ -202,6 +202,12 @@ QVariant QueryRowsModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(c.alignment);
     case Qt::ToolTipRole: {
+        if (c.hint) {
+            const int f = m_shown.at(index.column());
+            const QString hint = c.hint(f < 0 ? QVariant() : m_rows.rows.at(index.row()).value(f));
+            if (!hint.isEmpty())
+                return hint;
+        }
         const QString hint = markOf(index.row(), index.column());
         return hint.isEmpty() ? QVariant() : QVariant(hint);
     }

@@ -15,7 +15,8 @@ using SqlParams = QList<SqlParam>;
 
 // A grid column of a list: the field it shows (any case), its title, its width in characters
 // (0: the grid's default), whether it is hidden, its alignment and an optional format of its
-// value (without one a number shows in the workstation's form, anything else as its text).
+// value (without one a number shows in the workstation's form, anything else as its text)
+// and of its tool tip.
 struct ColumnSpec
 {
     using Format = std::function<QString(const QVariant &)>;
@@ -51,6 +52,7 @@ struct ColumnSpec
     bool hidden = false;
     Qt::Alignment alignment = kLeft;
     Format format;
+    Format hint; // an optional tool tip of a cell, from its value
 };
 
 // The rows of a list query: what a grid shows and what its handlers look up.

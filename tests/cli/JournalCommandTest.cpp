@@ -96,11 +96,11 @@ TEST_P(JournalCommandTest, ListsThePeriodsOrdersAsCsvAndJson)
     ASSERT_EQ(csv.code, 0) << csv.err;
     EXPECT_EQ(QString::fromStdString(csv.out),
               QStringLiteral("id,kind,kindName,state,stateText,posted,number,date,time,sum,"
-                             "counterparty,user,comment\n"
+                             "counterparty,user,comment,workshop\n"
                              "%1,50,Заказ на производство,1,В работе,0,101,2020-05-01,00:00:00,"
-                             "1500.50,%3,%4,\"срочно, \"\"до обеда\"\"\"\n"
+                             "1500.50,%3,%4,\"срочно, \"\"до обеда\"\"\",\n"
                              "%2,50,Заказ на производство,1,В работе,0,102,2020-05-31,23:59:59,"
-                             "20.00,???,%4,\n")
+                             "20.00,???,%4,,\n")
                   .arg(m_first)
                   .arg(m_second)
                   .arg(kontra, user));

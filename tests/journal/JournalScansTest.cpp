@@ -44,6 +44,11 @@ TEST_P(JournalScansTest, ProgressColumnStageFilterAndReadyWhileHeld)
     EXPECT_EQ(progressCell(j, first), QStringLiteral("1/2 готово"));
     EXPECT_EQ(progressCell(j, second), QStringLiteral("0/1 готово"));
     EXPECT_EQ(j.progressHint(first), QStringLiteral("Готово 1, без отметок 1"));
+    {
+        QueryRowsModel &m = j.rows();
+        const QModelIndex cell = m.index(m.findId(first), m.columnOf(QStringLiteral("progress_id")));
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), j.progressHint(first)) << "the cell's hint";
+    }
 
     const TicketScanResult held = j.scanTicket(ticketKey(blinds, 2), ready);
     EXPECT_TRUE(held.readyButHeld);
