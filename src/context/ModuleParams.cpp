@@ -6,7 +6,6 @@ namespace {
 // Row NumParam of t_PIn1GzPARAM that keeps the stages; 1 keeps the order form's text.
 constexpr int kStagesParam = 2;
 const QString kReadyStage = QStringLiteral("Готово");
-const QString kLockName = QStringLiteral("t_PIn1GzPARAM:2");
 } // namespace
 
 int numberingMode(DataServices &services)
@@ -42,35 +41,26 @@ QStringList defaultWorkshopStages()
             kReadyStage, QStringLiteral("Установка")};
 }
 
-QStringList workshopStages(DataServices &services)
+std::optional<QString> moduleMemoParam(Connection &db, int number)
 {
-    Connection &db = services.connection();
     Query q = db.query(
         QStringLiteral("SELECT MemoData FROM t_PIn1GzPARAM WHERE NumParam=:pNum ORDER BY ID;"));
-    q.bindInt(QStringLiteral(":pNum"), kStagesParam);
+    q.bindInt(QStringLiteral(":pNum"), number);
     q.exec();
-    QStringList stages;
-    if (q.next()) {
-        for (const QString &line : q.toText(0).split(QLatin1Char('\n'))) {
-            const QString name = line.trimmed();
-            if (!name.isEmpty())
-                stages << name;
-        }
-    }
+    std::optional<QString> text;
+    if (q.next())
+        text = q.toText(0);
     q.finish();
-    return stages.isEmpty() ? defaultWorkshopStages() : stages;
+    return text;
 }
 
-void setWorkshopStages(DataServices &services, const QStringList &stages)
+void setModuleMemoParam(Connection &db, int number, const QString &text)
 {
-    Connection &db = services.connection();
-    const QString text = stages.join(QLatin1Char('\n'));
     Transaction tx(db);
-    // Two desks saving at once write one row between them.
-    db.lockName(kLockName);
+    db.lockName(QStringLiteral("t_PIn1GzPARAM:%1").arg(number));
     Query find = db.query(
         QStringLiteral("SELECT ID FROM t_PIn1GzPARAM WHERE NumParam=:pNum ORDER BY ID;"));
-    find.bindInt(QStringLiteral(":pNum"), kStagesParam);
+    find.bindInt(QStringLiteral(":pNum"), number);
     find.exec();
     const qint64 row = find.next() ? find.toInt(0) : 0;
     find.finish();
@@ -82,10 +72,27 @@ void setWorkshopStages(DataServices &services, const QStringList &stages)
     } else {
         Query q = db.insertQuery(QStringLiteral(
             "INSERT INTO t_PIn1GzPARAM (NumParam, MemoData) VALUES (:pNum, :pTXT);"));
-        q.bindInt(QStringLiteral(":pNum"), kStagesParam).bindMemo(QStringLiteral(":pTXT"), text);
+        q.bindInt(QStringLiteral(":pNum"), number).bindMemo(QStringLiteral(":pTXT"), text);
         q.execInsert();
     }
     tx.commit();
+}
+
+QStringList workshopStages(DataServices &services)
+{
+    QStringList stages;
+    const QString text = moduleMemoParam(services.connection(), kStagesParam).value_or(QString());
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty())
+            stages << name;
+    }
+    return stages.isEmpty() ? defaultWorkshopStages() : stages;
+}
+
+void setWorkshopStages(DataServices &services, const QStringList &stages)
+{
+    setModuleMemoParam(services.connection(), kStagesParam, stages.join(QLatin1Char('\n')));
 }
 
 int readyStageIndex(const QStringList &stages)

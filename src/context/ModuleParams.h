@@ -5,11 +5,19 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace vorlan {
 
 // Order numbering (host parameter 42): 0 continuous, 1 restarts every calendar year.
 int numberingMode(DataServices &services);
 void setNumberingMode(DataServices &services, int mode);
+
+// A text parameter of the module (t_PIn1GzPARAM: 1 the order form's additional information,
+// 2 the workshop's stages): none while no row keeps it. Writing takes the parameter's lock name,
+// so two desks saving at once write one row between them; the caller's transaction holds it.
+std::optional<QString> moduleMemoParam(Connection &db, int number);
+void setModuleMemoParam(Connection &db, int number, const QString &text);
 
 // The journal's document kinds as ticks of the kinds list and back; nothing ticked keeps
 // orders listed.

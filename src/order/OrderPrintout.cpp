@@ -1,5 +1,6 @@
 #include "OrderPrintout.h"
 
+#include "context/ModuleParams.h"
 #include "order/OrderDocument.h"
 #include "platform/NumberFormat.h"
 #include "reports/ReportRows.h"
@@ -9,6 +10,9 @@
 namespace vorlan {
 
 namespace {
+
+// Row NumParam of t_PIn1GzPARAM that keeps the additional information text.
+constexpr int kAdditionalInfoParam = 1;
 
 using Kind = ReportColumnKind;
 
@@ -241,14 +245,7 @@ ReportData OrderPrintout::materialList()
 
 std::optional<QString> OrderPrintout::storedAdditionalInfo(Connection &db)
 {
-    Query q = db.query(
-        QStringLiteral("SELECT MemoData FROM t_PIn1GzPARAM WHERE NumParam=1 ORDER BY ID;"));
-    q.exec();
-    std::optional<QString> text;
-    if (q.next())
-        text = q.toText(0);
-    q.finish();
-    return text;
+    return moduleMemoParam(db, kAdditionalInfoParam);
 }
 
 QString OrderPrintout::additionalInfo(Connection &db)
@@ -258,26 +255,7 @@ QString OrderPrintout::additionalInfo(Connection &db)
 
 void OrderPrintout::saveAdditionalInfo(Connection &db, const QString &text)
 {
-    Transaction tx(db);
-    // Two desks saving at once write one row between them.
-    db.lockName(QStringLiteral("t_PIn1GzPARAM:1"));
-    Query find
-        = db.query(QStringLiteral("SELECT ID FROM t_PIn1GzPARAM WHERE NumParam=1 ORDER BY ID;"));
-    find.exec();
-    const qint64 row = find.next() ? find.toInt(0) : 0;
-    find.finish();
-    if (row > 0) {
-        Query q
-            = db.query(QStringLiteral("UPDATE t_PIn1GzPARAM SET MemoData=:pTXT WHERE ID=:pID;"));
-        q.bindMemo(QStringLiteral(":pTXT"), text).bindInt(QStringLiteral(":pID"), row);
-        q.exec();
-    } else {
-        Query q = db.insertQuery(
-            QStringLiteral("INSERT INTO t_PIn1GzPARAM (NumParam, MemoData) VALUES (1, :pTXT);"));
-        q.bindMemo(QStringLiteral(":pTXT"), text);
-        q.execInsert();
-    }
-    tx.commit();
+    setModuleMemoParam(db, kAdditionalInfoParam, text);
 }
 
 } // namespace vorlan
