@@ -1,6 +1,8 @@
 #pragma once
 
 #include "journal/OrderJournal.h"
+#include "order/JobTickets.h"
+#include "reports/ReportViewer.h"
 #include "platform/widgets/ModuleWindow.h"
 
 #include <QPointer>
@@ -56,6 +58,9 @@ public:
     void btnSelectDocClick();
     void btnUpdateProvDocClick();
     void cbFieldsSearchChange(int item);
+    // «Ярлыки»: the job tickets of the current order, on A6 or on 58×40 labels.
+    void btnJarlykClick(JobTicketPage page);
+    ReportViewer viewer; // the print preview unless a test replaces it
 
     QSize sizeHint() const override;
 
@@ -66,6 +71,7 @@ public:
     QToolButton *btnDiapazon = nullptr;
     QToolButton *btnSelectDoc = nullptr;
     QToolButton *btnUpdateProvDoc = nullptr;
+    QToolButton *btnJarlyk = nullptr;
     QComboBox *cbFieldsSearch = nullptr;
     QLineEdit *FindStr = nullptr;
     QTableView *dbGridSpr = nullptr;
