@@ -33,8 +33,8 @@ struct BarcodeBox
 BarcodeBox barcodeBox(JobTicketPage page)
 {
     // The label's barcode takes the label's width and half its height: it is what the
-    // scanner reads at the workplace. The A6 ticket has room beside it for the rest.
-    return page == JobTicketPage::A6 ? BarcodeBox{70, 16, 0.5} : BarcodeBox{55, 19, 0.5};
+    // scanner reads at the workplace. The A6 ticket puts it beside the order's number.
+    return page == JobTicketPage::A6 ? BarcodeBox{48, 15, 0.45} : BarcodeBox{55, 21, 0.5};
 }
 
 // The barcode of a key as large as the box allows with modules of whole dots.
@@ -50,13 +50,13 @@ QImage barcodePicture(const QString &key, const BarcodeBox &box)
 }
 
 // The line's scheme as the editor draws it with proportional axes and its rulers, within
-// 90 × 38 mm (twice as fine as the CSS pixel): the picture takes the scheme's proportions.
+// 90 × 34 mm (twice as fine as the CSS pixel): the picture takes the scheme's proportions.
 QImage schemePicture(Connection &db, qint64 schemeId)
 {
     std::optional<SchemeModel> model = loadScheme(db, schemeId);
     if (!model)
         return {};
-    constexpr int kMaxWidth = 680, kMaxHeight = 288;
+    constexpr int kMaxWidth = 680, kMaxHeight = 256;
     const double aspect = double(qMax(1, ModelWidth(*model))) / qMax(1, ModelHeight(*model));
     QSize size(kMaxWidth, kRulerPx + int((kMaxWidth - kRulerPx) / aspect));
     if (size.height() > kMaxHeight)
