@@ -2,8 +2,8 @@
 
 #include "journal/OrderJournal.h"
 #include "order/JobTickets.h"
-#include "reports/ReportViewer.h"
 #include "platform/widgets/ModuleWindow.h"
+#include "reports/ReportViewer.h"
 
 #include <QPointer>
 

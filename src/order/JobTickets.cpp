@@ -111,9 +111,9 @@ JobTicketOrder JobTickets::read(Connection &db, qint64 orderId)
     order.orderId = orderId;
     const SqlParams params{{QStringLiteral(":pID"), orderId}};
     {
-        Query q = db.query(QStringLiteral(
-            "SELECT T1.numdoc, T1.dt_doc, (SELECT K.name FROM tKontra K WHERE "
-            "K.ID=T1.id_kontra) FROM t_PIn1GzDocZakaz T1 WHERE T1.ID=:pID;"));
+        Query q = db.query(
+            QStringLiteral("SELECT T1.numdoc, T1.dt_doc, (SELECT K.name FROM tKontra K WHERE "
+                           "K.ID=T1.id_kontra) FROM t_PIn1GzDocZakaz T1 WHERE T1.ID=:pID;"));
         q.bindAll(params);
         q.exec();
         const bool found = q.next();
@@ -222,13 +222,12 @@ ReportData JobTickets::report(const ReportContext &context, const JobTicketOrder
     data.params.insert(QStringLiteral("TicketCount"), QString::number(order.ticketCount()));
 
     ReportDataSet tickets;
-    tickets.rows.fields = {QStringLiteral("ID"),       QStringLiteral("Npp"),
-                           QStringLiteral("Item"),     QStringLiteral("Items"),
-                           QStringLiteral("ItemText"), QStringLiteral("TicketKey"),
-                           QStringLiteral("name"),     QStringLiteral("NameLabel"),
-                           QStringLiteral("a_param"),  QStringLiteral("b_param"),
-                           QStringLiteral("kolvo"),    QStringLiteral("Barcode"),
-                           QStringLiteral("Scheme")};
+    tickets.rows.fields
+        = {QStringLiteral("ID"),      QStringLiteral("Npp"),       QStringLiteral("Item"),
+           QStringLiteral("Items"),   QStringLiteral("ItemText"),  QStringLiteral("TicketKey"),
+           QStringLiteral("name"),    QStringLiteral("NameLabel"), QStringLiteral("a_param"),
+           QStringLiteral("b_param"), QStringLiteral("kolvo"),     QStringLiteral("Barcode"),
+           QStringLiteral("Scheme")};
     // Sizes and quantities as the order's forms show them: the number as it is.
     for (const char *field : {"a_param", "b_param", "kolvo"})
         tickets.decimals.insert(QString::fromLatin1(field), -1);
@@ -260,11 +259,11 @@ ReportData JobTickets::report(const ReportContext &context, const JobTicketOrder
                 {QVariant(line.lineId), QVariant(i + 1), QVariant(item), QVariant(items),
                  QVariant(QStringLiteral("%1 из %2").arg(item).arg(items)), QVariant(key),
                  QVariant(line.product), QVariant(cut(line.product, 34)), QVariant(line.width),
-                 QVariant(line.height), QVariant(line.quantity), QVariant(key),
-                 QVariant(scheme)});
+                 QVariant(line.height), QVariant(line.quantity), QVariant(key), QVariant(scheme)});
         }
         for (const JobTicketCondition &c : line.conditions)
-            conditions.rows.rows.append({QVariant(line.lineId), QVariant(c.name), QVariant(c.value)});
+            conditions.rows.rows.append(
+                {QVariant(line.lineId), QVariant(c.name), QVariant(c.value)});
         for (const JobTicketMaterial &m : line.materials)
             materials.rows.rows.append({QVariant(line.lineId), QVariant(m.kod), QVariant(m.name),
                                         QVariant(m.quantity), QVariant(m.unit)});

@@ -32,16 +32,15 @@ QImage code128Image(const QString &text, int moduleWidth, int height)
     symbol->height = 4;
     const QByteArray data = text.toUtf8();
     const int result = ZBarcode_Encode_and_Buffer(
-        symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-        int(data.size()), 0);
+        symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
+        0);
     if (result >= ZINT_ERROR || !symbol->bitmap || symbol->bitmap_width < 1
         || symbol->bitmap_height < 1)
         throw BarcodeError(QStringLiteral("Штрихкод «%1» не построен: %2")
                                .arg(text, QString::fromUtf8(symbol->errtxt)));
 
     const int modules = symbol->bitmap_width;
-    const unsigned char *row
-        = symbol->bitmap + qsizetype(symbol->bitmap_height / 2) * modules * 3;
+    const unsigned char *row = symbol->bitmap + qsizetype(symbol->bitmap_height / 2) * modules * 3;
     QImage image(modules * moduleWidth, height, QImage::Format_Mono);
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     image.fill(0);

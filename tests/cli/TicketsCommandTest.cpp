@@ -40,12 +40,12 @@ protected:
                                                  "K WHERE K.ID=T1.id_kontra AND "
                                                  "K.name='ИП Кузнецов П.С.';"))
                       .id(0);
-        m_db->execute(QStringLiteral(
-                          "INSERT INTO t_PIn1GzZakTpro (id_doc, id_product, a_param, b_param, "
-                          "kolvo, cena, summa, fl_auto, id_schema) SELECT id_doc, id_product, "
-                          "900, 1250, 1.5, 0, 0, 0, 0 FROM t_PIn1GzZakTpro WHERE ID=(SELECT "
-                          "MIN(ID) FROM t_PIn1GzZakTpro WHERE id_doc=%1);")
-                          .arg(m_order));
+        m_db->execute(
+            QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product, a_param, b_param, "
+                           "kolvo, cena, summa, fl_auto, id_schema) SELECT id_doc, id_product, "
+                           "900, 1250, 1.5, 0, 0, 0, 0 FROM t_PIn1GzZakTpro WHERE ID=(SELECT "
+                           "MIN(ID) FROM t_PIn1GzZakTpro WHERE id_doc=%1);")
+                .arg(m_order));
     }
     void TearDown() override
     {
@@ -80,14 +80,13 @@ protected:
     {
         QTemporaryDir pages;
         const QString prefix = pages.filePath(QStringLiteral("page"));
-        toolOutput(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
-                    prefix});
+        toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"),
+                                                QStringLiteral("-png"), pdf, prefix});
         QList<QStringList> found;
         for (const QString &png : QDir(pages.path()).entryList({"*.png"}, QDir::Files, QDir::Name))
-            found << toolOutput(QStringLiteral("zbarimg"),
-                                {QStringLiteral("--raw"), QStringLiteral("-q"),
-                                 pages.filePath(png)})
+            found << toolOutput(
+                         QStringLiteral("zbarimg"),
+                         {QStringLiteral("--raw"), QStringLiteral("-q"), pages.filePath(png)})
                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return found;
     }

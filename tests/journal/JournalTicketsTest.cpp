@@ -57,7 +57,9 @@ TEST_P(JournalTicketsTest, PrintsTheTicketsOfTheCurrentOrder)
     m_window = std::make_unique<TfrmGurnalG>(m_context, JournalDialogs{});
     TfrmGurnalG *w = m_window.get();
     QList<ReportData> printed;
-    w->viewer = [&](const ReportData &data, const QString &) { printed << data; };
+    w->viewer = [&](const ReportData &data, const QString &) {
+        printed << data;
+    };
     ASSERT_NE(w->btnJarlyk->menu(), nullptr);
     const QList<QAction *> pages = w->btnJarlyk->menu()->actions();
     ASSERT_EQ(pages.size(), 2);

@@ -30,10 +30,11 @@ protected:
         m_order = id("SELECT T1.ID FROM t_PIn1GzDocZakaz T1, tKontra K WHERE "
                      "K.ID=T1.id_kontra AND K.name='ИП Кузнецов П.С.';");
         ASSERT_GT(m_order, 0);
-        const RowList lines = loadRows(
-            *m_db, QStringLiteral("SELECT ID, kolvo, id_schema FROM t_PIn1GzZakTpro WHERE "
-                                  "id_doc=:pID ORDER BY ID;"),
-            {{QStringLiteral(":pID"), m_order}});
+        const RowList lines
+            = loadRows(*m_db,
+                       QStringLiteral("SELECT ID, kolvo, id_schema FROM t_PIn1GzZakTpro WHERE "
+                                      "id_doc=:pID ORDER BY ID;"),
+                       {{QStringLiteral(":pID"), m_order}});
         ASSERT_EQ(lines.count(), 2);
         ASSERT_EQ(lines.value(0, "kolvo").toDouble(), 2);
         ASSERT_EQ(lines.value(1, "kolvo").toDouble(), 1);
@@ -148,8 +149,9 @@ TEST_P(JobTicketsTest, ATicketPerBlindWithTheLinesConditionsAndMaterialsSummedPe
             EXPECT_FALSE(m.unit.isEmpty()) << m.name.toStdString();
         }
     }
-    const auto twice = std::find_if(first.materials.begin(), first.materials.end(),
-                                    [&](const JobTicketMaterial &m) { return m.goodsId == m_twice; });
+    const auto twice
+        = std::find_if(first.materials.begin(), first.materials.end(),
+                       [&](const JobTicketMaterial &m) { return m.goodsId == m_twice; });
     ASSERT_NE(twice, first.materials.end());
     EXPECT_GT(twice->quantity, 0.25);
 }
@@ -182,8 +184,9 @@ TEST_P(JobTicketsTest, TheReportNumbersTheTicketsAndDrawsTheirBarcodesAndTheSche
         // The scheme drawing only on A6, only for the line that has a scheme.
         const QString scheme = rows.text(2, "Scheme");
         EXPECT_EQ(scheme.isEmpty(), page != JobTicketPage::A6);
-        if (!scheme.isEmpty())
+        if (!scheme.isEmpty()) {
             EXPECT_FALSE(data.images.value(scheme).isNull());
+        }
         EXPECT_TRUE(rows.text(0, "Scheme").isEmpty());
         EXPECT_EQ(data.images.size(), page == JobTicketPage::A6 ? 7 : 6);
 
@@ -216,14 +219,16 @@ TEST_P(JobTicketsTest, AnOrderWithoutLinesOrWithTooManyTicketsIsRefused)
     };
     for (const Case &c : {Case{495, false}, Case{495.2, true}}) {
         SCOPED_TRACE(c.quantity);
-        Query q = m_db->query(QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=:pK WHERE ID=:pID;"));
+        Query q
+            = m_db->query(QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=:pK WHERE ID=:pID;"));
         q.bindDouble(QStringLiteral(":pK"), c.quantity).bindInt(QStringLiteral(":pID"), m_lines[1]);
         q.exec();
         const QString message = refusal(m_order);
         EXPECT_EQ(message.isEmpty(), !c.refused);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(message, QStringLiteral("Ярлыков для заказа № 5: 501, а за один раз "
                                               "печатается не больше 500."));
+        }
     }
 }
 

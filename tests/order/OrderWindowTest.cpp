@@ -379,7 +379,9 @@ TEST_P(OrderWindowTest, JarlykPrintsATicketPerBlindUnderTheNumberTheWindowShows)
     db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=2 WHERE ID=%1;").arg(line));
     TfrmDOCZakaz *w = openWindow(order);
     QList<ReportData> printed;
-    w->viewer = [&](const ReportData &data, const QString &) { printed << data; };
+    w->viewer = [&](const ReportData &data, const QString &) {
+        printed << data;
+    };
     ASSERT_TRUE(w->btnJarlyk->isEnabled());
     ASSERT_NE(w->btnJarlyk->menu(), nullptr);
     const QList<QAction *> pages = w->btnJarlyk->menu()->actions();

@@ -30,8 +30,8 @@ TEST(Barcode, ReadsBackAsItsTextAtEveryModuleWidth)
         const char *text;
         int moduleWidth;
     };
-    const Case cases[] = {{"Z1-1", 1},       {"Z1042-2", 2},      {"Z987654321-500", 3},
-                          {"z77-12", 4},     {"ORDER 17/3", 2}};
+    const Case cases[]
+        = {{"Z1-1", 1}, {"Z1042-2", 2}, {"Z987654321-500", 3}, {"z77-12", 4}, {"ORDER 17/3", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         const QImage image = code128Image(QString::fromLatin1(c.text), c.moduleWidth, 60);

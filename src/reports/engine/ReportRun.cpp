@@ -61,7 +61,6 @@ QString wrapHtml(const QString &css, const QString &content)
         .arg(css, content);
 }
 
-// A document of the given width; with a page height, paginated (laid out once either way).
 // The pictures a document may show by name: the charts ("chart:NAME") and the report's own
 // images ("image:NAME").
 struct DocumentImages
@@ -70,6 +69,7 @@ struct DocumentImages
     const QMap<QString, QImage> *images = nullptr;
 };
 
+// A document of the given width; with a page height, paginated (laid out once either way).
 std::unique_ptr<QTextDocument> makeDocument(const QString &html, double width,
                                             double pageHeight = 0, DocumentImages pictures = {})
 {
