@@ -1,6 +1,7 @@
 #include "JobTicketPrinting.h"
 
 #include "context/ModuleContext.h"
+#include "platform/Connection.h"
 #include "platform/Prompter.h"
 
 #include <QMenu>
@@ -25,10 +26,13 @@ void printJobTickets(ModuleContext &context, Prompter &prompter, const ReportVie
     const ReportContext reports = ReportContext::fromModule(context);
     ReportData data;
     try {
+        // One snapshot of the order, its lines and their schemes.
+        Transaction tx(reports.db());
         JobTicketOrder order = JobTickets::read(reports.db(), orderId);
         if (adjust)
             adjust(order);
         data = JobTickets::report(reports, order, page);
+        tx.commit();
     } catch (const ReportRefused &e) {
         prompter.info(e.message());
         return;
