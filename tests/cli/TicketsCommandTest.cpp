@@ -113,6 +113,10 @@ TEST_P(TicketsCommandTest, EveryPageCarriesTheBarcodeOfItsTicketOnBothForms)
         const QString pdf = m_out.filePath(QStringLiteral("tickets-%1.pdf").arg(page));
         const CliRun r = cli({QString::number(m_order), "--page", page, "--pdf", pdf});
         ASSERT_EQ(r.code, 0) << r.err;
+        // Every picture is stored without loss: JPEG would blur the bars' edges.
+        const QString images = toolOutput(QStringLiteral("pdfimages"), {"-list", pdf});
+        EXPECT_FALSE(images.isEmpty());
+        EXPECT_FALSE(images.contains(QStringLiteral("jpeg"))) << images.toStdString();
         const QList<QStringList> found = barcodesByPage(pdf);
         ASSERT_EQ(found.size(), keys.size());
         for (int p = 0; p < found.size(); ++p)

@@ -268,6 +268,9 @@ bool ReportRun::paint(QPagedPaintDevice *device, const ReportProgress &progress,
     if (!painter.begin(device))
         throw ReportError(
             QStringLiteral("Не удалось начать печать отчета «%1»").arg(d->layout.name));
+    // Pictures go to the PDF as they are, not recompressed as JPEG: a barcode's edges and a
+    // drawing's lines stay sharp.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const double sx = device->logicalDpiX() / kLayoutDpi;
     const double sy = device->logicalDpiY() / kLayoutDpi;
     const double spacing = mmToLayout(d->layout.spacing);
