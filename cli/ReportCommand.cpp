@@ -1,4 +1,5 @@
-// vorlan report: the printed order, the payment report and the production report to a file.
+// vorlan report: the printed order, the job tickets, the payment report and the production
+// report to a file.
 
 #include "ReportCommand.h"
 #include "CliOutput.h"
@@ -6,10 +7,12 @@
 #include "OrderCommand.h"
 
 #include "context/ModuleContext.h"
+#include "order/JobTickets.h"
 #include "order/OrderDocument.h"
 #include "order/OrderPrintout.h"
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
+#include "reports/Barcode.h"
 #include "reports/PaymentReport.h"
 #include "reports/ProductionReport.h"
 #include "reports/engine/DefaultReportProjects.h"
@@ -31,6 +34,10 @@ const char kReportUsage[]
       "  report order ORDER_ID [--materials] --pdf FILE\n"
       "      the order form \"Sakaz_F1\" as the order window prints it from the tab \"ЗАКАЗ\",\n"
       "      or with --materials the workshop's material list \"SakazM_F5\"\n"
+      "  report tickets ORDER_ID [--page a6|58x40] --pdf FILE\n"
+      "      the job tickets of the order, one per blind of each product line, with the\n"
+      "      barcode of its ticket key: on A6 sheets (\"Jarlyk_A6\", the default, with the\n"
+      "      conditions, materials and scheme) or 58x40 mm labels (\"Jarlyk58x40\")\n"
       "  report payments --from DATE --to DATE [--type 0|1] [--counterparty ID]\n"
       "                  [--project ID] (--pdf FILE | --xlsx FILE)\n"
       "      the payment report: type 0 by day of payment (\"Oplata_F6\", the default),\n"
@@ -47,9 +54,9 @@ const char kReportUsage[]
       "  --from DATE, --to DATE  YYYY-MM-DD or DD.MM.YYYY, whole days\n"
       "  --counterparty ID, --project ID  only the orders of that counterparty or project\n"
       "\n"
-      "The reports come from the report projects (DizudRep.rav) of the host directory\n"
-      "($VORLAN_HOME or the per-user data folder); the defaults are installed there when\n"
-      "missing. Nothing is written to the database.\n"
+      "The reports come from the report projects (DizudRep.rav, RepJarlyk.rav) of the host\n"
+      "directory ($VORLAN_HOME or the per-user data folder); the defaults are installed\n"
+      "there when missing. Nothing is written to the database.\n"
       "\n"
       "Exit status: 0 success, 1 a refusal, something missing or a failure, 2 usage error.\n";
 
@@ -240,6 +247,59 @@ int runOrder(const QString &database, qint64 userId, QStringList args)
     return 0;
 }
 
+int runTickets(const QString &database, qint64 userId, QStringList args)
+{
+    std::optional<qint64> id;
+    JobTicketPage page = JobTicketPage::A6;
+    QString pdf;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--page")) {
+            const std::optional<JobTicketPage> p
+                = JobTickets::pageFromName(args.isEmpty() ? QString() : args.takeFirst());
+            if (!p)
+                return usageError(QStringLiteral("--page needs a6 or 58x40"));
+            page = *p;
+        } else if (a == QLatin1String("--pdf")) {
+            pdf = args.isEmpty() ? QString() : args.takeFirst();
+            if (pdf.isEmpty())
+                return usageError(QStringLiteral("--pdf needs a file name"));
+        } else if (!a.startsWith(QLatin1Char('-')) && !id) {
+            id = positiveId(a);
+            if (!id)
+                return usageError(
+                    QStringLiteral("tickets: ORDER_ID must be a positive integer, not '%1'")
+                        .arg(a));
+        } else {
+            return usageError(QStringLiteral("tickets: unknown argument '%1'").arg(a));
+        }
+    }
+    if (!id)
+        return usageError(QStringLiteral("tickets: the order ID is missing"));
+    if (pdf.isEmpty())
+        return usageError(QStringLiteral("tickets: --pdf FILE is required"));
+
+    try {
+        Session s(database, userId);
+        ReportData data;
+        {
+            // Read as one snapshot; nothing is written.
+            Transaction tx(*s.db);
+            data = JobTickets::report(s.context(), JobTickets::read(*s.db, *id), page);
+        }
+        render(data, Output{pdf, {}});
+    } catch (const ReportRefused &e) {
+        return failure(e.message());
+    } catch (const BarcodeError &e) {
+        return failure(e.message());
+    } catch (const DbError &e) {
+        return failure(e.message());
+    } catch (const ReportError &e) {
+        return failure(e.message());
+    }
+    return 0;
+}
+
 int runPayments(const QString &database, qint64 userId, QStringList args)
 {
     Common c;
@@ -392,15 +452,18 @@ int runReportCommand(const QString &database, qint64 user, const QStringList &ar
         return 0;
     }
     if (args.isEmpty())
-        return usageError(QStringLiteral("expected order, payments or production"));
+        return usageError(QStringLiteral("expected order, tickets, payments or production"));
     const QString kind = args.takeFirst();
     if (kind == QLatin1String("order"))
         return runOrder(database, user, args);
+    if (kind == QLatin1String("tickets"))
+        return runTickets(database, user, args);
     if (kind == QLatin1String("payments"))
         return runPayments(database, user, args);
     if (kind == QLatin1String("production"))
         return runProduction(database, user, args);
-    return usageError(QStringLiteral("expected order, payments or production, not '%1'").arg(kind));
+    return usageError(
+        QStringLiteral("expected order, tickets, payments or production, not '%1'").arg(kind));
 }
 
 } // namespace vorlan

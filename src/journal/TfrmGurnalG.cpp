@@ -3,6 +3,7 @@
 #include "JournalIcons.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "order/JobTicketPrinting.h"
 #include "order/TfrmDOCZakaz.h"
 #include "order/TfrmDOCZakazIcons.h"
 #include "platform/QueryRowsModel.h"
@@ -161,6 +162,15 @@ void TfrmGurnalG::buildControls()
     bar->addWidget(btnSelectDoc);
     separator();
     bar->addWidget(btnUpdateProvDoc);
+    separator();
+    btnJarlyk = toolButton("btnJarlyk", QStringLiteral("Ярлыки изделий текущего заказа"),
+                           orderIcon(OrderGlyph::Print));
+    btnJarlyk->setText(QStringLiteral("Ярлыки"));
+    btnJarlyk->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnJarlyk->setPopupMode(QToolButton::InstantPopup);
+    btnJarlyk->setMenu(jobTicketMenu(this, [this](JobTicketPage page) { btnJarlykClick(page); }));
+    viewer = previewViewer(this, m_context.gHostDir);
+    bar->addWidget(btnJarlyk);
     bar->addStretch();
 
     cbFieldsSearch = named(new QComboBox(this), "cbFieldsSearch");
@@ -300,6 +310,15 @@ void TfrmGurnalG::btnDelRecClick()
     // The rows are read again wherever the delete came to the database.
     if (outcome == Outcome::Deleted || outcome == Outcome::Failed || outcome == Outcome::NotFound)
         command([&] { standOn(m_journal.refreshKeepingPosition(row)); });
+}
+
+void TfrmGurnalG::btnJarlykClick(JobTicketPage page)
+{
+    command([&] {
+        const qint64 id = m_journal.orderToEdit(currentRow(dbGridSpr));
+        if (id > 0)
+            printJobTickets(m_context, *m_context.prompter, viewer, id, page);
+    });
 }
 
 void TfrmGurnalG::btnDiapazonClick()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "journal/OrderJournal.h"
+#include "order/JobTickets.h"
 #include "platform/widgets/ModuleWindow.h"
+#include "reports/ReportViewer.h"
 
 #include <QPointer>
 
@@ -61,6 +63,9 @@ public:
     // result shows in the status line and the rows are read again.
     void edScanKeyEnter();
     void cbStageFilterChange(int item);
+    // «Ярлыки»: the job tickets of the current order, on A6 or on 58×40 labels.
+    void btnJarlykClick(JobTicketPage page);
+    ReportViewer viewer; // the print preview unless a test replaces it
 
     QSize sizeHint() const override;
 
@@ -71,6 +76,7 @@ public:
     QToolButton *btnDiapazon = nullptr;
     QToolButton *btnSelectDoc = nullptr;
     QToolButton *btnUpdateProvDoc = nullptr;
+    QToolButton *btnJarlyk = nullptr;
     QComboBox *cbFieldsSearch = nullptr;
     QLineEdit *FindStr = nullptr;
     QTableView *dbGridSpr = nullptr;

@@ -9,6 +9,7 @@
 #include "TfrmMemoTXT.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "order/JobTicketPrinting.h"
 #include "order/LineExplanationText.h"
 #include "order/OrderPrintout.h"
 #include "platform/QueryRowsModel.h"
@@ -651,9 +652,12 @@ void TfrmDOCZakaz::buildBottomBar()
     btnPrint = named(new QPushButton, "btnPrint");
     btnPrint->setIcon(orderIcon(OrderGlyph::Print));
     btnPrint->setToolTip(QStringLiteral("Печать"));
+    btnJarlyk = named(new QPushButton(QStringLiteral("Ярлыки")), "btnJarlyk");
+    btnJarlyk->setToolTip(QStringLiteral("Ярлыки изделий со штрихкодом: по одному на изделие"));
+    btnJarlyk->setMenu(jobTicketMenu(this, [this](JobTicketPage page) { btnJarlykClick(page); }));
     btnSave = named(new QPushButton(QStringLiteral("Сохранить")), "btnSave");
     btnCancel = named(new QPushButton(QStringLiteral("Закрыть")), "btnCancel");
-    for (QPushButton *b : {btnHELP, btnPrint, btnSave, btnCancel}) {
+    for (QPushButton *b : {btnHELP, btnPrint, btnJarlyk, btnSave, btnCancel}) {
         b->setAutoDefault(false);
         b->setIconSize(QSize(20, 20));
     }
@@ -665,6 +669,7 @@ void TfrmDOCZakaz::buildBottomBar()
     bar->addStretch();
     bar->addWidget(btnHELP);
     bar->addWidget(btnPrint);
+    bar->addWidget(btnJarlyk);
     bar->addSpacing(12);
     bar->addWidget(btnSave);
     bar->addWidget(btnCancel);
@@ -1206,7 +1211,7 @@ void TfrmDOCZakaz::enableControls()
     btnDocRealRefresh->setEnabled(editable && m_doc.linesEnabled() && !m_doc.autoCalcOff());
 
     // Printing works from the calculated order, read-only or not.
-    for (QWidget *w : std::initializer_list<QWidget *>{btnHELP, btnPrint})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnHELP, btnPrint, btnJarlyk})
         w->setEnabled(!m_doc.autoCalcOff());
     btnViewCHM->setEnabled(!m_doc.lines().isEmpty() && m_doc.lineHasScheme());
     cbModeSkd->setEnabled(editable);
@@ -1715,6 +1720,20 @@ void TfrmDOCZakaz::btnPrintClick()
     guarded(m_prompter, [this] {
         OrderPrintout printout(m_doc, ReportContext::fromModule(m_context));
         viewer(printout.forTab(PageControlDOC->currentIndex()), QStringLiteral("Output Options"));
+    });
+}
+
+void TfrmDOCZakaz::btnJarlykClick(JobTicketPage page)
+{
+    guarded(m_prompter, [&] {
+        // The stored lines, under the number, date and customer the window shows.
+        const OrderHeader &h = m_doc.header();
+        printJobTickets(m_context, m_prompter, viewer, m_doc.IDDoc(), page,
+                        [&h](JobTicketOrder &order) {
+                            order.numDoc = h.numDoc;
+                            order.date = h.dtDoc.date();
+                            order.customer = h.nameKontra;
+                        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "order/OrderDocument.h"
 #include "platform/widgets/ModuleWindow.h"
+#include "order/JobTickets.h"
 #include "reports/ReportViewer.h"
 
 #include <functional>
@@ -55,6 +56,8 @@ public:
     // Printing: the order form from the tab "ЗАКАЗ", the material list from the others; the
     // module's additional information text.
     void btnPrintClick();
+    // «Ярлыки»: the job tickets of the order's stored lines, on A6 or on 58×40 labels.
+    void btnJarlykClick(JobTicketPage page);
     void btnHELPClick();
     ReportViewer viewer; // the print preview unless a test replaces it
 
@@ -180,6 +183,7 @@ public:
     QLabel *stWsego = nullptr;
     QPushButton *btnHELP = nullptr;
     QPushButton *btnPrint = nullptr;
+    QPushButton *btnJarlyk = nullptr;
     QPushButton *btnSave = nullptr;
     QPushButton *btnCancel = nullptr;
     // The floating panel of the other conditions of a line.

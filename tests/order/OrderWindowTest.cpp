@@ -8,6 +8,7 @@
 #include "order/LineExplanationPanel.h"
 #include "order/LineExplanationText.h"
 #include "order/OrderPrintout.h"
+#include "order/TicketKey.h"
 #include "order/TfrmDOCZakaz.h"
 #include "order/TfrmMemoTXT.h"
 #include "order/TfrmEditDateOPL.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -367,6 +369,42 @@ TEST_P(OrderWindowTest, PrintingFollowsTheTabAndTheCalculationSwitch)
     ASSERT_TRUE(other->btnAutoCalc->isChecked());
     EXPECT_FALSE(other->btnPrint->isEnabled());
     EXPECT_FALSE(other->btnHELP->isEnabled());
+    EXPECT_TRUE(m_prompter.errors().isEmpty()) << m_prompter.errors().join('\n').toStdString();
+}
+
+TEST_P(OrderWindowTest, JarlykPrintsATicketPerBlindUnderTheNumberTheWindowShows)
+{
+    qint64 line = 0;
+    const qint64 order = orderWithLine(&line);
+    db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=2 WHERE ID=%1;").arg(line));
+    TfrmDOCZakaz *w = openWindow(order);
+    QList<ReportData> printed;
+    w->viewer = [&](const ReportData &data, const QString &) {
+        printed << data;
+    };
+    ASSERT_TRUE(w->btnJarlyk->isEnabled());
+    ASSERT_NE(w->btnJarlyk->menu(), nullptr);
+    const QList<QAction *> pages = w->btnJarlyk->menu()->actions();
+    ASSERT_EQ(pages.size(), 2);
+
+    w->edtNumDoc->selectAll();
+    typeText(w->edtNumDoc, QStringLiteral("77")); // typed, not saved
+    pages[1]->trigger();
+    ASSERT_EQ(printed.size(), 1) << m_prompter.shown().join('\n').toStdString();
+    EXPECT_EQ(printed[0].reportName, QStringLiteral("Jarlyk58x40"));
+    EXPECT_EQ(printed[0].params.value("NumDoc"), QStringLiteral("77"));
+    const RowList &tickets = printed[0].dataSets.value("RvDSJarlyk").rows;
+    ASSERT_EQ(tickets.count(), 2);
+    EXPECT_EQ(tickets.text(1, "TicketKey"), ticketKey(line, 2));
+
+    // An order without lines has nothing to print, and says so.
+    TfrmDOCZakaz *empty = openWindow(storedOrder({}));
+    empty->viewer = w->viewer;
+    empty->btnJarlyk->menu()->actions()[0]->trigger();
+    EXPECT_EQ(printed.size(), 1);
+    ASSERT_FALSE(m_prompter.infos().isEmpty());
+    EXPECT_TRUE(m_prompter.infos().last().contains(QStringLiteral("нет изделий")))
+        << m_prompter.infos().last().toStdString();
     EXPECT_TRUE(m_prompter.errors().isEmpty()) << m_prompter.errors().join('\n').toStdString();
 }
 

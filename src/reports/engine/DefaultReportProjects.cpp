@@ -16,7 +16,8 @@ QString resourcePath(const QString &fileName)
 
 QStringList defaultReportProjectNames()
 {
-    return {QStringLiteral("DizudRep.rav"), QStringLiteral("RepCenniks.rav")};
+    return {QStringLiteral("DizudRep.rav"), QStringLiteral("RepCenniks.rav"),
+            QStringLiteral("RepJarlyk.rav")};
 }
 
 QByteArray defaultReportProject(const QString &fileName)

@@ -8,8 +8,8 @@
 namespace vorlan {
 
 // The report project files the module ships, built into the program: "DizudRep.rav" (the
-// order form, the material list, the payment and production reports) and "RepCenniks.rav"
-// (the instruction labels).
+// order form, the material list, the payment and production reports), "RepCenniks.rav"
+// (the instruction labels) and "RepJarlyk.rav" (the job tickets that travel with the blinds).
 QStringList defaultReportProjectNames();
 // The built-in text of one of them; empty for another name.
 QByteArray defaultReportProject(const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include "platform/RowList.h"
 
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -42,7 +43,8 @@ struct ReportChart
 
 // Everything a report is run with: the report's name in its project file, the named text
 // parameters (a parameter that is not set is absent, not empty), the named data sets, how they
-// nest, and the charts. Built by the reports' core classes from the database, independent of any
+// nest, the charts, and the pictures the program draws (a barcode, a scheme) by name: a
+// template shows one with <img src="image:NAME">, and a field may name it per row. Built by the reports' core classes from the database, independent of any
 // window; the engine turns it into pages.
 struct ReportData
 {
@@ -52,6 +54,7 @@ struct ReportData
     QMap<QString, ReportDataSet> dataSets;
     QList<ReportLink> links;
     QList<ReportChart> charts;
+    QMap<QString, QImage> images;
 };
 
 // A report that cannot be run: its project file or the report is missing or unreadable. The

@@ -61,19 +61,31 @@ QString wrapHtml(const QString &css, const QString &content)
         .arg(css, content);
 }
 
+// The pictures a document may show by name: the charts ("chart:NAME") and the report's own
+// images ("image:NAME").
+struct DocumentImages
+{
+    const QMap<QString, QImage> *charts = nullptr;
+    const QMap<QString, QImage> *images = nullptr;
+};
+
 // A document of the given width; with a page height, paginated (laid out once either way).
 std::unique_ptr<QTextDocument> makeDocument(const QString &html, double width,
-                                            double pageHeight = 0,
-                                            const QMap<QString, QImage> &images = {})
+                                            double pageHeight = 0, DocumentImages pictures = {})
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(layoutDevice());
     doc->setUseDesignMetrics(true);
     doc->setDocumentMargin(0);
     doc->setDefaultFont(defaultReportFont());
-    for (auto it = images.cbegin(); it != images.cend(); ++it)
-        doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart:") + it.key()),
-                         it.value());
+    const auto add = [&doc](const QMap<QString, QImage> *set, const QString &scheme) {
+        if (!set)
+            return;
+        for (auto it = set->cbegin(); it != set->cend(); ++it)
+            doc->addResource(QTextDocument::ImageResource, QUrl(scheme + it.key()), it.value());
+    };
+    add(pictures.charts, QStringLiteral("chart:"));
+    add(pictures.images, QStringLiteral("image:"));
     if (pageHeight > 0)
         doc->setPageSize(QSizeF(width, pageHeight));
     else
@@ -102,6 +114,7 @@ struct ReportRun::Private
     QString css;
     std::unique_ptr<ReportTemplateData> context;
     QMap<QString, QImage> charts;
+    QMap<QString, QImage> images;
     QString bodyHtml;
     std::unique_ptr<QTextDocument> body;
     double width = 0;        // of the page's printable area, layout pixels
@@ -110,6 +123,8 @@ struct ReportRun::Private
     double footerHeight = 0;
     double bodyHeight = 0;
     int pages = 0;
+
+    DocumentImages pictures() const { return {&charts, &images}; }
 
     [[noreturn]] void templateError(const QString &part, const QString &message) const
     {
@@ -151,6 +166,7 @@ ReportRun::ReportRun(const ReportProject &project, const ReportData &data)
                               .arg(data.reportName));
     d->css = project.style() + QLatin1Char('\n') + d->layout.style;
     d->context = std::make_unique<ReportTemplateData>(data);
+    d->images = data.images;
     d->context->setPartials(project.partials());
     d->context->setText(QStringLiteral("report_name"), d->layout.name);
     d->context->setText(QStringLiteral("report_title"), title());
@@ -182,10 +198,12 @@ ReportRun::ReportRun(const ReportProject &project, const ReportData &data)
     const QString footer = d->pageHtml(QStringLiteral("footer"), d->layout.footer, 1);
     if (!header.isEmpty())
         d->headerHeight
-            = makeDocument(wrapHtml(d->css, header), d->width)->size().height() + spacing;
+            = makeDocument(wrapHtml(d->css, header), d->width, 0, d->pictures())->size().height()
+              + spacing;
     if (!footer.isEmpty())
         d->footerHeight
-            = makeDocument(wrapHtml(d->css, footer), d->width)->size().height() + spacing;
+            = makeDocument(wrapHtml(d->css, footer), d->width, 0, d->pictures())->size().height()
+              + spacing;
     d->bodyHeight = d->pageHeight - d->headerHeight - d->footerHeight;
     if (d->bodyHeight < d->pageHeight * 0.2)
         throw ReportError(QStringLiteral("Верхний и нижний колонтитулы отчета «%1» файла %2 не "
@@ -193,7 +211,7 @@ ReportRun::ReportRun(const ReportProject &project, const ReportData &data)
                               .arg(d->layout.name, d->fileName));
 
     d->bodyHtml = d->render(QStringLiteral("body"), d->layout.body);
-    d->body = makeDocument(wrapHtml(d->css, d->bodyHtml), d->width, d->bodyHeight, d->charts);
+    d->body = makeDocument(wrapHtml(d->css, d->bodyHtml), d->width, d->bodyHeight, d->pictures());
     d->pages = qMax(1, d->body->pageCount());
 }
 
@@ -250,6 +268,9 @@ bool ReportRun::paint(QPagedPaintDevice *device, const ReportProgress &progress,
     if (!painter.begin(device))
         throw ReportError(
             QStringLiteral("Не удалось начать печать отчета «%1»").arg(d->layout.name));
+    // Pictures go to the PDF as they are, not recompressed as JPEG: a barcode's edges and a
+    // drawing's lines stay sharp.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const double sx = device->logicalDpiX() / kLayoutDpi;
     const double sy = device->logicalDpiY() / kLayoutDpi;
     const double spacing = mmToLayout(d->layout.spacing);
@@ -266,7 +287,7 @@ bool ReportRun::paint(QPagedPaintDevice *device, const ReportProgress &progress,
         painter.scale(sx, sy);
         const QString header = headerHtml(page);
         if (!header.isEmpty()) {
-            auto doc = makeDocument(wrapHtml(d->css, header), d->width);
+            auto doc = makeDocument(wrapHtml(d->css, header), d->width, 0, d->pictures());
             drawDocument(painter, *doc, QRectF(0, 0, d->width, d->headerHeight - spacing));
         }
         painter.save();
@@ -276,7 +297,7 @@ bool ReportRun::paint(QPagedPaintDevice *device, const ReportProgress &progress,
         painter.restore();
         const QString footer = footerHtml(page);
         if (!footer.isEmpty()) {
-            auto doc = makeDocument(wrapHtml(d->css, footer), d->width);
+            auto doc = makeDocument(wrapHtml(d->css, footer), d->width, 0, d->pictures());
             painter.translate(0, d->pageHeight - (d->footerHeight - spacing));
             drawDocument(painter, *doc, QRectF(0, 0, d->width, d->footerHeight - spacing));
         }

@@ -155,6 +155,35 @@ QList<DefaultCase> defaultCases()
         d.params = {{"Str1", "Мыть тёплой водой"}, {"rsNumber", "ТУ 1"}, {"PrintRS", "1"}};
         cases << DefaultCase{"RepCenniks.rav", label, d, {"Мыть тёплой водой", "ТУ 1"}};
     }
+    for (const char *ticket : {"Jarlyk_A6", "Jarlyk58x40"}) {
+        // One ticket; its barcode is a picture of the data, here a plain black bar.
+        ReportData d;
+        d.params = {{"NameOrg", "ООО «Жалюзи-Сервис»"}, {"NumDoc", "17"},
+                    {"DateDoc", "05.03.2026"},          {"NameKA", "Иванов И. И."},
+                    {"NameKALabel", "Иванов И. И."},    {"TicketCount", "1"}};
+        d.dataSets["RvDSJarlyk"]
+            = dataSet({"ID", "Npp", "Item", "Items", "ItemText", "TicketKey", "name", "NameLabel",
+                       "a_param", "b_param", "kolvo", "Barcode", "Scheme"},
+                      {{qint64(42), 1, 1, 1, "1 из 1", "Z42-1", "Рулонная штора", "Рулонная штора",
+                        650.0, 1400.0, 1.0, "Z42-1", ""}},
+                      {{"a_param", -1}, {"b_param", -1}, {"kolvo", -1}});
+        d.dataSets["RvDSJarlykDU"]
+            = dataSet({"ID", "NameDU", "Znach"}, {{qint64(42), "Тип управления", "Цепочка"}});
+        d.dataSets["RvDSJarlykMat"]
+            = dataSet({"ID", "kod", "name", "kolvo", "EdIzm"},
+                      {{qint64(42), 7, "Ткань Омега", 1.2, "м"}}, {{"kolvo", 3}});
+        d.links = {{"RvDSJarlykDU", "RvDSJarlyk", "ID", "ID"},
+                   {"RvDSJarlykMat", "RvDSJarlyk", "ID", "ID"}};
+        QImage bar(120, 40, QImage::Format_RGB32);
+        bar.fill(Qt::black);
+        d.images["Z42-1"] = bar;
+        QStringList shown{"1 из 1", "Z42-1", "№ 17", "650 × 1400"};
+        if (QLatin1String(ticket) == QLatin1String("Jarlyk_A6"))
+            shown << "Цепочка"
+                  << "Ткань Омега"
+                  << "1,200";
+        cases << DefaultCase{"RepJarlyk.rav", ticket, d, shown};
+    }
     for (DefaultCase &c : cases) {
         c.data.projectFile = c.project;
         c.data.reportName = c.report;
@@ -174,7 +203,7 @@ TEST(DefaultReportProjectsTest, InstallsMissingFilesAndKeepsEditedOnes)
     edited.close();
 
     EXPECT_EQ(installDefaultReportProjects(dir.path()),
-              QStringList{dir.filePath("RepCenniks.rav")});
+              (QStringList{dir.filePath("RepCenniks.rav"), dir.filePath("RepJarlyk.rav")}));
     EXPECT_EQ(readFile(dizud), "[report Sakaz_F1]\nbody = свой\n");
     EXPECT_EQ(readFile(dir.filePath("RepCenniks.rav")), defaultReportProject("RepCenniks.rav"));
     EXPECT_TRUE(installDefaultReportProjects(dir.path()).isEmpty());
