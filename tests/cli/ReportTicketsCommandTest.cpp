@@ -22,7 +22,7 @@ namespace {
 // The demo database of one engine, the commands run on it as a separate program would, with a
 // host directory of their own; the shop's order of two lines (2 and 1 blinds) gets a third line
 // of 1.5 blinds.
-class TicketsCommandTest : public ::testing::TestWithParam<std::string>
+class ReportTicketsCommandTest : public ::testing::TestWithParam<std::string>
 {
 protected:
     void SetUp() override
@@ -99,7 +99,7 @@ protected:
     qint64 m_order = 0;
 };
 
-TEST_P(TicketsCommandTest, EveryPageCarriesTheBarcodeOfItsTicketOnBothForms)
+TEST_P(ReportTicketsCommandTest, EveryPageCarriesTheBarcodeOfItsTicketOnBothForms)
 {
     SKIP_WITHOUT_PDF_TOOLS();
     for (const char *tool : {"pdftoppm", "zbarimg"})
@@ -136,7 +136,7 @@ TEST_P(TicketsCommandTest, EveryPageCarriesTheBarcodeOfItsTicketOnBothForms)
         << first.toStdString();
 }
 
-TEST_P(TicketsCommandTest, AnOrderWithoutLinesIsRefusedAndNothingWritten)
+TEST_P(ReportTicketsCommandTest, AnOrderWithoutLinesIsRefusedAndNothingWritten)
 {
     m_db->execute(QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE id_doc=%1;").arg(m_order));
     m_db->execute(QStringLiteral("DELETE FROM t_PIn1GzZakTpro WHERE id_doc=%1;").arg(m_order));
@@ -152,6 +152,6 @@ TEST_P(TicketsCommandTest, AnOrderWithoutLinesIsRefusedAndNothingWritten)
 
 } // namespace
 
-VORLAN_DB_TEST_SUITE(TicketsCommandTest);
+VORLAN_DB_TEST_SUITE(ReportTicketsCommandTest);
 
 } // namespace vorlan::test
