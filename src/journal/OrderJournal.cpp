@@ -158,7 +158,7 @@ QList<ColumnSpec> OrderJournal::columns()
         column("summadoc", "Сумма", 10, &OrderJournal::amountText, true),
         column("NameKA", "Контрагент", 20),
         column("UsName", "Пользователь", 15),
-        column("progress_id", "Цех", 11),
+        column("progress_id", "Цех", 13),
         column("koment", "Комментарий", 90),
     };
 }

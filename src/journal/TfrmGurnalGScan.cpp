@@ -105,7 +105,7 @@ void TfrmGurnalG::edScanKeyEnter()
         return;
     QStringList lines{result.message};
     if (result.ticketFound()) {
-        lines << QStringLiteral("Заказ №%1: %2/%3 готово")
+        lines << QStringLiteral("Заказ №%1: %2/%3 готово.")
                      .arg(result.orderNumber)
                      .arg(result.progress.ready)
                      .arg(result.progress.total);

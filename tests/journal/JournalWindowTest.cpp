@@ -364,7 +364,7 @@ TEST_P(JournalWindowTest, ScanBoxRecordsTheStageAndShowsTheResult)
     QTest::keyClick(w->edScanKey, Qt::Key_Return);
     EXPECT_TRUE(w->edScanKey->text().isEmpty()) << "ready for the next ticket";
     EXPECT_EQ(w->lblStatus->text(),
-              QStringLiteral("Ярлык %1 (заказ №1): этап «Раскрой» отмечен.  Заказ №1: 0/2 готово")
+              QStringLiteral("Ярлык %1 (заказ №1): этап «Раскрой» отмечен.  Заказ №1: 0/2 готово.")
                   .arg(ticketKey(line, 1)));
     EXPECT_EQ(currentId(w), m_orders.first()) << "the grid stands on the scanned order";
     const QAbstractItemModel *model = w->dbGridSpr->model();
