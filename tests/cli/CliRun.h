@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -32,3 +34,31 @@ inline bool contains(const std::string &text, const QString &part)
 {
     return text.find(part.toStdString()) != std::string::npos;
 }
+
+// A host directory of the commands' own for one test (VORLAN_HOME), the one before given back
+// when the test ends.
+class HostHome
+{
+public:
+    HostHome()
+        : m_old(qgetenv("VORLAN_HOME"))
+    {
+        qputenv("VORLAN_HOME", m_dir.path().toUtf8());
+    }
+    ~HostHome()
+    {
+        if (m_old.isNull())
+            qunsetenv("VORLAN_HOME");
+        else
+            qputenv("VORLAN_HOME", m_old);
+    }
+    HostHome(const HostHome &) = delete;
+    HostHome &operator=(const HostHome &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};

@@ -24,8 +24,6 @@ protected:
         if (!engineAvailable(GetParam()))
             GTEST_SKIP() << "VORLAN_TEST_PG is not set";
         NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_oldHome = qgetenv("VORLAN_HOME");
-        qputenv("VORLAN_HOME", m_home.path().toUtf8());
         m_database = std::make_unique<TestDatabase>(GetParam());
         m_db = m_database->open(ShareMode::Shared);
         createDemoDatabase(*m_db);
@@ -39,10 +37,6 @@ protected:
     void TearDown() override
     {
         m_db.reset();
-        if (m_oldHome.isNull())
-            qunsetenv("VORLAN_HOME");
-        else
-            qputenv("VORLAN_HOME", m_oldHome);
         NumberFormat::forceDecimalSeparator(QChar());
     }
 
@@ -80,8 +74,7 @@ protected:
                == 1;
     }
 
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    HostHome m_home;
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<Connection> m_db;
     qint64 m_kontra = 0, m_first = 0, m_second = 0;

@@ -34,8 +34,6 @@ protected:
             GTEST_SKIP() << "VORLAN_TEST_PG is not set";
         testApplication();
         NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_oldHome = qgetenv("VORLAN_HOME");
-        qputenv("VORLAN_HOME", m_home.path().toUtf8());
         m_database = std::make_unique<TestDatabase>(GetParam());
         m_db = m_database->open(ShareMode::Shared);
         createDemoDatabase(*m_db);
@@ -43,10 +41,6 @@ protected:
     void TearDown() override
     {
         m_db.reset();
-        if (m_oldHome.isNull())
-            qunsetenv("VORLAN_HOME");
-        else
-            qputenv("VORLAN_HOME", m_oldHome);
         NumberFormat::forceDecimalSeparator(QChar());
     }
 
@@ -64,9 +58,8 @@ protected:
     }
     QString file(const char *name) const { return m_out.filePath(QString::fromLatin1(name)); }
 
-    QTemporaryDir m_home;
+    HostHome m_home;
     QTemporaryDir m_out;
-    QByteArray m_oldHome;
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<Connection> m_db;
 };
@@ -148,16 +141,6 @@ protected:
         m_db.reset();
         m_db = m_database->open(ShareMode::Shared);
         m_services = std::make_unique<DataServices>(*m_db, 1);
-        m_oldHome = qgetenv("VORLAN_HOME");
-        qputenv("VORLAN_HOME", m_home.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (m_oldHome.isNull())
-            qunsetenv("VORLAN_HOME");
-        else
-            qputenv("VORLAN_HOME", m_oldHome);
-        ReportFixture::TearDown();
     }
 
     CliRun cli(const QStringList &args)
@@ -237,9 +220,8 @@ protected:
     }
     void exec(const QString &sql) { db().execute(sql); }
 
-    QTemporaryDir m_home;
+    HostHome m_home;
     QTemporaryDir m_out;
-    QByteArray m_oldHome;
     int m_files = 0;
     int m_goods = 0;
 };

@@ -31,8 +31,6 @@ protected:
             GTEST_SKIP() << "VORLAN_TEST_PG is not set";
         testApplication();
         NumberFormat::forceDecimalSeparator(QChar(','));
-        m_oldHome = qgetenv("VORLAN_HOME");
-        qputenv("VORLAN_HOME", m_home.path().toUtf8());
         m_database = std::make_unique<TestDatabase>(GetParam());
         m_db = m_database->open(ShareMode::Shared);
         createDemoDatabase(*m_db);
@@ -50,10 +48,6 @@ protected:
     void TearDown() override
     {
         m_db.reset();
-        if (m_oldHome.isNull())
-            qunsetenv("VORLAN_HOME");
-        else
-            qputenv("VORLAN_HOME", m_oldHome);
         NumberFormat::forceDecimalSeparator(QChar());
     }
 
@@ -91,9 +85,8 @@ protected:
         return found;
     }
 
-    QTemporaryDir m_home;
+    HostHome m_home;
     QTemporaryDir m_out;
-    QByteArray m_oldHome;
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<Connection> m_db;
     qint64 m_order = 0;
