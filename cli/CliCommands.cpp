@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "context/ModuleContext.h"
+#include "data/DataServices.h"
 #include "data/HostSchema.h"
 #include "platform/HostPaths.h"
 #include "platform/NumberFormat.h"
@@ -123,6 +125,24 @@ std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, bool 
     return c;
 }
 
+// A desk of the new database without a storno service is offered the database's own (the
+// settings of the host directory, as the host's first start does).
+void proposeStornoService(const Globals &g)
+{
+    const QString home = defaultHomeDir();
+    ModuleSettings settings = loadSettings(home);
+    if (settings.gIDUslStorno > 0)
+        return;
+    try {
+        auto c = openExisting(g, ShareMode::Shared, nullptr);
+        settings.gIDUslStorno = DataServices(*c, 0).ProposedStornoService();
+    } catch (const DbError &) {
+        return;
+    }
+    if (settings.gIDUslStorno > 0)
+        saveSettings(home, settings);
+}
+
 int cmdInit(const Globals &g, const QStringList &args)
 {
     bool demo = false;
@@ -161,6 +181,7 @@ int cmdInit(const Globals &g, const QStringList &args)
         err(e.message());
         return ExitFailure;
     }
+    proposeStornoService(g);
     out(demo ? QStringLiteral("Демонстрационная база данных создана: %1").arg(shown)
              : QStringLiteral("База данных создана: %1").arg(shown));
     return ExitOk;

@@ -26,14 +26,18 @@ namespace {
 const char kOrderUsage[]
     = "Usage: vorlan [--db D] [--user ID] order show ORDER_ID [--format text|json]\n"
       "       vorlan [--db D] [--user ID] order recalc ORDER_ID [--line LINE_ID]\n"
-      "                                   [--decimal-separator SEP]\n"
+      "                                   [--decimal-separator SEP] [--refresh-sale]\n"
       "       vorlan [--db D] [--user ID] order explain ORDER_ID [--line LINE_ID]\n"
       "                                   [--decimal-separator SEP]\n"
       "       vorlan [--db D] [--user ID] order check ORDER_ID\n"
       "       vorlan [--db D] [--user ID] order sale ORDER_ID\n"
       "       vorlan [--db D] [--user ID] order delete ORDER_ID [--reason TEXT]\n"
       "       vorlan [--db D] [--user ID] order preview-product PRODUCT_ID [--format text|json]\n"
-      "                                   [--apply ORDER_ID[,ORDER_ID...]]\n"
+      "                                   [--apply ORDER_ID[,ORDER_ID...] [--refresh-sale]]\n"
+      "       vorlan [--db D] [--user ID] order set ORDER_ID [--comment T] [--mark T]\n"
+      "                                   [--discount P] [--number N]\n"
+      "                                   [--state project|work|ready]\n"
+      "                                   [--paid AMOUNT | --unpaid] [--yes | --no]\n"
       "\n"
       "  show     the order of that ID as the order window shows it: the header with the names\n"
       "           of its references, the product lines with their material rows, the order\n"
@@ -50,7 +54,9 @@ const char kOrderUsage[]
       "           reported; the other lines are written. Warnings (a product without a\n"
       "           composition) go to standard error and leave the status 0. Interrupted\n"
       "           (Ctrl+C), the recalculation of every line writes nothing; the lock is\n"
-      "           given back either way.\n"
+      "           given back either way. The order total is stored with the lines. A sale\n"
+      "           document (not posted) that the new lines put out of date is reported on\n"
+      "           standard error; --refresh-sale rewrites it as \"Расход\" does.\n"
       "\n"
       "  explain  how the materials and the price of the line (or of every line) are worked\n"
       "           out now: each composition row with the variables given, the conditions\n"
@@ -92,7 +98,16 @@ const char kOrderUsage[]
       "           transaction of its own under its lock, as \"Пересчитать все изделия\" of its\n"
       "           window, and stores the order total; an order that is not in the list, is open\n"
       "           in another window or has its calculation switched off is skipped. Prints\n"
-      "           what became of each order; exit status 1 when one was not recalculated.\n"
+      "           what became of each order and of its sale document (out of date, or\n"
+      "           rewritten with --refresh-sale); exit status 1 when one was not recalculated\n"
+      "           or, with --refresh-sale, a sale document could not be rewritten.\n"
+      "\n"
+      "  set      edits the order's header and saves it as \"Сохранить\" of its window does:\n"
+      "           --comment, --mark, --discount (0 to 100 %), --number, --state, --paid AMOUNT\n"
+      "           (\"Оплата\" checked with that amount) or --unpaid. The window's questions\n"
+      "           (a number another order has, refreshing the sale document, payments that\n"
+      "           would be removed) are answered by --yes or --no; without an answer the\n"
+      "           command is refused and nothing is written. Prints \"Заказ № N сохранен\".\n"
       "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
@@ -543,7 +558,7 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     }
     if (args.isEmpty())
         return usageError(QStringLiteral(
-            "expected show, recalc, explain, sale, delete, check or preview-product"));
+            "expected show, recalc, explain, sale, delete, check, set or preview-product"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
@@ -557,11 +572,13 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderDelete(database, user, args);
     if (verb == QLatin1String("preview-product"))
         return runOrderPreviewProduct(database, user, args);
+    if (verb == QLatin1String("set"))
+        return runOrderSet(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
             QStringLiteral(
-                "expected show, recalc, explain, sale, delete, check or preview-product, not "
-                "'%1'")
+                "expected show, recalc, explain, sale, delete, check, set or preview-product, "
+                "not '%1'")
                 .arg(verb));
     std::optional<qint64> id;
     bool json = false;

@@ -22,6 +22,8 @@ int runOrderExplain(const QString &database, qint64 user, const QStringList &arg
 int runOrderPreviewProduct(const QString &database, qint64 user, const QStringList &args);
 // order check (OrderCheckCommand.cpp): the lines against the restrictions of the catalogue.
 int runOrderCheck(const QString &database, qint64 user, const QStringList &args);
+// order set (OrderSetCommand.cpp): a header edit and its save.
+int runOrderSet(const QString &database, qint64 user, const QStringList &args);
 
 // What the order commands share: the database the host made, opened shared (DbError when it
 // has no host tables), and the order settings of the user and of this desk.

@@ -26,6 +26,7 @@ struct PreviewArgs
     qint64 product = 0;
     bool json = false;
     std::optional<QList<qint64>> apply;
+    bool refreshSale = false;
 };
 
 std::optional<PreviewArgs> parseArgs(QStringList args, int *exitCode)
@@ -43,6 +44,10 @@ std::optional<PreviewArgs> parseArgs(QStringList args, int *exitCode)
             if (f != QLatin1String("text") && f != QLatin1String("json"))
                 return usage(QStringLiteral("--format needs text or json"));
             parsed.json = f == QLatin1String("json");
+            continue;
+        }
+        if (a == QLatin1String("--refresh-sale")) {
+            parsed.refreshSale = true;
             continue;
         }
         if (a == QLatin1String("--apply")) {
@@ -71,6 +76,8 @@ std::optional<PreviewArgs> parseArgs(QStringList args, int *exitCode)
     }
     if (!haveProduct)
         return usage(QStringLiteral("the product ID is missing"));
+    if (parsed.refreshSale && !parsed.apply)
+        return usage(QStringLiteral("--refresh-sale goes with --apply"));
     return parsed;
 }
 
@@ -251,6 +258,25 @@ QJsonValue applyStatus(OrderApplyResult::Status status)
     return QStringLiteral("skipped");
 }
 
+// What became of the order's sale document: null without one (or posted), "current",
+// "outOfDate", "refreshed" or "notRefreshed".
+QJsonValue saleStatus(OrderApplyResult::Sale sale)
+{
+    switch (sale) {
+    case OrderApplyResult::SaleCurrent:
+        return QStringLiteral("current");
+    case OrderApplyResult::SaleOutOfDate:
+        return QStringLiteral("outOfDate");
+    case OrderApplyResult::SaleRefreshed:
+        return QStringLiteral("refreshed");
+    case OrderApplyResult::SaleNotRefreshed:
+        return QStringLiteral("notRefreshed");
+    case OrderApplyResult::SaleNone:
+        break;
+    }
+    return QJsonValue();
+}
+
 QByteArray renderJson(const ApplyReport &report)
 {
     QJsonArray orders;
@@ -263,6 +289,8 @@ QByteArray renderJson(const ApplyReport &report)
             {QStringLiteral("messages"), QJsonArray::fromStringList(o.messages)},
             {QStringLiteral("totalBefore"), o.totalBefore},
             {QStringLiteral("totalAfter"), o.totalAfter},
+            {QStringLiteral("saleDocument"), saleStatus(o.sale)},
+            {QStringLiteral("saleNote"), o.saleNote.isEmpty() ? QJsonValue() : QJsonValue(o.saleNote)},
         });
     return QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}})
         .toJson(QJsonDocument::Indented);
@@ -296,8 +324,10 @@ int runOrderPreviewProduct(const QString &database, qint64 user, const QStringLi
             if (!found)
                 return cli::failure("order",
                                     QStringLiteral("изделие %1 не найдено").arg(args->product));
+            preview.setRefreshSaleDocuments(args->refreshSale);
             const ApplyReport report = preview.apply(scope, *args->apply);
-            allDone = report.allRecalculated();
+            allDone = report.allRecalculated()
+                      && !(args->refreshSale && !report.saleOutOfDate().isEmpty());
             text = args->json ? renderJson(report) : (report.text() + QLatin1Char('\n')).toUtf8();
         }
     } catch (const DbError &e) {

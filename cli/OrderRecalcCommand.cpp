@@ -3,6 +3,7 @@
 
 #include "OrderCommand.h"
 
+#include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "order/LineExplanationText.h"
 #include "order/OrderDocument.h"
@@ -27,6 +28,7 @@ struct LineArgs
 {
     qint64 order = 0;
     std::optional<qint64> line;
+    bool refreshSale = false; // recalc: rewrite a sale document the recalculation outdated
 };
 
 // ORDER_ID [--line LINE_ID] [--decimal-separator SEP]; the separator is forced at once.
@@ -41,6 +43,10 @@ std::optional<LineArgs> parseLineArgs(const QString &verb, QStringList args, int
     };
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
+        if (verb == QLatin1String("recalc") && a == QLatin1String("--refresh-sale")) {
+            parsed.refreshSale = true;
+            continue;
+        }
         if (a == QLatin1String("--line") || a == QLatin1String("--decimal-separator")) {
             if (args.isEmpty()) {
                 *exitCode = orderUsageError(QStringLiteral("%1 needs a value").arg(a));
@@ -133,24 +139,25 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
     CollectingPrompter prompter;
     QString refused;
     bool interrupted = false;
+    QStringList saleNotes;
+    bool saleFailed = false;
+    QString saleLabel;
     try {
         auto db = openOrderDatabase(database);
-        DataServices services(*db, user);
+        // The user the host would hand over: the default warehouse of a refreshed sale document
+        // is that user's.
+        const qint64 userId = loadHostUser(*db, user).UserID;
+        DataServices services(*db, userId);
         InterruptGuard interrupt;
-        OrderDocument doc(services, prompter, orderSettings(user));
+        OrderDocument doc(services, prompter, orderSettings(userId));
         doc.LoadDocZakaz(args->order);
         if (!doc.loaded())
             return failure(notFound(args->order, prompter));
         if (doc.ReadOnlyDoc()) {
             // The document took no lock: nothing of the order is written.
-            const QString why = doc.DocRealProved()
-                                    ? QStringLiteral("его документ расхода проведен")
-                                : doc.DocRealLocked()
-                                    ? QStringLiteral("его документ расхода открыт в другом окне")
-                                    : QStringLiteral("он открыт в другом окне");
             return failure(QStringLiteral("заказ %1 только для чтения (%2): ничего не пересчитано")
                                .arg(args->order)
-                               .arg(why));
+                               .arg(doc.readOnlyReason()));
         }
         if (args->line) {
             const int row = doc.lines().rowOfId(*args->line);
@@ -176,6 +183,27 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
             });
             doc.recalcAll();
         }
+        // The sale document follows the lines only when asked to; otherwise it is reported.
+        const std::optional<bool> outOfDate
+            = refused.isEmpty() && !interrupted ? doc.saleDocumentOutOfDate() : std::nullopt;
+        if (outOfDate && *outOfDate) {
+            if (!args->refreshSale) {
+                saleNotes << QStringLiteral("документ расхода заказа %1 устарел: обновите его "
+                                            "командой vorlan order sale %1 (или пересчитайте с "
+                                            "--refresh-sale)")
+                                 .arg(args->order);
+            } else {
+                const QStringList shown = prompter.shown, infos = prompter.infos;
+                prompter.shown.clear();
+                const bool written = doc.btnDocRealRefreshClick() != ChangedNothing;
+                saleNotes = prompter.shown;
+                saleFailed = !written || !saleNotes.isEmpty();
+                prompter.shown = shown;
+                prompter.infos = infos;
+                if (!saleFailed)
+                    saleLabel = doc.header().docRealLabel;
+            }
+        }
     } catch (const DbError &e) {
         return failure(e.message());
     }
@@ -187,7 +215,13 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
         return failure(refused);
     if (interrupted)
         return failure(QStringLiteral("пересчет прерван: ничего не записано"));
-    return prompter.errors.isEmpty() ? 0 : 1;
+    for (const QString &m : saleNotes)
+        orderWarning(ConsolePrompter::plainLines(m));
+    if (!saleLabel.isEmpty()) {
+        std::printf("%s\n", saleLabel.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    return prompter.errors.isEmpty() && !saleFailed ? 0 : 1;
 }
 
 int runOrderExplain(const QString &database, qint64 user, const QStringList &argsIn)

@@ -235,6 +235,9 @@ int runOrder(const QString &database, qint64 userId, QStringList args)
             doc.LoadDocZakaz(*id);
             if (!doc.loaded())
                 return failure(QStringLiteral("заказ %1 не найден").arg(*id));
+            if (const OrderVerdict rule = orderrules::canPrint(doc.facts()); !rule)
+                return failure(
+                    QStringLiteral("заказ %1: печать недоступна: %2").arg(*id).arg(rule.refusal));
             OrderPrintout printout(doc, s.context());
             data = materials ? printout.materialList() : printout.orderForm();
         }

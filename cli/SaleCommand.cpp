@@ -189,15 +189,10 @@ int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn
             return 1;
         }
         if (doc.ReadOnlyDoc()) {
-            const QString why = doc.DocRealProved()
-                                    ? QStringLiteral("его документ расхода проведен")
-                                : doc.DocRealLocked()
-                                    ? QStringLiteral("его документ расхода открыт в другом окне")
-                                    : QStringLiteral("он открыт в другом окне");
             orderWarning(QStringLiteral("заказ %1 только для чтения (%2): документ расхода не "
                                         "записан")
                              .arg(*orderId)
-                             .arg(why));
+                             .arg(doc.readOnlyReason()));
             return 1;
         }
         // What loading showed (a cash desk that is gone) is only a warning here.

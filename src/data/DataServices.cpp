@@ -496,4 +496,17 @@ QString CompareOpText(int code)
     }
 }
 
+qint64 DataServices::ProposedStornoService()
+{
+    Query q = m_db.query(QStringLiteral("SELECT ID, name FROM tTovar WHERE vid_nom=1 ORDER BY ID;"));
+    q.exec();
+    qint64 found = 0;
+    while (!found && q.next()) {
+        if (q.toText(1).trimmed().startsWith(QStringLiteral("сторн"), Qt::CaseInsensitive))
+            found = q.toInt(0);
+    }
+    q.finish();
+    return found;
+}
+
 } // namespace vorlan

@@ -82,6 +82,9 @@ public:
 
     void LogUserAction(int action, qint64 intCode, const QString &text, const QString &strCode);
     DefaultElement GetDefaultElement(qint64 user, int element);
+    // The storno service a desk without one is offered: the first service (vid_nom 1) whose
+    // name begins with "Сторн" in any letter case; 0 when there is none.
+    qint64 ProposedStornoService();
 
 private:
     qint64 maxPlusOne(const QString &table, const QString &column,

@@ -1,4 +1,5 @@
 #include "JobTickets.h"
+#include "OrderRules.h"
 
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
@@ -113,18 +114,29 @@ JobTicketOrder JobTickets::read(Connection &db, qint64 orderId)
     {
         Query q = db.query(
             QStringLiteral("SELECT T1.numdoc, T1.dt_doc, (SELECT K.name FROM tKontra K WHERE "
-                           "K.ID=T1.id_kontra) FROM t_PIn1GzDocZakaz T1 WHERE T1.ID=:pID;"));
+                           "K.ID=T1.id_kontra), T1.auto_calc FROM t_PIn1GzDocZakaz T1 WHERE "
+                           "T1.ID=:pID;"));
         q.bindAll(params);
         q.exec();
         const bool found = q.next();
+        bool calculationOff = false;
         if (found) {
             order.numDoc = QString::number(q.toInt(0));
             order.date = q.toDateTime(1).date();
             order.customer = q.isNull(2) ? QString() : q.toText(2);
+            calculationOff = q.toInt(3) == 1;
         }
         q.finish();
         if (!found)
             throw ReportRefused(QStringLiteral("Заказ %1 не найден").arg(orderId));
+        // The rule of the order window: no printing while the calculation is switched off.
+        OrderFacts facts;
+        facts.exists = facts.saved = true;
+        facts.calculationOff = calculationOff;
+        facts.lineCount = 1; // the lines are counted below
+        if (const OrderVerdict rule = orderrules::canPrintTickets(facts); !rule)
+            throw ReportRefused(QStringLiteral("Заказ № %1: ярлыки не печатаются: %2.")
+                                    .arg(order.numDoc, rule.refusal));
     }
     {
         Query q = db.query(QStringLiteral("SELECT T1.ID, ") + QLatin1String(kLineName)

@@ -5,6 +5,11 @@
 
 namespace vorlan {
 
+namespace {
+// The order's own action code: its saves and its recalculations.
+constexpr int kActionRecalculated = 350;
+} // namespace
+
 void OrderDocument::CalcMaterialSelectStr()
 {
     if (m_header.autoCalc || currentLineId() < 1)
@@ -23,9 +28,9 @@ void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, boo
     // A line is rebuilt whole or not at all. A value it cannot take leaves it as it was (the
     // calculation writes nothing then); a database failure ends the command that runs it, or
     // this transaction when it runs on its own.
-    std::optional<Transaction> tx;
+    std::optional<OrderWrite> tx;
     if (m_db.transactionDepth() == 0)
-        tx.emplace(m_db);
+        tx.emplace(*this);
     const LineCalcOutcome outcome = LineCalculation(m_services, explanation).run(input);
     if (tx)
         tx->commit();
@@ -70,7 +75,12 @@ OrderChanges OrderDocument::btnCalcZakazClick()
     if (!m_prompter.confirm(QStringLiteral("Пересчитать всю таблицу изделий?"))
         || m_lines.isEmpty())
         return ChangedNothing;
-    return recalcAll();
+    OrderChanges changes = recalcAll();
+    // The sale document was written from the lines as they were: the user says whether it
+    // follows them now.
+    if (changes != ChangedNothing)
+        changes |= refreshOutOfDateSaleDocument();
+    return changes;
 }
 
 OrderChanges OrderDocument::recalcAll()
@@ -82,7 +92,7 @@ OrderChanges OrderDocument::recalcAll()
     bool cancelled = false;
     {
         // One command: another desk sees the order before or after, never half recalculated.
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         const int total = m_lines.count();
         for (int row = 0; row < total; ++row) {
             if (m_progress && !m_progress(row, total)) {
@@ -101,6 +111,13 @@ OrderChanges OrderDocument::recalcAll()
         if (!cancelled) {
             if (m_progress)
                 m_progress(total, total);
+            // Prices changed by a recalculation are on record, as a save of the order is.
+            m_services.LogUserAction(
+                kActionRecalculated, m_storedNumber,
+                QStringLiteral("Документ Заказ Продукции №%1 от %2 пересчитан")
+                    .arg(m_storedNumber)
+                    .arg(m_header.dtDoc.date().toString(QStringLiteral("dd.MM.yyyy"))),
+                QString());
             tx.commit();
         }
     }
@@ -123,7 +140,7 @@ OrderChanges OrderDocument::recalcLine(qint64 line)
         return ChangedNothing;
     const OrderChanges moved = setCurrentLine(row);
     return moved | calcCommand([&] {
-               Transaction tx(m_db);
+               OrderWrite tx(*this);
                CalcMaterialSelectStr();
                tx.commit();
                return afterLineChange(ChangedMaterials | ChangedTotals);

@@ -1,6 +1,8 @@
 #include "order/OrderDocument.h"
 
 #include "context/ModuleContext.h"
+#include "order/OrderTotals.h"
+#include "platform/Money.h"
 #include "platform/NumberFormat.h"
 
 #include <QLocale>
@@ -22,6 +24,17 @@ constexpr int kProjectSelection = 3;
 QString shortDate(const QDate &date)
 {
     return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// A discount is a share of the order: from nothing to all of it.
+bool discountInRange(double percent)
+{
+    return percent >= 0 && percent <= 100;
+}
+
+QString discountOutOfRange(const QString &text)
+{
+    return QStringLiteral("Скидка должна быть от 0 до 100 %, а не %1.").arg(text.trimmed());
 }
 
 } // namespace
@@ -169,6 +182,7 @@ void OrderDocument::loadExisting(qint64 id)
     }
     OrderHeader &h = m_header;
     h.numDoc = QString::number(q.toInt(QStringLiteral("numdoc")));
+    m_storedNumber = q.toInt(QStringLiteral("numdoc"));
     h.dtDoc = q.toDateTime(QStringLiteral("dt_doc"));
     h.state = int(q.toInt(QStringLiteral("fl_state")));
     h.idKontra = q.toInt(QStringLiteral("id_kontra"));
@@ -246,6 +260,8 @@ void OrderDocument::loadExisting(qint64 id)
 void OrderDocument::SetDocSaved(bool saved)
 {
     m_docSaved = saved;
+    if (saved)
+        m_headerEdited = false;
     if (m_readOnly)
         m_caption = kCaptionReadOnly;
     else
@@ -258,10 +274,69 @@ void OrderDocument::SetReadOnlyMode(bool readOnly)
     m_caption = readOnly ? kCaptionReadOnly : kCaptionSaved;
 }
 
+OrderFacts OrderDocument::facts() const
+{
+    OrderFacts f;
+    f.exists = m_loaded;
+    f.saved = m_idDoc > 0;
+    f.readOnly = m_readOnly;
+    f.readOnlyWhy = readOnlyReason();
+    f.calculationOff = m_header.autoCalc;
+    f.lineCount = int(m_lines.count());
+    return f;
+}
+
+QString OrderDocument::readOnlyReason() const
+{
+    return m_readOnly ? orderrules::readOnlyReason(m_docRealProved, m_docRealLocked) : QString();
+}
+
+OrderDocument::OrderWrite::OrderWrite(OrderDocument &doc)
+    : m_doc(doc)
+    , m_tx(doc.m_db)
+{
+    if (m_doc.m_writeDepth == 0)
+        m_doc.refuseIfPostedNow();
+    ++m_doc.m_writeDepth;
+}
+
+OrderDocument::OrderWrite::~OrderWrite()
+{
+    --m_doc.m_writeDepth;
+}
+
+void OrderDocument::OrderWrite::commit()
+{
+    // The stored total follows the stored lines in the same transaction; the window's own
+    // total (with a discount not yet saved) is the save's to write.
+    if (m_doc.m_writeDepth == 1 && m_doc.m_idDoc > 0)
+        storeOrderTotal(m_doc.m_db, m_doc.m_idDoc);
+    m_tx.commit();
+}
+
+void OrderDocument::refuseIfPostedNow()
+{
+    if (m_header.idDocReal < 1)
+        return;
+    Query q = m_db.query(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
+    q.exec();
+    const bool posted = q.next() && !q.isNull(0) && q.toInt(0) != 0;
+    q.finish();
+    if (!posted)
+        return;
+    // Posted by the host since the order was loaded: the order is read-only from now on.
+    m_docRealProved = true;
+    SetReadOnlyMode(true);
+    throw OrderRefused(QStringLiteral("Заказ открыт только для чтения: %1. Ничего не записано.")
+                           .arg(readOnlyReason()));
+}
+
 bool OrderDocument::changeHeader()
 {
     if (!editable())
         return false;
+    m_headerEdited = true;
     SetDocSaved(false);
     return true;
 }
@@ -361,6 +436,13 @@ bool OrderDocument::btnAddProectClick()
 
 bool OrderDocument::setSkidka(const QString &text)
 {
+    if (!editable())
+        return false;
+    double percent = 0;
+    if (NumberFormat::parseNumber(text, &percent) && !discountInRange(percent)) {
+        m_prompter.info(discountOutOfRange(text));
+        return false;
+    }
     if (!changeHeader())
         return false;
     m_header.skidka = text;
@@ -380,30 +462,17 @@ bool OrderDocument::setModeSkd(bool checked)
 double OrderDocument::totalAfterDiscount(double lines, double installation, double discountPercent,
                                          bool installationOutsideDiscount)
 {
-    const double base = installationOutsideDiscount ? lines : lines + installation;
-    const double discount = RoundTo(base * discountPercent / 100, 0);
-    return RoundTo(lines + installation - discount, -2);
+    return orderTotalAfterDiscount(lines, installation, discountPercent,
+                                   installationOutsideDiscount);
 }
 
 double OrderDocument::ReCalcSummaDoc()
 {
-    double lines = 0;
-    double installation = 0;
-    if (m_idDoc > 0) {
-        Query q = m_db.query(QStringLiteral("SELECT SUM(summa), SUM(kolvo*cena_ustanov) FROM "
-                                            "t_PIn1GzZakTpro WHERE id_doc=:pID;"));
-        q.bindInt(QStringLiteral(":pID"), m_idDoc);
-        q.exec();
-        if (q.next()) {
-            lines = q.toDouble(0);
-            installation = q.toDouble(1);
-        }
-        q.finish();
-    }
+    const OrderLineSums sums = orderLineSums(m_db, m_idDoc);
     double discount = 0;
     if (!NumberFormat::parseNumber(m_header.skidka, &discount))
         discount = 0;
-    m_summaDoc = totalAfterDiscount(lines, installation, discount, m_header.modeSkd);
+    m_summaDoc = totalAfterDiscount(sums.lines, sums.installation, discount, m_header.modeSkd);
     return m_summaDoc;
 }
 
@@ -457,16 +526,10 @@ OrderDocument::SaveOutcome OrderDocument::btnSaveClick()
 namespace {
 
 // The values of the header's statements, converted before any statement runs.
-struct HeaderValues
-{
-    qint64 numDoc = 0;
-    double skidka = 0;
-};
-
-std::optional<HeaderValues> convertHeader(const OrderHeader &h, bool numberNeeded,
+std::optional<OrderHeaderValues> convertHeader(const OrderHeader &h, bool numberNeeded,
                                           Prompter &prompter)
 {
-    HeaderValues v;
+    OrderHeaderValues v;
     if (numberNeeded) {
         bool ok = false;
         v.numDoc = h.numDoc.trimmed().toLongLong(&ok);
@@ -479,10 +542,14 @@ std::optional<HeaderValues> convertHeader(const OrderHeader &h, bool numberNeede
         prompter.info(QStringLiteral("\"%1\" - неверное число").arg(h.skidka));
         return std::nullopt;
     }
+    if (!discountInRange(v.skidka)) {
+        prompter.info(discountOutOfRange(h.skidka));
+        return std::nullopt;
+    }
     return v;
 }
 
-SqlParams headerParams(const OrderHeader &h, const HeaderValues &v, double summaDoc, qint64 userId,
+SqlParams headerParams(const OrderHeader &h, const OrderHeaderValues &v, double summaDoc, qint64 userId,
                        const QDateTime &dtDoc)
 {
     return {
@@ -507,59 +574,103 @@ SqlParams headerParams(const OrderHeader &h, const HeaderValues &v, double summa
 
 } // namespace
 
+std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
+{
+    ReCalcSummaDoc();
+    std::optional<OrderHeaderValues> values = convertHeader(m_header, true, m_prompter);
+    if (!values)
+        return std::nullopt;
+    // A number that another order already has is kept only when the user says so.
+    if (values->numDoc != m_storedNumber) {
+        Query q = m_db.query(QStringLiteral("SELECT dt_doc FROM t_PIn1GzDocZakaz WHERE "
+                                            "((numdoc=:pNum) AND (ID<>:pID)) ORDER BY dt_doc;"));
+        q.bindInt(QStringLiteral(":pNum"), values->numDoc).bindInt(QStringLiteral(":pID"), m_idDoc);
+        q.exec();
+        const bool used = q.next();
+        const QDate other = used ? q.toDateTime(0).date() : QDate();
+        q.finish();
+        if (used
+            && !m_prompter.confirm(QStringLiteral("Номер %1 уже есть у заказа от %2.\rСохранить "
+                                                  "заказ с тем же номером?")
+                                       .arg(values->numDoc)
+                                       .arg(shortDate(other))))
+            return std::nullopt;
+    }
+    return values;
+}
+
+void OrderDocument::writeExistingHeader(const OrderHeaderValues &values)
+{
+    Query q = m_db.query(QStringLiteral(
+        "UPDATE t_PIn1GzDocZakaz SET numdoc=:pNumdoc, dt_doc=:pDt_doc, summadoc=:pSummadoc, "
+        "id_kontra=:pID_KA, id_proect=:pID_Proect, koment=:pKoment, id_user=:pID_User, "
+        "fl_state=:pStateDoc, id_typeCena=:pID_TypeCena, id_DocReal=:pID_DocReal, "
+        "SumOplata=:pSOplat, id_kassa=:pKassaID, id_usl_storn=:pUslStornID, "
+        "skidka=:pSkidka, pometka=:pPometka, ModeCalcSkd=:pModeSkd, auto_calc=:pAuto_calc "
+        "WHERE ID=:pID;"));
+    q.bindAll(headerParams(m_header, values, m_summaDoc, m_settings.userId, m_header.dtDoc));
+    q.bindInt(QStringLiteral(":pNumdoc"), values.numDoc);
+    q.bindInt(QStringLiteral(":pID"), m_idDoc);
+    q.exec();
+    q.finish();
+    m_services.LogUserAction(kActionSaved, values.numDoc,
+                             QStringLiteral("Документ Заказ Продукции №")
+                                 + QString::number(values.numDoc) + QStringLiteral(" от ")
+                                 + shortDate(m_header.dtDoc.date()) + QStringLiteral(" сохранен"),
+                             QString());
+    syncPaymentHistory(m_idDoc);
+}
+
+void OrderDocument::headerWritten(const OrderHeaderValues &values)
+{
+    m_storedNumber = values.numDoc;
+    SetDocSaved(true);
+}
+
 OrderDocument::SaveOutcome OrderDocument::saveExisting()
 {
-    const std::optional<HeaderValues> values = convertHeader(m_header, true, m_prompter);
+    const std::optional<OrderHeaderValues> values = prepareExistingHeader();
     if (!values)
         return SaveOutcome::NotSaved;
     // The questions come before the transaction: no desk waits on a message box.
     qint64 warehouse = 0;
     if (m_header.idDocReal > 0 && !m_docSaved && !m_docRealProved
-        && m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ")))
-        warehouse = saleWarehouse();
-    bool created = false;
-    qint64 saleNumber = 0, saleId = 0;
-    QDateTime saleDate;
+        && m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ"))) {
+        // A document that could not balance is left as it is, and the user is told so.
+        const QString refusal = saleDocumentRefusal();
+        if (!refusal.isEmpty())
+            m_prompter.info(refusal);
+        else
+            warehouse = saleWarehouse();
+    }
+    SaleWrite sale;
     try {
         Transaction tx(m_db);
-        Query q = m_db.query(QStringLiteral(
-            "UPDATE t_PIn1GzDocZakaz SET numdoc=:pNumdoc, dt_doc=:pDt_doc, summadoc=:pSummadoc, "
-            "id_kontra=:pID_KA, id_proect=:pID_Proect, koment=:pKoment, id_user=:pID_User, "
-            "fl_state=:pStateDoc, id_typeCena=:pID_TypeCena, id_DocReal=:pID_DocReal, "
-            "SumOplata=:pSOplat, id_kassa=:pKassaID, id_usl_storn=:pUslStornID, "
-            "skidka=:pSkidka, pometka=:pPometka, ModeCalcSkd=:pModeSkd, auto_calc=:pAuto_calc "
-            "WHERE ID=:pID;"));
-        q.bindAll(headerParams(m_header, *values, m_summaDoc, m_settings.userId, m_header.dtDoc));
-        q.bindInt(QStringLiteral(":pNumdoc"), values->numDoc);
-        q.bindInt(QStringLiteral(":pID"), m_idDoc);
-        q.exec();
-        q.finish();
-        m_services.LogUserAction(kActionSaved, values->numDoc,
-                                 QStringLiteral("Документ Заказ Продукции №")
-                                     + QString::number(values->numDoc) + QStringLiteral(" от ")
-                                     + shortDate(m_header.dtDoc.date())
-                                     + QStringLiteral(" сохранен"),
-                                 QString());
         if (warehouse > 0)
-            writeSaleDocument(warehouse, &saleId, &created, &saleNumber, &saleDate);
-        syncPaymentHistory(m_idDoc);
+            refuseIfPostedNow();
+        writeExistingHeader(*values);
+        if (warehouse > 0)
+            writeSaleDocument(warehouse, &sale);
         tx.commit();
+    } catch (const OrderRefused &e) {
+        m_prompter.info(e.message());
+        return SaveOutcome::NotSaved;
     } catch (const DbError &e) {
         m_prompter.info(kSaveFailed + QStringLiteral("\r") + QString::fromUtf8(e.what()));
         return SaveOutcome::NotSaved;
     }
-    if (created)
-        adoptSaleDocument(saleId, saleNumber, saleDate);
-    SetDocSaved(true);
+    if (sale.created)
+        adoptSaleDocument(sale);
+    headerWritten(*values);
     return SaveOutcome::SavedClose;
 }
 
 OrderDocument::SaveOutcome OrderDocument::saveNew()
 {
-    const std::optional<HeaderValues> converted = convertHeader(m_header, false, m_prompter);
+    const std::optional<OrderHeaderValues> converted = convertHeader(m_header, false, m_prompter);
     if (!converted)
         return SaveOutcome::NotSaved;
-    HeaderValues values = *converted;
+    OrderHeaderValues values = *converted;
 
     // Dated today: the current time of day; any other day: 23:59:00 of that day.
     const QDate date = m_header.dtDoc.date();
@@ -599,6 +710,7 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
     }
 
     m_idDoc = newId;
+    m_storedNumber = values.numDoc;
     m_header.numDoc = QString::number(values.numDoc);
     m_header.dtDoc = dtDoc;
     // Nobody else knows the new ID yet, so the lock is free.
@@ -614,10 +726,9 @@ bool OrderDocument::FormCloseQuery()
         return true;
     if (!m_prompter.confirm(QStringLiteral("Сохранить документ?")))
         return true;
+    // A save that failed has said why; the window stays open with what the user typed.
     btnSaveClick();
-    if (!m_docSaved)
-        m_prompter.info(kSaveFailed);
-    return true;
+    return m_docSaved;
 }
 
 void OrderDocument::FormDestroy()

@@ -2,6 +2,7 @@
 
 #include "data/DataServices.h"
 #include "order/LineCalculation.h"
+#include "order/OrderRules.h"
 #include "platform/Prompter.h"
 #include "products/Restrictions.h"
 
@@ -127,6 +128,33 @@ struct RestrictionDecision
     QStringList confirmed;
 };
 
+// A row of the sale document as the order gives it: one per goods item and price (materials,
+// then installation services), the storno row last; money in kopecks.
+struct SaleDocumentRow
+{
+    qint64 goodsId = 0;
+    double quantity = 0;
+    qint64 priceKopecks = 0;
+    qint64 sumKopecks = 0;
+};
+
+// The sale document the order gives now: its rows, the value of its goods and services, the
+// order total it balances to and its own total (the order's with a storno row, else the goods').
+struct SaleDocumentPlan
+{
+    QList<SaleDocumentRow> rows;
+    qint64 goodsKopecks = 0;
+    qint64 orderKopecks = 0;
+    qint64 totalKopecks = 0;
+};
+
+// The header values the save writes, converted (and asked about) before any statement runs.
+struct OrderHeaderValues
+{
+    qint64 numDoc = 0;
+    double skidka = 0;
+};
+
 // The order document behind the order window: a new order or one loaded from
 // t_PIn1GzDocZakaz, its header held until the save, its record locks, its totals. Every
 // command a window forwards is a method here; messages go to the Prompter.
@@ -157,6 +185,10 @@ public:
     bool linesEnabled() const { return m_idDoc > 0; }
     // The commands that change the order are open; a window enables its controls by it.
     bool editable() const { return m_loaded && !m_readOnly; }
+    // What the rules of the window (orderrules::canWriteSaleDocument, canPrint, ...) look at.
+    OrderFacts facts() const;
+    // Why the order opened read-only ("его документ расхода проведен", ...); empty otherwise.
+    QString readOnlyReason() const;
 
     // Header commands. Each marks the order unsaved; a read-only document refuses them and
     // returns false.
@@ -303,8 +335,22 @@ public:
     // "Расход": writes or rewrites the host's sale document from the material rows and the
     // installation services, balanced to the order total with the storno service; one
     // transaction. Refused while read-only or posted; needs the user's default warehouse.
+    // Header edits not yet saved are saved with it in the same transaction (after "Сохранить
+    // документ?"), or nothing is written. Refused with its reason (shown) when the rules
+    // forbid it (orderrules::canWriteSaleDocument), or when the document would not balance to
+    // the order total for want of a storno service.
     OrderChanges btnDocRealRefreshClick();
     static QString saleDocumentLabel(qint64 number, const QDate &date);
+    // Why "Расход" would write nothing now (the message it shows); empty when it may.
+    QString saleDocumentRefusal();
+    // The sale document the order's stored lines give now.
+    SaleDocumentPlan saleDocumentPlan();
+    // Whether the linked sale document differs from what the order gives now; nothing when the
+    // order has no sale document, or its document is posted (it is the host's then).
+    std::optional<bool> saleDocumentOutOfDate();
+    // After a recalculation: a linked sale document that is out of date is refreshed when the
+    // user says so ("Обновить связанный документ?").
+    OrderChanges refreshOutOfDateSaleDocument();
     OrderChanges cbOplataClick(bool checked); // checked: paid in full
     OrderChanges setSumOplata(double amount); // sOpl
     OrderChanges stKassaDblClick();           // the cash desk picker
@@ -363,6 +409,29 @@ public:
     void RefReshTablMaterial();
 
 private:
+    // A command that writes the order's lines, materials or their prices: one transaction that
+    // first reads again whether the sale document was posted since the order was loaded (the
+    // command is then refused with the read-only reason and nothing is written) and, when the
+    // outermost such command commits, stores the order total the lines now give (with the
+    // stored header's discount).
+    class OrderWrite
+    {
+    public:
+        explicit OrderWrite(OrderDocument &doc);
+        ~OrderWrite();
+        OrderWrite(const OrderWrite &) = delete;
+        OrderWrite &operator=(const OrderWrite &) = delete;
+        void commit();
+
+    private:
+        OrderDocument &m_doc;
+        Transaction m_tx;
+    };
+    friend class OrderWrite;
+    // Inside a writing transaction: refuses (OrderRefused) when the sale document is posted
+    // now, and turns the document read-only.
+    void refuseIfPostedNow();
+
     void SetDocSaved(bool saved);
     void SetReadOnlyMode(bool readOnly);
     bool changeHeader();
@@ -384,10 +453,21 @@ private:
     // totals false: the order total is left to the caller (a command that calculates many).
     void calculateLine(qint64 line, LineExplanation *explanation, bool totals = true);
     OrderChanges recalcAfterCondition();
+    // The save of an existing order in three steps: the values and the questions (nothing
+    // written), the statements inside the caller's transaction, the state after the commit.
+    std::optional<OrderHeaderValues> prepareExistingHeader();
+    void writeExistingHeader(const OrderHeaderValues &values);
+    void headerWritten(const OrderHeaderValues &values);
+    struct SaleWrite
+    {
+        qint64 docId = 0;
+        bool created = false;
+        qint64 number = 0;
+        QDateTime when;
+    };
     qint64 saleWarehouse();
-    void writeSaleDocument(qint64 warehouseId, qint64 *docId, bool *created, qint64 *number,
-                           QDateTime *when);
-    void adoptSaleDocument(qint64 docId, qint64 number, const QDateTime &when);
+    void writeSaleDocument(qint64 warehouseId, SaleWrite *out);
+    void adoptSaleDocument(const SaleWrite &sale);
     void syncPaymentHistory(qint64 orderId);
     void LoadDopUslOne();
     void LoadDopUslTwo();
@@ -410,10 +490,12 @@ private:
     OrderSettings m_settings;
 
     qint64 m_idDoc = -1;
+    qint64 m_storedNumber = 0; // the number the order has in the database
     OrderHeader m_header;
     double m_summaDoc = 0;
     bool m_loaded = false;
     bool m_docSaved = false;
+    bool m_headerEdited = false; // a header field changed since the load or the save
     bool m_readOnly = false;
     bool m_docRealProved = false;
     bool m_docRealLocked = false;
@@ -442,10 +524,20 @@ private:
     QHash<qint64, LineRestrictionCheck> m_lineChecks;
     QString m_caption = QStringLiteral("Документ: ЗАКАЗ");
 
+    int m_writeDepth = 0; // OrderWrite commands open
+
     // The locks this document took, released exactly so.
     qint64 m_orderLockId = 0;
     qint64 m_docRealLockId = 0;
     bool m_destroyed = false;
+};
+
+// A command refused because the order may not be written (its sale document was posted since
+// it was loaded): nothing was written.
+class OrderRefused : public DbError
+{
+public:
+    using DbError::DbError;
 };
 
 // The order's state as the window names it: "Проект", "В работе", "Готово".

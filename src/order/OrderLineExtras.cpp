@@ -1,6 +1,7 @@
 // What surrounds an order line: its replacement table, its installation service, the values of
 // its conditions; and the order's storno service and price type.
 #include "order/OrderDocument.h"
+#include "platform/Money.h"
 #include "order/OrderSql.h"
 
 #include "context/ModuleContext.h"
@@ -60,7 +61,7 @@ OrderChanges OrderDocument::addReplacement(qint64 goodsId)
         return ChangedNothing;
     // A new row drops the material until the actual one is chosen.
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         execBound(m_db,
                   QStringLiteral("INSERT INTO t_PIn1GzZakTZ (id_doc, id_Str_Doc_Prod, id_mat_old, "
                                  "id_mat_new) VALUES (:pDoc, :pLine, :pOld, 0);"),
@@ -90,7 +91,7 @@ OrderChanges OrderDocument::setReplacementMaterial(bool calculated, qint64 goods
         return ChangedNothing;
     const qint64 row = m_tz.id(m_tzRow);
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         execBound(m_db,
                   calculated
                       ? QStringLiteral("UPDATE t_PIn1GzZakTZ SET id_mat_old=:pG WHERE ID=:pID;")
@@ -112,7 +113,7 @@ OrderChanges OrderDocument::btnDelTZClick()
     // A complete row first loses its actual material (the material is then dropped); a row
     // without one goes.
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         execBound(m_db,
                   hasActual ? QStringLiteral("UPDATE t_PIn1GzZakTZ SET id_mat_new=0 WHERE ID=:pID;")
                             : QStringLiteral("DELETE FROM t_PIn1GzZakTZ WHERE ID=:pID;"),
@@ -162,11 +163,13 @@ OrderChanges OrderDocument::setInstallation(qint64 serviceId)
         return ChangedNothing;
     // The price is fixed when the service is chosen.
     const double price = m_services.GetPrice(serviceId, m_header.idTypeCena, m_header.dtDoc);
+    OrderWrite tx(*this);
     execBound(
         m_db,
         QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=:pU, cena_ustanov=:pCenaUst "
                        "WHERE ID=:pID;"),
         {id(":pU", serviceId), {QStringLiteral(":pCenaUst"), price}, id(":pID", currentLineId())});
+    tx.commit();
     return afterLineChange(ChangedHeader | ChangedTotals | ChangedLineExtras);
 }
 
@@ -175,10 +178,12 @@ OrderChanges OrderDocument::btnDelUstClick()
     // Without lines there is no line to take the service from.
     if (!linesCommandOpen())
         return ChangedNothing;
+    OrderWrite tx(*this);
     execBound(m_db,
               QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=0, cena_ustanov=0 WHERE "
                              "ID=:pID;"),
               {id(":pID", currentLineId())});
+    tx.commit();
     return afterLineChange(ChangedHeader | ChangedTotals | ChangedLineExtras);
 }
 
@@ -203,6 +208,7 @@ OrderChanges OrderDocument::setStorno(qint64 goodsId, const QString &name)
     if (m_settings.moduleSettings)
         m_settings.moduleSettings->gIDUslStorno = goodsId;
     m_settings.gIDUslStorno = goodsId;
+    m_headerEdited = true;
     SetDocSaved(false);
     return ChangedHeader;
 }
@@ -307,7 +313,7 @@ OrderChanges OrderDocument::cbDU_ONEChange(int item)
     if (!decision)
         return ChangedNothing;
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         chooseConditionValue(m_db, line, m_duOne, item);
         const OrderChanges changes = recalcAfterCondition();
         recordOverride(line, *decision);
@@ -376,7 +382,7 @@ OrderChanges OrderDocument::cbDUTwoChange(int item)
     if (!decision)
         return ChangedNothing;
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         chooseConditionValue(m_db, line, m_duTwo, item);
         const OrderChanges changes = recalcAfterCondition();
         recordOverride(line, *decision);
@@ -426,11 +432,11 @@ OrderChanges OrderDocument::changeTypeCena(qint64 typeId, const QString &name)
                                   QStringLiteral("SELECT ID, id_tovar, cena, kolvo FROM "
                                                  "t_PIn1GzZakTmat WHERE id_doc=:pDoc ORDER BY ID;"),
                                   {id(":pDoc", m_idDoc)});
-    Transaction tx(m_db);
+    OrderWrite tx(*this);
     for (int r = 0; r < rows.count(); ++r) {
         const double price = m_services.GetPrice(
             rows.value(r, QStringLiteral("id_tovar")).toLongLong(), typeId, m_header.dtDoc);
-        if (price == rows.value(r, QStringLiteral("cena")).toDouble())
+        if (sameMoney(price, rows.value(r, QStringLiteral("cena")).toDouble()))
             continue;
         try {
             Transaction row(m_db);

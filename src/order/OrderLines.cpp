@@ -136,7 +136,7 @@ OrderChanges OrderDocument::addLine(qint64 productId)
     if (!decision)
         return ChangedNothing;
     {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         recordOverride(insert(), *decision);
         tx.commit();
     }
@@ -179,7 +179,7 @@ OrderChanges OrderDocument::btnDelProduktClick()
     const qint64 scheme = qint64(lineValue("id_schema"));
     UnmarkSchemaRecalc(line);
     {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         // The line's condition choices stay: they are keyed by the line alone and harmless.
         deleteLineRows(line, scheme);
         tx.commit();
@@ -223,7 +223,7 @@ OrderChanges OrderDocument::changeLineProduct(qint64 productId)
     if (!decision)
         return ChangedNothing;
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         change();
         const OrderChanges changes = recalcCurrentLine();
         recordOverride(line, *decision);
@@ -279,7 +279,7 @@ std::optional<CellEdit> OrderDocument::beginLineEdit(LineColumn column, OrderCha
         if (lineAuto() == 1 && !m_prompter.confirm(kAutoWarning))
             return std::nullopt;
         const OrderChanges done = calcCommand([&] {
-            Transaction tx(m_db);
+            OrderWrite tx(*this);
             // The calculation skips manual lines: the flag is cleared first.
             execBound(m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0 WHERE ID=:pID;"),
                       {id(":pID", currentLineId())});
@@ -350,7 +350,7 @@ OrderChanges OrderDocument::commitLineEdit(const QString &text)
     }
     return calcCommand([&]() -> OrderChanges {
         OrderChanges changes = ChangedHeader;
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         switch (LineColumn(m_editCol)) {
         case LineColumn::Width:
         case LineColumn::Height:
@@ -421,7 +421,7 @@ OrderChanges OrderDocument::btnAddDelSHMClick()
         return ChangedNothing;
     const qint64 line = currentLineId();
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         removeScheme(line, scheme);
         UnmarkSchemaRecalc(line);
         const OrderChanges changes = recalcCurrentLine();
@@ -436,7 +436,7 @@ OrderChanges OrderDocument::attachScheme(qint64 catalogueSchemeId)
         return ChangedNothing;
     const qint64 line = currentLineId();
     return calcCommand([&]() -> OrderChanges {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         const qint64 copy = CopyScheme(m_services, catalogueSchemeId, m_idDoc,
                                        QStringLiteral("СХЕМА по док. заказа №") + m_header.numDoc);
         if (copy < 1) {
@@ -458,7 +458,7 @@ OrderChanges OrderDocument::schemeSaved()
         return ChangedNothing;
     MarkSchemaRecalc(currentLineId());
     return calcCommand([&] {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         const OrderChanges changes = recalcCurrentLine();
         tx.commit();
         return afterLineChange(changes);

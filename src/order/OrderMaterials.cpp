@@ -134,7 +134,7 @@ OrderChanges OrderDocument::commitMaterialEdit(const QString &text)
         = m_materials.value(m_matRow, QStringLiteral("type_calc")).toInt() != kByHand
           && lineAuto() == 0;
     {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         execBound(m_db,
                   QStringLiteral("UPDATE t_PIn1GzZakTmat SET kolvo=:pKolvo, summa=:pSumma WHERE "
                                  "ID=:pID;"),
@@ -175,6 +175,7 @@ OrderChanges OrderDocument::addMaterial(qint64 goodsId)
     if (!linesCommandOpen() || goodsId < 1)
         return ChangedNothing;
     const double price = m_services.GetPrice(goodsId, m_header.idTypeCena, m_header.dtDoc);
+    OrderWrite tx(*this);
     execBound(m_db,
               QStringLiteral("INSERT INTO t_PIn1GzZakTmat (id_doc, id_tovar, id_poduct_str, "
                              "kolvo, cena, summa, type_calc) VALUES (:pID_doc, :pID_Tovar, "
@@ -185,6 +186,7 @@ OrderChanges OrderDocument::addMaterial(qint64 goodsId)
                {QStringLiteral(":p_Kolvo"), 1.0},
                {QStringLiteral(":p_Cena"), price},
                {QStringLiteral(":p_Summa"), price}});
+    tx.commit();
     // A row added by hand leaves the line automatic.
     RefReshTablMaterial();
     SetDocSaved(false);
@@ -206,7 +208,7 @@ OrderChanges OrderDocument::btnDelMatClick()
         return ChangedNothing;
     OrderChanges changes = ChangedHeader | ChangedMaterials | ChangedTotals;
     {
-        Transaction tx(m_db);
+        OrderWrite tx(*this);
         execBound(m_db,
                   QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE ((id_doc=:pDoc) AND "
                                  "(id_poduct_str=:pLine) AND (ID=:pID));"),

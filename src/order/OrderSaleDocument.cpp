@@ -2,7 +2,14 @@
 #include "order/OrderDocument.h"
 #include "order/OrderSql.h"
 
+#include "platform/Money.h"
 #include "platform/NumberFormat.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace vorlan {
 
@@ -30,6 +37,31 @@ QString shortDate(const QDate &date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// Quantities are summed as they come; the noise of the sum stays out of the host's document.
+double roundQuantity(double value)
+{
+    return RoundTo(value, -6);
+}
+
+bool sameRows(QList<SaleDocumentRow> a, QList<SaleDocumentRow> b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto order = [](const SaleDocumentRow &x, const SaleDocumentRow &y) {
+        return std::tie(x.goodsId, x.priceKopecks, x.sumKopecks, x.quantity)
+               < std::tie(y.goodsId, y.priceKopecks, y.sumKopecks, y.quantity);
+    };
+    std::sort(a.begin(), a.end(), order);
+    std::sort(b.begin(), b.end(), order);
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].goodsId != b[i].goodsId || a[i].priceKopecks != b[i].priceKopecks
+            || a[i].sumKopecks != b[i].sumKopecks
+            || std::abs(a[i].quantity - b[i].quantity) > 1e-6)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString OrderDocument::saleDocumentLabel(qint64 number, const QDate &date)
@@ -38,29 +70,165 @@ QString OrderDocument::saleDocumentLabel(qint64 number, const QDate &date)
            + QStringLiteral(" от ") + shortDate(date) + QStringLiteral(" г.");
 }
 
+SaleDocumentPlan OrderDocument::saleDocumentPlan()
+{
+    SaleDocumentPlan plan;
+    // One row per goods item and price, then one per service and price, summed in kopecks.
+    QMap<std::pair<qint64, qint64>, SaleDocumentRow> materials;
+    Query m = m_db.query(QStringLiteral(
+        "SELECT id_tovar, kolvo, cena, summa FROM t_PIn1GzZakTmat WHERE id_doc=:pDoc ORDER BY ID;"));
+    m.bindInt(QStringLiteral(":pDoc"), m_idDoc);
+    m.exec();
+    while (m.next()) {
+        const qint64 goods = m.toInt(0);
+        const qint64 price = toKopecks(m.toDouble(2));
+        SaleDocumentRow &row = materials[{goods, price}];
+        row.goodsId = goods;
+        row.priceKopecks = price;
+        row.quantity += m.toDouble(1);
+        row.sumKopecks += toKopecks(m.toDouble(3));
+    }
+    m.finish();
+    QMap<std::pair<qint64, qint64>, SaleDocumentRow> services;
+    Query u = m_db.query(QStringLiteral("SELECT id_ustanovka, kolvo, cena_ustanov FROM "
+                                        "t_PIn1GzZakTpro WHERE ((id_doc=:pDoc) AND "
+                                        "(id_ustanovka>0)) ORDER BY ID;"));
+    u.bindInt(QStringLiteral(":pDoc"), m_idDoc);
+    u.exec();
+    while (u.next()) {
+        const qint64 service = u.toInt(0);
+        const qint64 price = toKopecks(u.toDouble(2));
+        SaleDocumentRow &row = services[{service, price}];
+        row.goodsId = service;
+        row.priceKopecks = price;
+        row.quantity += u.toDouble(1);
+        row.sumKopecks += toKopecks(u.toDouble(1) * u.toDouble(2));
+    }
+    u.finish();
+    for (auto *group : {&materials, &services}) {
+        for (SaleDocumentRow row : std::as_const(*group)) {
+            row.quantity = roundQuantity(row.quantity);
+            plan.goodsKopecks += row.sumKopecks;
+            plan.rows << row;
+        }
+    }
+    ReCalcSummaDoc();
+    plan.orderKopecks = toKopecks(m_summaDoc);
+    plan.totalKopecks = plan.goodsKopecks;
+    // The storno row balances the document to the order total: negative for a discount.
+    if (m_header.idUslStorno > 0 && plan.orderKopecks != plan.goodsKopecks) {
+        const qint64 d = plan.orderKopecks - plan.goodsKopecks;
+        plan.rows << SaleDocumentRow{m_header.idUslStorno, 1, d, d};
+        plan.totalKopecks = plan.orderKopecks;
+    }
+    return plan;
+}
+
+QString OrderDocument::saleDocumentRefusal()
+{
+    if (const OrderVerdict rule = orderrules::canWriteSaleDocument(facts()); !rule)
+        return QStringLiteral("Документ расхода не записан: %1.").arg(rule.refusal);
+    const SaleDocumentPlan plan = saleDocumentPlan();
+    if (plan.totalKopecks != plan.orderKopecks)
+        return QStringLiteral("Сумма заказа %1 не равна сумме материалов и услуг %2, а услуга "
+                              "сторнирования не выбрана: документ расхода не сошелся бы с "
+                              "заказом.\rВыберите услугу сторнирования на вкладке «Список "
+                              "материалов» («Услуга сторнирования:»). Документ расхода не "
+                              "записан.")
+            .arg(formatTotal(fromKopecks(plan.orderKopecks)),
+                 formatTotal(fromKopecks(plan.goodsKopecks)));
+    return {};
+}
+
+std::optional<bool> OrderDocument::saleDocumentOutOfDate()
+{
+    if (m_header.idDocReal < 1)
+        return std::nullopt;
+    Query h = m_db.query(
+        QStringLiteral("SELECT summadoc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
+    h.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
+    h.exec();
+    if (!h.next()) {
+        h.finish();
+        return std::nullopt;
+    }
+    const qint64 stored = toKopecks(h.toDouble(0));
+    const bool posted = !h.isNull(1) && h.toInt(1) != 0;
+    h.finish();
+    if (posted)
+        return std::nullopt;
+    QList<SaleDocumentRow> rows;
+    Query r = m_db.query(
+        QStringLiteral("SELECT id_tovar, kolvo, cena, summa FROM tTabRaschod WHERE id_doc=:pID;"));
+    r.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
+    r.exec();
+    while (r.next())
+        rows << SaleDocumentRow{r.toInt(0), r.toDouble(1), toKopecks(r.toDouble(2)),
+                                toKopecks(r.toDouble(3))};
+    r.finish();
+    const SaleDocumentPlan plan = saleDocumentPlan();
+    return stored != plan.totalKopecks || !sameRows(rows, plan.rows);
+}
+
 OrderChanges OrderDocument::btnDocRealRefreshClick()
 {
-    if (!editable() || m_docRealProved)
+    const QString refusal = saleDocumentRefusal();
+    if (!refusal.isEmpty()) {
+        m_prompter.info(refusal);
         return ChangedNothing;
+    }
     const qint64 warehouse = saleWarehouse();
     if (warehouse <= 0)
         return ChangedNothing;
-    bool created = false;
-    qint64 number = 0;
-    QDateTime when;
-    qint64 docId = 0;
+    // The document is written from the order as it is stored: header edits not yet saved are
+    // saved with it, in the same transaction, or the document is not written.
+    std::optional<OrderHeaderValues> header;
+    if (m_headerEdited) {
+        if (!m_prompter.confirm(QStringLiteral("Сохранить документ?"))) {
+            m_prompter.info(QStringLiteral("Документ расхода не записан: изменения заказа не "
+                                           "сохранены."));
+            return ChangedNothing;
+        }
+        if (m_header.idKontra < 1 || m_header.idProect < 1) {
+            m_prompter.info(QStringLiteral("Не заполнены обязательные поля!"));
+            return ChangedNothing;
+        }
+        header = prepareExistingHeader();
+        if (!header)
+            return ChangedNothing;
+    }
+    SaleWrite sale;
     try {
-        // The header, its rows, the storno row and the order's link: all or nothing.
+        // The header, the document, its rows, the storno row and the order's link: all or
+        // nothing.
         Transaction tx(m_db);
-        writeSaleDocument(warehouse, &docId, &created, &number, &when);
+        refuseIfPostedNow();
+        if (header)
+            writeExistingHeader(*header);
+        writeSaleDocument(warehouse, &sale);
         tx.commit();
+    } catch (const OrderRefused &e) {
+        m_prompter.info(e.message());
+        return ChangedHeader;
     } catch (const DbError &e) {
         m_prompter.info(QStringLiteral("Ошибка при записи документа!\r") + e.message());
         return ChangedNothing;
     }
-    if (created)
-        adoptSaleDocument(docId, number, when);
+    if (sale.created)
+        adoptSaleDocument(sale);
+    if (header)
+        headerWritten(*header);
     return ChangedHeader;
+}
+
+OrderChanges OrderDocument::refreshOutOfDateSaleDocument()
+{
+    const std::optional<bool> outOfDate = saleDocumentOutOfDate();
+    if (!outOfDate || !*outOfDate)
+        return ChangedNothing;
+    if (!m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ")))
+        return ChangedNothing;
+    return btnDocRealRefreshClick();
 }
 
 qint64 OrderDocument::saleWarehouse()
@@ -74,31 +242,22 @@ qint64 OrderDocument::saleWarehouse()
     return warehouse.ID;
 }
 
-void OrderDocument::adoptSaleDocument(qint64 docId, qint64 number, const QDateTime &when)
+void OrderDocument::adoptSaleDocument(const SaleWrite &sale)
 {
-    m_header.idDocReal = docId;
-    m_header.docRealLabel = saleDocumentLabel(number, when.date());
+    m_header.idDocReal = sale.docId;
+    m_header.docRealLabel = saleDocumentLabel(sale.number, sale.when.date());
     // Nobody else knows the new document yet: the lock is free.
-    if (m_services.TryBlocking(LockDocument, DocSale, docId))
-        m_docRealLockId = docId;
+    if (m_services.TryBlocking(LockDocument, DocSale, sale.docId))
+        m_docRealLockId = sale.docId;
 }
 
-void OrderDocument::writeSaleDocument(qint64 warehouseId, qint64 *docIdOut, bool *created,
-                                      qint64 *numberOut, QDateTime *whenOut)
+void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
 {
-    const double materials
-        = sum(m_db, QStringLiteral("SELECT SUM(summa) FROM t_PIn1GzZakTmat WHERE (id_doc=:pDoc);"),
-              m_idDoc);
-    const double installation
-        = sum(m_db,
-              QStringLiteral("SELECT SUM(kolvo*cena_ustanov) FROM t_PIn1GzZakTpro WHERE "
-                             "((id_doc=:pDoc) AND (id_ustanovka>0));"),
-              m_idDoc);
-    const double total = RoundTo(materials + installation, -2);
+    const SaleDocumentPlan plan = saleDocumentPlan();
     const QDateTime now = QDateTime::currentDateTime();
 
     const SqlParams common{
-        {QStringLiteral(":pSummadoc"), total},
+        {QStringLiteral(":pSummadoc"), fromKopecks(plan.totalKopecks)},
         id(":pId_kontra", m_header.idKontra),
         id(":pId_proect", m_header.idProect),
         {QStringLiteral(":pKoment"), QStringLiteral("Основание: Заказ №") + m_header.numDoc
@@ -106,7 +265,7 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, qint64 *docIdOut, bool
                                          + QStringLiteral(" г.")},
         id(":pId_user", m_settings.userId),
         id(":pId_typeCena", m_header.idTypeCena),
-        {QStringLiteral(":pSOplat"), m_header.oplata ? m_header.sumOplata : 0.0},
+        {QStringLiteral(":pSOplat"), m_header.oplata ? roundMoney(m_header.sumOplata) : 0.0},
         id(":pKassaID", m_header.idKassa),
     };
 
@@ -152,42 +311,23 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, qint64 *docIdOut, bool
         q.finish();
         if (docId < 1)
             throw DbError(QStringLiteral("Ошибка при записи документа!"));
-        *created = true;
-        *numberOut = number;
-        *whenOut = now;
+        out->created = true;
+        out->number = number;
+        out->when = now;
     }
 
-    const SqlParams doc{id(":pIDDocReal", docId), id(":pDoc", m_idDoc)};
-    // One row per goods item and price, then one per service and price.
-    execBound(m_db,
-              QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar, kolvo, cena, summa) "
-                             "SELECT :pIDDocReal as id_doc, id_tovar, SUM(kolvo) as kolvo, cena, "
-                             "SUM(summa) as summa FROM t_PIn1GzZakTmat WHERE id_doc=:pDoc GROUP BY "
-                             "id_tovar, cena;"),
-              doc);
-    execBound(m_db,
-              QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar, kolvo, cena, summa) "
-                             "SELECT :pIDDocReal as id_doc, id_ustanovka as id_tovar, SUM(kolvo) "
-                             "as kolvo, cena_ustanov as cena, SUM(kolvo*cena_ustanov) as summa "
-                             "FROM t_PIn1GzZakTpro WHERE ((id_doc=:pDoc) AND (id_ustanovka>0)) "
-                             "GROUP BY id_ustanovka, cena_ustanov;"),
-              doc);
-    // The storno row balances the document to the order total: negative for a discount.
-    if (m_header.idUslStorno > 0 && m_summaDoc != total) {
-        const double d = RoundTo(m_summaDoc - total, -2);
+    for (const SaleDocumentRow &row : plan.rows)
         execBound(m_db,
                   QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar, kolvo, cena, summa) "
-                                 "VALUES (:pIDDocReal, :pStorno, 1, :pCenaSTR, :pSummaSTR);"),
+                                 "VALUES (:pIDDocReal, :pTovar, :pKolvo, :pCena, :pSumma);"),
                   {id(":pIDDocReal", docId),
-                   id(":pStorno", m_header.idUslStorno),
-                   {QStringLiteral(":pCenaSTR"), d},
-                   {QStringLiteral(":pSummaSTR"), d}});
-        execBound(m_db, QStringLiteral("UPDATE tDocRaschod SET summadoc=:pSummadoc WHERE ID=:pID;"),
-                  {{QStringLiteral(":pSummadoc"), m_summaDoc}, id(":pID", docId)});
-    }
+                   id(":pTovar", row.goodsId),
+                   {QStringLiteral(":pKolvo"), row.quantity},
+                   {QStringLiteral(":pCena"), fromKopecks(row.priceKopecks)},
+                   {QStringLiteral(":pSumma"), fromKopecks(row.sumKopecks)}});
     execBound(m_db, QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=:pR WHERE ID=:pDoc;"),
               {id(":pR", docId), id(":pDoc", m_idDoc)});
-    *docIdOut = docId;
+    out->docId = docId;
 }
 
 // --- Payment controls ---

@@ -301,6 +301,15 @@ QList<qint64> ChangePreview::proposedOrders() const
     return ids;
 }
 
+QList<qint64> ApplyReport::saleOutOfDate() const
+{
+    QList<qint64> ids;
+    for (const OrderApplyResult &o : orders)
+        if (o.sale == OrderApplyResult::SaleOutOfDate || o.sale == OrderApplyResult::SaleNotRefreshed)
+            ids << o.orderId;
+    return ids;
+}
+
 int ApplyReport::count(OrderApplyResult::Status status) const
 {
     int n = 0;
@@ -329,6 +338,23 @@ QString ApplyReport::text() const
         }
         for (const QString &m : o.messages)
             out << QStringLiteral("    ") + QString(m).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        switch (o.sale) {
+        case OrderApplyResult::SaleOutOfDate:
+            out << QStringLiteral("    документ расхода заказа устарел: обновите его («Расход» в "
+                                  "окне заказа, vorlan order sale %1)")
+                       .arg(o.orderId);
+            break;
+        case OrderApplyResult::SaleRefreshed:
+            out << QStringLiteral("    документ расхода заказа обновлен");
+            break;
+        case OrderApplyResult::SaleNotRefreshed:
+            out << QStringLiteral("    документ расхода заказа устарел и не обновлен: ")
+                       + QString(o.saleNote).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            break;
+        case OrderApplyResult::SaleNone:
+        case OrderApplyResult::SaleCurrent:
+            break;
+        }
     }
     if (cancelled)
         out << QStringLiteral("Пересчет остановлен: остальные заказы не пересчитаны.");
@@ -544,27 +570,59 @@ OrderApplyResult ProductChangePreview::applyOrder(qint64 orderId, const QList<qi
         prompter.shown.clear();
         prompter.infos.clear();
         prompter.errors.clear();
-        {
-            Transaction tx(m_db);
-            doc.recalcAll();
-            // The total the lines now give is the order's, as its window would save it.
-            Query q = m_db.query(
-                QStringLiteral("UPDATE t_PIn1GzDocZakaz SET summadoc=:pSummadoc WHERE ID=:pID;"));
-            q.bindDouble(QStringLiteral(":pSummadoc"), doc.SummaDoc())
-                .bindInt(QStringLiteral(":pID"), orderId);
-            q.exec();
-            q.finish();
-            tx.commit();
-        }
+        // The lines, the order total they give and the log entry: one transaction.
+        doc.recalcAll();
         r.totalAfter = doc.SummaDoc();
         r.messages = prompter.shown;
         r.status = OrderApplyResult::Recalculated;
+        if (const std::optional<bool> outOfDate = doc.saleDocumentOutOfDate())
+            r.sale = *outOfDate ? OrderApplyResult::SaleOutOfDate : OrderApplyResult::SaleCurrent;
+        if (r.sale == OrderApplyResult::SaleOutOfDate && m_refreshSale) {
+            prompter.shown.clear();
+            if (doc.btnDocRealRefreshClick() != ChangedNothing && prompter.shown.isEmpty()) {
+                r.sale = OrderApplyResult::SaleRefreshed;
+            } else {
+                r.sale = OrderApplyResult::SaleNotRefreshed;
+                r.saleNote = prompter.shown.join(QStringLiteral("; "));
+            }
+        }
         doc.FormDestroy();
     } catch (const DbError &e) {
         r.status = OrderApplyResult::Failed;
         r.note = e.message();
     }
     return r;
+}
+
+void ProductChangePreview::refreshSaleDocuments(ApplyReport *report)
+{
+    for (OrderApplyResult &r : report->orders) {
+        if (r.sale != OrderApplyResult::SaleOutOfDate && r.sale != OrderApplyResult::SaleNotRefreshed)
+            continue;
+        CollectingPrompter prompter;
+        try {
+            OrderDocument doc(m_services, prompter, m_settings);
+            doc.LoadDocZakaz(r.orderId);
+            prompter.shown.clear();
+            if (!doc.loaded() || doc.ReadOnlyDoc()) {
+                r.sale = OrderApplyResult::SaleNotRefreshed;
+                r.saleNote = doc.loaded() ? QStringLiteral("заказ только для чтения: ")
+                                                + doc.readOnlyReason()
+                                          : QStringLiteral("заказ не найден");
+                continue;
+            }
+            if (doc.btnDocRealRefreshClick() != ChangedNothing && prompter.shown.isEmpty()) {
+                r.sale = OrderApplyResult::SaleRefreshed;
+                r.saleNote.clear();
+            } else {
+                r.sale = OrderApplyResult::SaleNotRefreshed;
+                r.saleNote = prompter.shown.join(QStringLiteral("; "));
+            }
+        } catch (const DbError &e) {
+            r.sale = OrderApplyResult::SaleNotRefreshed;
+            r.saleNote = e.message();
+        }
+    }
 }
 
 bool ProductChangePreview::saveWithPreview(

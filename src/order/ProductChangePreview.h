@@ -104,6 +104,10 @@ struct OrderApplyResult
     QString note;         // why it was skipped or failed
     QStringList messages; // what the calculation said (a line it could not take)
     double totalBefore = 0, totalAfter = 0;
+    // The order's unposted sale document after the recalculation.
+    enum Sale { SaleNone, SaleCurrent, SaleOutOfDate, SaleRefreshed, SaleNotRefreshed };
+    Sale sale = SaleNone;
+    QString saleNote; // why it was not refreshed
 };
 
 struct ApplyReport
@@ -112,6 +116,8 @@ struct ApplyReport
     bool cancelled = false;
     int count(OrderApplyResult::Status status) const;
     bool allRecalculated() const { return count(OrderApplyResult::Recalculated) == orders.size(); }
+    // The orders whose sale document the recalculation left out of date.
+    QList<qint64> saleOutOfDate() const;
     QString text() const; // one line per order, for a message box or the command line
 };
 
@@ -151,6 +157,11 @@ public:
     // in another window or with its calculation switched off is skipped and said so. The order
     // total the recalculation gives is stored with it.
     ApplyReport apply(const PreviewScope &scope, const QList<qint64> &orders);
+    // With it, apply also rewrites a sale document the recalculation left out of date.
+    void setRefreshSaleDocuments(bool refresh) { m_refreshSale = refresh; }
+    // Rewrites the sale documents of those orders as "Расход" of their windows does, each in a
+    // transaction of its own under the order's lock; what became of each goes into the report.
+    void refreshSaleDocuments(ApplyReport *report);
 
     // A pending change: `write` runs inside a transaction that is rolled back and the preview
     // is computed meanwhile. When no open order would change, `write` runs at once; otherwise
@@ -172,6 +183,7 @@ private:
     Connection &m_db;
     OrderSettings m_settings;
     std::function<bool(int, int)> m_progress;
+    bool m_refreshSale = false;
 };
 
 // What becomes of a line: "пересчитывается", "изменена вручную" ...

@@ -395,8 +395,26 @@ void TfrmChangePreview::btnRecalcClick()
             m_preview = again;
             fill();
         }
+        offerSaleRefresh(core, prompter, &report);
         prompter.info(report.text());
     });
+}
+
+void TfrmChangePreview::offerSaleRefresh(ProductChangePreview &core, Prompter &prompter,
+                                         ApplyReport *report)
+{
+    // Sale documents written from the old lines no longer agree with their orders.
+    const QList<qint64> outOfDate = report->saleOutOfDate();
+    if (outOfDate.isEmpty())
+        return;
+    QStringList numbers;
+    for (const OrderApplyResult &o : std::as_const(report->orders))
+        if (outOfDate.contains(o.orderId))
+            numbers << QString::number(o.numDoc > 0 ? o.numDoc : o.orderId);
+    if (prompter.confirm(QStringLiteral("Документы расхода заказов № %1 записаны по прежним "
+                                        "ценам.\rОбновить их?")
+                             .arg(numbers.join(QStringLiteral(", ")))))
+        core.refreshSaleDocuments(report);
 }
 
 void TfrmChangePreview::btnSaveClick()
@@ -454,8 +472,10 @@ bool TfrmChangePreview::saveChange(ModuleContext &context, QWidget *owner,
                          },
                          &applied);
                  });
-    if (!applied.orders.isEmpty())
+    if (!applied.orders.isEmpty()) {
+        guarded(*context.prompter, [&] { offerSaleRefresh(core, *context.prompter, &applied); });
         context.prompter->info(applied.text());
+    }
     return saved;
 }
 

@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 namespace vorlan {
 
 struct ModuleContext;
+class Prompter;
 
 // "Влияние на открытые заказы": the open orders a catalogue change reaches, each with its lines
 // (materials, item price, sum) and its total before and after a recalculation, and check boxes
@@ -53,6 +54,9 @@ public:
     void btnSaveRecalcClick(); // "Сохранить и пересчитать выбранные"
 
 private:
+    // Asks whether the sale documents the recalculation left out of date are rewritten.
+    static void offerSaleRefresh(ProductChangePreview &core, Prompter &prompter,
+                                 ApplyReport *report);
     void fill();
     void updateTotals();
     QTreeWidgetItem *orderItem(const OrderPreview &order);

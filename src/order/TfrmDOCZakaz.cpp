@@ -731,8 +731,12 @@ void TfrmDOCZakaz::connectHandlers()
     // Leaving the discount recomputes the total; Enter leaves it for the line grid.
     connect(leSkidka, &QLineEdit::editingFinished, this, [this] {
         const QString text = leSkidka->text();
+        // A refused discount shows again what the document holds.
         if (text != m_doc.header().skidka)
-            headerCommand([&] { return m_doc.setSkidka(text); }, ChangedTotals);
+            command([&] {
+                return (m_doc.setSkidka(text) ? OrderChanges(ChangedTotals) : ChangedNothing)
+                       | ChangedHeader;
+            });
     });
     connect(leSkidka, &QLineEdit::returnPressed, this, [this] { TabDoc->setFocus(); });
     connect(cbModeSkd, &QCheckBox::clicked, this, [this](bool checked) {
@@ -1207,12 +1211,21 @@ void TfrmDOCZakaz::enableControls()
     for (QWidget *w : std::initializer_list<QWidget *>{cbOplata, sOpl, stKassa})
         w->setEnabled(editable);
     btnHistory->setEnabled(editable && m_doc.linesEnabled());
-    // The sale document is written from the stored lines as they are calculated.
-    btnDocRealRefresh->setEnabled(editable && m_doc.linesEnabled() && !m_doc.autoCalcOff());
-
-    // Printing works from the calculated order, read-only or not.
-    for (QWidget *w : std::initializer_list<QWidget *>{btnHELP, btnPrint, btnJarlyk})
-        w->setEnabled(!m_doc.autoCalcOff());
+    // The rules of the order's core: the sale document is written from the stored lines as
+    // they are calculated; printing works from the calculated order, read-only or not. A
+    // control the rules close says why in its hint.
+    const OrderFacts facts = m_doc.facts();
+    const auto rule = [](QWidget *w, const QString &hint, const OrderVerdict &verdict) {
+        w->setEnabled(verdict.allowed());
+        w->setToolTip(verdict ? hint : hint + QStringLiteral("\n(недоступно: ") + verdict.refusal
+                                           + QLatin1Char(')'));
+    };
+    rule(btnDocRealRefresh, QStringLiteral("Обновить/Записать данные в документ расхода"),
+         orderrules::canWriteSaleDocument(facts));
+    rule(btnPrint, QStringLiteral("Печать"), orderrules::canPrint(facts));
+    rule(btnJarlyk, QStringLiteral("Ярлыки изделий со штрихкодом: по одному на изделие"),
+         orderrules::canPrintTickets(facts));
+    btnHELP->setEnabled(!m_doc.autoCalcOff());
     btnViewCHM->setEnabled(!m_doc.lines().isEmpty() && m_doc.lineHasScheme());
     cbModeSkd->setEnabled(editable);
 }
@@ -1717,6 +1730,10 @@ namespace vorlan {
 
 void TfrmDOCZakaz::btnPrintClick()
 {
+    if (const OrderVerdict rule = orderrules::canPrint(m_doc.facts()); !rule) {
+        m_prompter.info(QStringLiteral("Печать недоступна: %1.").arg(rule.refusal));
+        return;
+    }
     guarded(m_prompter, [this] {
         OrderPrintout printout(m_doc, ReportContext::fromModule(m_context));
         viewer(printout.forTab(PageControlDOC->currentIndex()), QStringLiteral("Output Options"));

@@ -35,6 +35,15 @@ SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection
         }
     }
     context.gCurrency = loadCurrency(*context.services);
+    // A desk without a storno service is offered the database's own, so that its first sale
+    // document balances to its order.
+    if (options.readSettings && context.settings.gIDUslStorno <= 0) {
+        try {
+            context.settings.gIDUslStorno = context.services->ProposedStornoService();
+        } catch (const DbError &) {
+            // none proposed; the order window lets the user choose one
+        }
+    }
     return result;
 }
 

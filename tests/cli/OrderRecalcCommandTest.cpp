@@ -100,7 +100,8 @@ TEST_P(OrderRecalcCommandTest, RecalcWorksOutEveryLineAsTheWindowDoes)
     EXPECT_NE(done, stale);
     EXPECT_EQ(recalcByWindow(3), done) << "the window finds nothing left to do";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers;")), log);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers;")), log + 2)
+        << "each recalculation, the command's and the window's, is on record";
 
     // One line, as a width typed into it: the other line keeps what it held.
     widen(l.at(0), 1500);

@@ -150,8 +150,9 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
     EXPECT_GE(byHand, 3);
     EXPECT_GT(calculated, 10) << "the demo orders are calculated";
 
-    // Made as a user makes them: created and saved in the action log, no lock left behind.
-    EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM tListActionUsers WHERE kod_action=350;").count(), 12);
+    // Made as a user makes them: created and saved in the action log (the two finished orders
+    // saved once more with their sale documents), no lock left behind.
+    EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM tListActionUsers WHERE kod_action=350;").count(), 14);
     EXPECT_EQ(loadRows(*m_db, "SELECT ID FROM tBlockingSprDoc;").count(), 0);
 }
 

@@ -285,9 +285,10 @@ TEST_P(OrderDocumentTest, SavingAnExistingOrderUpdatesLogsAndClosesAndYesOnClose
     {
         OrderDocument doc(services(), m_prompter, m_settings);
         doc.LoadDocZakaz(id);
-        doc.setNumDoc(QStringLiteral("9")); // a number already used is saved as typed
+        doc.setNumDoc(QStringLiteral("9")); // a number already used is saved once confirmed
         doc.setState(2);
         doc.setPometka(QStringLiteral("готово к выдаче"));
+        m_prompter.answerConfirm(true);
         EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
         EXPECT_TRUE(doc.DocSaved());
     }

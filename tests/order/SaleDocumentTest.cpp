@@ -24,7 +24,7 @@ protected:
                                     "Id_def_Element) VALUES (1, 2, %1);")
                          .arg(m_warehouse));
         db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET skidka=10, ModeCalcSkd=0, "
-                                    "auto_calc=1 WHERE ID=%1;")
+                                    "auto_calc=0 WHERE ID=%1;")
                          .arg(m_order));
         m_a = line(m_order, 600, 2, 50);
         db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=%1 WHERE ID=%2;")
@@ -94,11 +94,19 @@ TEST_P(SaleDocumentTest, TheWorkedExampleBalancesTheDocumentWithTheStornoService
     EXPECT_EQ(locks(4, r), 0);
 }
 
-TEST_P(SaleDocumentTest, WithoutAStornoServiceTheDocumentKeepsTheValueOfItsRows)
+TEST_P(SaleDocumentTest, WithoutAStornoServiceADocumentThatWouldNotBalanceIsNotWritten)
 {
     db().execute(
         QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_usl_storn=0 WHERE ID=%1;").arg(m_order));
     auto doc = open();
+    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(doc->header().idDocReal, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
+
+    // Without a discount the document balances to the order and needs no storno row.
+    db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET skidka=0 WHERE ID=%1;").arg(m_order));
+    doc.reset(); // the window gives its lock back
+    doc = open();
     doc->btnDocRealRefreshClick();
     const qint64 r = doc->header().idDocReal;
     EXPECT_EQ(saleRows(r).size(), 4);

@@ -1,0 +1,95 @@
+#include "order/OrderRules.h"
+
+#include "data/DataServices.h"
+#include "platform/Connection.h"
+
+namespace vorlan {
+
+OrderFacts OrderFacts::read(DataServices &services, qint64 orderId)
+{
+    OrderFacts f;
+    if (orderId < 1)
+        return f;
+    Connection &db = services.connection();
+    Query q = db.query(QStringLiteral(
+        "SELECT T1.auto_calc, T1.id_DocReal, (SELECT COUNT(*) FROM t_PIn1GzZakTpro P WHERE "
+        "P.id_doc=T1.ID), (SELECT R.fl_proved FROM tDocRaschod R WHERE R.ID=T1.id_DocReal) FROM "
+        "t_PIn1GzDocZakaz T1 WHERE T1.ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), orderId);
+    q.exec();
+    if (!q.next()) {
+        q.finish();
+        return f;
+    }
+    f.exists = true;
+    f.saved = true;
+    f.calculationOff = q.toInt(0) == 1;
+    const qint64 saleDocument = q.toInt(1);
+    f.lineCount = int(q.toInt(2));
+    const bool posted = !q.isNull(3) && q.toInt(3) != 0;
+    q.finish();
+    const bool saleHeld
+        = saleDocument > 0 && !posted && services.IsBlocked(LockDocument, DocSale, saleDocument);
+    const bool orderHeld = services.IsBlocked(LockDocument, DocOrder, orderId);
+    f.readOnly = posted || saleHeld || orderHeld;
+    if (f.readOnly)
+        f.readOnlyWhy = orderrules::readOnlyReason(posted, saleHeld);
+    return f;
+}
+
+namespace orderrules {
+
+QString readOnlyReason(bool salePosted, bool saleHeldElsewhere)
+{
+    if (salePosted)
+        return QStringLiteral("его документ расхода проведен");
+    if (saleHeldElsewhere)
+        return QStringLiteral("его документ расхода открыт в другом окне");
+    return QStringLiteral("он открыт в другом окне");
+}
+
+OrderVerdict canEdit(const OrderFacts &order)
+{
+    if (!order.exists)
+        return {QStringLiteral("заказ не найден")};
+    if (order.readOnly)
+        return {QStringLiteral("заказ открыт только для чтения: ") + order.readOnlyWhy};
+    return {};
+}
+
+OrderVerdict canWriteSaleDocument(const OrderFacts &order)
+{
+    if (OrderVerdict edit = canEdit(order); !edit)
+        return edit;
+    if (!order.saved)
+        return {QStringLiteral("заказ еще не сохранен")};
+    if (order.calculationOff)
+        return {QStringLiteral("расчет материалов и цены в заказе отключен")};
+    if (order.lineCount < 1)
+        return {QStringLiteral("в заказе нет изделий")};
+    return {};
+}
+
+OrderVerdict canPrint(const OrderFacts &order)
+{
+    if (!order.exists)
+        return {QStringLiteral("заказ не найден")};
+    if (!order.saved)
+        return {QStringLiteral("заказ еще не сохранен")};
+    if (order.calculationOff)
+        return {QStringLiteral("расчет материалов и цены в заказе отключен")};
+    return {};
+}
+
+OrderVerdict canPrintTickets(const OrderFacts &order)
+{
+    if (OrderVerdict print = canPrint(order); !print)
+        return print;
+    if (order.lineCount < 1)
+        return {QStringLiteral("в заказе нет изделий")};
+    return {};
+}
+
+} // namespace orderrules
+
+} // namespace vorlan
