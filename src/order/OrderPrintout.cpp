@@ -67,6 +67,8 @@ const QString OrderPrintout::kInitialInfoText = QStringLiteral(
     "изготовления после замера предоплата не возвращается. 4) Установка одного вертикального\n"
     "изделия - 100 руб. 5) Установка одного горизонтального изделия - 70 руб");
 
+const QString OrderPrintout::kDeletedGoods = QStringLiteral("(товар удален)");
+
 const QString OrderPrintout::kWriteFailedText = QStringLiteral("Ошибка при записи данных в БД!");
 
 OrderPrintout::OrderPrintout(const OrderDocument &document, const ReportContext &context)
@@ -223,21 +225,30 @@ ReportData OrderPrintout::materialList()
                      {"kolvo", Kind::Number},
                      {"Ogr", Kind::Text}}));
     overridesInOneLine(data.dataSets[QStringLiteral("RvDSSakaz")]);
-    // Every material of the order is listed, a goods item without a unit too.
-    data.dataSets.insert(
-        QStringLiteral("RvDSSlave"),
-        readDataSet(db,
-                    QStringLiteral("SELECT T1.id_poduct_str, tTovar.kod, tTovar.name, T1.kolvo, "
-                                   "tOKEI.name AS EdIzm FROM t_PIn1GzZakTmat T1 INNER JOIN "
-                                   "tTovar ON T1.id_tovar=tTovar.ID LEFT JOIN tOKEI ON "
-                                   "tTovar.id_bas_ei=tOKEI.ID WHERE (T1.id_doc=:pID) ORDER BY "
-                                   "T1.id_poduct_str, tTovar.name, T1.ID;"),
-                    {orderParam(id)},
-                    {{"id_poduct_str", Kind::Integer},
-                     {"kod", Kind::Integer},
-                     {"name", Kind::Text},
-                     {"kolvo", Kind::Number, 3},
-                     {"EdIzm", Kind::Text}}));
+    // Every material of the order is listed, a goods item without a unit too, and one whose
+    // goods item was deleted as kDeletedGoods after the others of its line: the line still
+    // consumes it, and the list's counts are those of the order's material rows.
+    ReportDataSet materials = readDataSet(
+        db,
+        QStringLiteral("SELECT T1.id_poduct_str, tTovar.kod, tTovar.name, T1.kolvo, tOKEI.name AS "
+                       "EdIzm, tTovar.ID FROM t_PIn1GzZakTmat T1 LEFT JOIN tTovar ON "
+                       "T1.id_tovar=tTovar.ID LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE "
+                       "(T1.id_doc=:pID) ORDER BY T1.id_poduct_str, CASE WHEN tTovar.ID IS NULL "
+                       "THEN 1 ELSE 0 END, tTovar.name, T1.ID;"),
+        {orderParam(id)},
+        {{"id_poduct_str", Kind::Integer},
+         {"kod", Kind::Integer},
+         {"name", Kind::Text},
+         {"kolvo", Kind::Number, 3},
+         {"EdIzm", Kind::Text},
+         {"idTovar", Kind::Integer}});
+    for (QVariantList &row : materials.rows.rows) {
+        if (row.at(5).isNull())
+            row[2] = kDeletedGoods;
+        row.removeLast();
+    }
+    materials.rows.fields.removeLast();
+    data.dataSets.insert(QStringLiteral("RvDSSlave"), materials);
     data.links << ReportLink{QStringLiteral("RvDSSlave"), QStringLiteral("RvDSSakaz"),
                              QStringLiteral("id_poduct_str"), QStringLiteral("ID")};
     return data;

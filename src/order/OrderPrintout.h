@@ -20,7 +20,7 @@ class OrderDocument;
 // cena, summa, NameDopTovar, SumUstanov, Ogr; F5: ID, kod, name, a_param, b_param, kolvo, Ogr;
 // Ogr is the rules the line was written against, "; " between them, empty for none) and, for
 // F5, "RvDSSlave" their materials (id_poduct_str, kod, name, kolvo, EdIzm) linked under the
-// lines by id_poduct_str = ID.
+// lines by id_poduct_str = ID; a material whose goods item was deleted is named kDeletedGoods.
 class OrderPrintout
 {
 public:
@@ -28,6 +28,8 @@ public:
     static const QString kInitialInfoText;
     // What the window shows when the additional information cannot be written.
     static const QString kWriteFailedText; // "Ошибка при записи данных в БД!"
+    // The name the material list gives a material whose goods item was deleted.
+    static const QString kDeletedGoods; // "(товар удален)"
 
     OrderPrintout(const OrderDocument &document, const ReportContext &context);
 

@@ -11,18 +11,21 @@ namespace vorlan {
 // customer ("Oplata_F7"), from the project file "DizudRep.rav".
 //
 // Both variants fill the data sets "RvDS_OPL" (the detail) and "RvDS_MF_OPL" (its master):
-// - F6: RvDS_MF_OPL = DateOPL, SummaDay (one row per day); RvDS_OPL = DateOPL, numdoc, NameKA,
-//   SummaOPL (one row per day, order and customer), linked by DateOPL; the chart "payments"
-//   holds the day totals;
+// - F6: RvDS_MF_OPL = DateOPL, SummaDay, CountOPL (one row per day: its total and its number
+//   of payments); RvDS_OPL = DateOPL, numdoc, NameKA, SummaOPL (one row per day, order and
+//   customer), linked by DateOPL; the chart "payments" holds the day totals;
 // - F7: RvDS_MF_OPL = ID, numdoc, DateZAK, NameKA, SummaDOC, SummaOPL (one row per order, with
 //   what was paid inside the period); RvDS_OPL = idDocZakaz, DateOPL, SummaOPL (every payment),
 //   linked by idDocZakaz = ID.
-// Dates are QDate values, amounts doubles rounded to hundredths. Payments of deleted orders do
-// not appear.
+// Dates are QDate values, amounts doubles rounded to hundredths; every total is the sum of the
+// rows under it, in kopecks. Payments of deleted orders do not appear; an order without a
+// counterparty (or whose counterparty was deleted) is listed under kNoCounterparty.
 class PaymentReport
 {
 public:
     enum Type { ByPaymentDate = 0, ByOrders = 1 };
+
+    static const QString kNoCounterparty; // "(без контрагента)"
 
     struct Options
     {

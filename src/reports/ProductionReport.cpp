@@ -2,6 +2,8 @@
 
 #include "reports/ReportRows.h"
 
+#include <QSet>
+
 namespace vorlan {
 
 namespace {
@@ -22,6 +24,8 @@ const std::initializer_list<ReportColumn> kOrderColumns = {
 };
 
 } // namespace
+
+const QString ProductionReport::kNoProject = QStringLiteral("(без объекта)");
 
 const QString ProductionReport::kProfitRefused
     = QStringLiteral("Отчет \"Прибыль\" доступен только пользователям с полными правами.");
@@ -83,6 +87,10 @@ ReportData ProductionReport::build(const ReportContext &context, const Options &
                                             {"SummaTov", Kind::Money},
                                             {"summadoc", Kind::Money},
                                             {"SumNacenka", Kind::Money}});
+        // The markup (and below, the debt) as the difference of the two amounts printed
+        // beside it, in kopecks, not of the doubles the statement subtracted.
+        setMoneyDifference(orders, QStringLiteral("SumNacenka"), QStringLiteral("summadoc"),
+                           QStringLiteral("SummaTov"));
         ReportChart chart;
         chart.name = QStringLiteral("markup");
         chart.title = QStringLiteral("Наценка по заказам");
@@ -98,22 +106,42 @@ ReportData ProductionReport::build(const ReportContext &context, const Options &
 
     data.params.insert(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПРОИЗВОДСТВА"));
     if (options.byProjects) {
-        data.dataSets.insert(QStringLiteral("RvDS_PO"), readDataSet(db, sql, params,
-                                                                    {{"id_proect", Kind::Integer},
-                                                                     {"DateDoc", Kind::Date},
-                                                                     {"numdoc", Kind::Integer},
-                                                                     {"NameKA", Kind::Text},
-                                                                     {"summadoc", Kind::Money},
-                                                                     {"SumOplata", Kind::Money},
-                                                                     {"Dolg", Kind::Money}}));
-        data.dataSets.insert(QStringLiteral("RvDS_MF"),
-                             readDataSet(db, projectsSql(options), params,
-                                         {{"ID", Kind::Integer}, {"name", Kind::Text}}));
+        ReportDataSet orders = readDataSet(db, sql, params,
+                                           {{"id_proect", Kind::Integer},
+                                            {"DateDoc", Kind::Date},
+                                            {"numdoc", Kind::Integer},
+                                            {"NameKA", Kind::Text},
+                                            {"summadoc", Kind::Money},
+                                            {"SumOplata", Kind::Money},
+                                            {"Dolg", Kind::Money}});
+        setMoneyDifference(orders, QStringLiteral("Dolg"), QStringLiteral("summadoc"),
+                           QStringLiteral("SumOplata"));
+        ReportDataSet projects = readDataSet(db, projectsSql(options), params,
+                                             {{"ID", Kind::Integer}, {"name", Kind::Text}});
+        // Every order is in a group, so the groups add up to the report's total: the orders
+        // without a project, or whose project was deleted, form the last group.
+        QSet<qint64> heads;
+        for (const QVariantList &row : projects.rows.rows)
+            heads.insert(row.at(0).toLongLong());
+        bool projectless = false;
+        for (QVariantList &row : orders.rows.rows) {
+            if (row.at(0).isNull() || !heads.contains(row.at(0).toLongLong())) {
+                row[0] = qint64(0);
+                projectless = true;
+            }
+        }
+        if (projectless)
+            projects.rows.rows.append({qint64(0), kNoProject});
+        data.dataSets.insert(QStringLiteral("RvDS_PO"), orders);
+        data.dataSets.insert(QStringLiteral("RvDS_MF"), projects);
         data.links << ReportLink{QStringLiteral("RvDS_PO"), QStringLiteral("RvDS_MF"),
                                  QStringLiteral("id_proect"), QStringLiteral("ID")};
         return data;
     }
-    data.dataSets.insert(QStringLiteral("RvDS_PO"), readDataSet(db, sql, params, kOrderColumns));
+    ReportDataSet orders = readDataSet(db, sql, params, kOrderColumns);
+    setMoneyDifference(orders, QStringLiteral("Dolg"), QStringLiteral("summadoc"),
+                       QStringLiteral("SumOplata"));
+    data.dataSets.insert(QStringLiteral("RvDS_PO"), orders);
     return data;
 }
 

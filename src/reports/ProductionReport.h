@@ -12,10 +12,13 @@ namespace vorlan {
 // Data sets:
 // - F2: RvDS_PO = DateDoc, numdoc, NameKA, summadoc, SumOplata, Dolg;
 // - F4: RvDS_PO = id_proect, DateDoc, numdoc, NameKA, summadoc, SumOplata, Dolg, linked under
-//   RvDS_MF = ID, name (the projects that have orders in the report) by id_proect = ID;
+//   RvDS_MF = ID, name (the projects that have orders in the report, then kNoProject with ID 0
+//   when some order has no project or its project was deleted; such orders get id_proect 0)
+//   by id_proect = ID;
 // - F3: RvDS_PO = DateDoc, numdoc, NameKA, SummaTov, summadoc, SumNacenka, and the chart
 //   "markup" (the markup per order).
-// Dates are QDate values, amounts doubles rounded to hundredths.
+// Dates are QDate values, amounts doubles rounded to hundredths; the debt and the markup are
+// the differences of the printed amounts, in kopecks.
 class ProductionReport
 {
 public:
@@ -38,6 +41,7 @@ public:
     // "Прибыль" is offered to users of level 0 and 1 only; above that the box is hidden and off.
     static bool profitAllowed(qint32 userLevel);
     static const QString kProfitRefused; // why build() refuses the profit
+    static const QString kNoProject; // "(без объекта)", the group of orders without one
 
     // The report the options select: "SalePR_F3" with the profit, "SalePR_F4" by projects,
     // "SalePR_F2" otherwise.

@@ -1,6 +1,6 @@
 #include "ReportRows.h"
 
-#include "platform/NumberFormat.h"
+#include "platform/Money.h"
 
 namespace vorlan {
 
@@ -71,7 +71,7 @@ ReportDataSet readDataSet(Connection &db, const QString &sql, const SqlParams &p
                 row << QVariant(q.toInt(i));
                 break;
             case ReportColumnKind::Money:
-                row << QVariant(RoundTo(q.toDouble(i), -2));
+                row << QVariant(roundMoney(q.toDouble(i)));
                 break;
             case ReportColumnKind::Number:
                 row << QVariant(q.toDouble(i));
@@ -91,6 +91,30 @@ ReportDataSet readDataSet(Connection &db, const QString &sql, const SqlParams &p
     }
     q.finish();
     return set;
+}
+
+qint64 kopecksOf(const QVariant &amount)
+{
+    return amount.isNull() ? 0 : toKopecks(amount.toDouble());
+}
+
+QVariant moneyOf(qint64 kopecks)
+{
+    return QVariant(fromKopecks(kopecks));
+}
+
+void setMoneyDifference(ReportDataSet &set, const QString &field, const QString &minuend,
+                        const QString &subtrahend)
+{
+    const int target = set.rows.fieldIndex(field);
+    const int from = set.rows.fieldIndex(minuend);
+    const int less = set.rows.fieldIndex(subtrahend);
+    if (target < 0 || from < 0 || less < 0)
+        return;
+    for (QVariantList &row : set.rows.rows) {
+        const QVariant &a = row.at(from), &b = row.at(less);
+        row[target] = a.isNull() || b.isNull() ? QVariant() : moneyOf(kopecksOf(a) - kopecksOf(b));
+    }
 }
 
 } // namespace vorlan

@@ -3,8 +3,11 @@
 #include "order/OrderPrintout.h"
 #include "reports/engine/DefaultReportProjects.h"
 #include "reports/engine/ReportProject.h"
+#include "reports/PrintedReport.h"
 #include "reports/engine/ReportRun.h"
 #include "support/TestApplication.h"
+
+#include <QRegularExpression>
 
 using namespace vorlan;
 using namespace vorlan::test;
@@ -215,6 +218,57 @@ TEST_P(OrderPrintoutTest, TheOtherTabsPrintTheMaterialListByLine)
         EXPECT_EQ(data.links[0].detailField, QStringLiteral("id_poduct_str"));
         EXPECT_EQ(data.links[0].masterField, QStringLiteral("ID"));
     }
+}
+
+TEST_P(OrderPrintoutTest, AMaterialWhoseGoodsItemWasDeletedIsStillListedUnderItsLine)
+{
+    const qint64 first = productLine(m_roller, 120, 150, 2);
+    const qint64 second = productLine(m_vertical, 80, 200, 1);
+    const qint64 bracket = named("tTovar", QStringLiteral("Кронштейн"));
+    materialRow(first, bracket, 2, 15, 2);
+    materialRow(first, m_tube, 1.2, 80, 0);
+    materialRow(second, m_fabric, 1.6, 250, 0);
+    exec(QStringLiteral("DELETE FROM tTovar WHERE ID=") + QString::number(bracket)
+         + QStringLiteral(";"));
+
+    auto doc = open();
+    const ReportData data = OrderPrintout(*doc, context()).materialList();
+    EXPECT_EQ(column(data, "RvDSSlave", "name"),
+              QStringList({"Труба 25", OrderPrintout::kDeletedGoods, "Ткань Лён"}))
+        << "after the goods of its line that still exist";
+    EXPECT_EQ(
+        column(data, "RvDSSlave", "id_poduct_str"),
+        QStringList({QString::number(first), QString::number(first), QString::number(second)}));
+    EXPECT_EQ(column(data, "RvDSSlave", "kolvo").value(1), QStringLiteral("2"));
+    EXPECT_EQ(column(data, "RvDSSlave", "kod").value(1), QString());
+
+    // On paper: each line's count is that of the materials printed under it, the total theirs.
+    if (!havePdfTools())
+        return;
+    const QString text = printedText(data);
+    EXPECT_TRUE(text.contains(OrderPrintout::kDeletedGoods)) << text.toStdString();
+    static const QRegularExpression head(QStringLiteral("^\\s*\\d+\\. "));
+    static const QRegularExpression count(QStringLiteral("Строк материалов по изделию: (\\d+)"));
+    static const QRegularExpression total(
+        QStringLiteral("Итого изделий: (\\d+), строк материалов: (\\d+)"));
+    QList<int> printed, counted;
+    int sum = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (head.match(line).hasMatch()) {
+            printed << 0;
+        } else if (const auto m = count.match(line); m.hasMatch()) {
+            counted << m.captured(1).toInt();
+            sum += counted.last();
+        } else if (const auto m = total.match(line); m.hasMatch()) {
+            EXPECT_EQ(m.captured(1).toInt(), printed.size());
+            EXPECT_EQ(m.captured(2).toInt(), sum);
+        } else if (!printed.isEmpty() && counted.size() < printed.size()
+                   && !line.trimmed().isEmpty()) {
+            ++printed.last();
+        }
+    }
+    EXPECT_EQ(printed, QList<int>({2, 1})) << text.toStdString();
+    EXPECT_EQ(counted, printed);
 }
 
 TEST_P(OrderPrintoutTest, ALineWrittenAgainstARuleSaysSoOnBothForms)

@@ -1,5 +1,7 @@
+#include "PrintedReport.h"
 #include "ReportFixture.h"
 
+#include "platform/Money.h"
 #include "reports/PaymentReport.h"
 
 using namespace vorlan;
@@ -165,6 +167,113 @@ TEST_P(PaymentReportTest, ByDateFiltersBothDataSetsByCustomer)
     EXPECT_EQ(column(data, "RvDS_MF_OPL", "SummaDay"), QStringList({"300"}));
 }
 
+// Orders whose customer is missing: one without a counterparty, one whose counterparty was
+// deleted; their payments (amounts that are not exact in binary) fall on days that have others.
+class PaymentsWithoutCustomerTest : public PaymentReportTest
+{
+protected:
+    void SetUp() override
+    {
+        PaymentReportTest::SetUp();
+        if (IsSkipped())
+            return;
+        const qint64 none = order({.numdoc = 14, .kontra = 0, .summadoc = 900});
+        const qint64 leaving = named("tKontra", QStringLiteral("ИП Уехавший"));
+        const qint64 gone = order({.numdoc = 15, .kontra = leaving, .summadoc = 100.1});
+        db().execute(QStringLiteral("DELETE FROM tKontra WHERE ID=") + QString::number(leaving)
+                     + QStringLiteral(";"));
+        payment(none, at(5, 10), 700.2);
+        payment(gone, at(5, 11), 100.1);
+        payment(none, at(6, 9), 0.1);
+        payment(none, at(6, 18), 0.2);
+    }
+
+    // March's payments: the fixture's six inside the month and the four above.
+    static constexpr int kPayments = 10;
+};
+
+TEST_P(PaymentsWithoutCustomerTest, ByDateTheDaysAddUpTheirRowsAndCountThePayments)
+{
+    const ReportData data = PaymentReport::build(context(), march(PaymentReport::ByPaymentDate));
+    const QString none = PaymentReport::kNoCounterparty;
+    EXPECT_EQ(column(data, "RvDS_OPL", "numdoc"),
+              QStringList({"11", "11", "12", "14", "15", "14", "11", "13"}));
+    EXPECT_EQ(column(data, "RvDS_OPL", "NameKA").mid(3, 3), QStringList({none, none, none}));
+    EXPECT_EQ(column(data, "RvDS_OPL", "SummaOPL").mid(3, 3),
+              QStringList({"700.2", "100.1", "0.3"}));
+
+    // Each day's total is the sum of its rows in kopecks; the count is that of the payments.
+    const RowList &rows = data.dataSets.value("RvDS_OPL").rows;
+    const RowList &days = data.dataSets.value("RvDS_MF_OPL").rows;
+    qint64 payments = 0;
+    for (int d = 0; d < days.count(); ++d) {
+        qint64 sum = 0;
+        for (int r = 0; r < rows.count(); ++r) {
+            if (rows.value(r, "DateOPL") == days.value(d, "DateOPL"))
+                sum += toKopecks(rows.value(r, "SummaOPL").toDouble());
+        }
+        EXPECT_EQ(toKopecks(days.value(d, "SummaDay").toDouble()), sum) << d;
+        payments += days.value(d, "CountOPL").toLongLong();
+    }
+    EXPECT_EQ(column(data, "RvDS_MF_OPL", "SummaDay"),
+              QStringList({"1000", "1600.6", "0.3", "50", "300"}));
+    EXPECT_EQ(payments, kPayments);
+    EXPECT_EQ(data.charts.value(0).values, QList<double>({1000, 1600.6, 0.3, 50, 300}));
+
+    // A customer's filter leaves the orders without one out of both.
+    PaymentReport::Options o = march(PaymentReport::ByPaymentDate);
+    o.counterparty.pick(m_kontra, QStringLiteral("ООО Ромашка"));
+    const ReportData filtered = PaymentReport::build(context(), o);
+    EXPECT_FALSE(column(filtered, "RvDS_OPL", "NameKA").contains(none));
+    EXPECT_EQ(column(filtered, "RvDS_MF_OPL", "SummaDay"), QStringList({"1000", "800.3", "50"}));
+}
+
+TEST_P(PaymentsWithoutCustomerTest, ByOrdersListsThemWithWhatWasPaidInThePeriod)
+{
+    const ReportData data = PaymentReport::build(context(), march(PaymentReport::ByOrders));
+    EXPECT_EQ(column(data, "RvDS_MF_OPL", "numdoc"), QStringList({"11", "12", "13", "14", "15"}));
+    EXPECT_EQ(column(data, "RvDS_MF_OPL", "NameKA").mid(3),
+              QStringList({PaymentReport::kNoCounterparty, PaymentReport::kNoCounterparty}));
+    EXPECT_EQ(column(data, "RvDS_MF_OPL", "SummaOPL"),
+              QStringList({"1050.3", "800", "300", "700.5", "100.1"}));
+    EXPECT_EQ(data.dataSets.value("RvDS_OPL").rows.count(), kPayments);
+}
+
+TEST_P(PaymentsWithoutCustomerTest, PrintedTotalsAreTheSumsOfThePrintedLines)
+{
+    SKIP_WITHOUT_PDF_TOOLS();
+    const QRegularExpression anyLine(QStringLiteral("."));
+    {
+        const QString text
+            = printedText(PaymentReport::build(context(), march(PaymentReport::ByPaymentDate)));
+        const PrintedTotals t
+            = checkPrintedTotals(text, anyLine, QRegularExpression(QStringLiteral("Итого за \\d")),
+                                 QRegularExpression(QStringLiteral("Итого за период")));
+        EXPECT_EQ(t.details, 8) << text.toStdString();
+        EXPECT_EQ(t.subtotals, 5);
+        EXPECT_EQ(t.totals, 1);
+        EXPECT_TRUE(t.mismatches.isEmpty()) << t.mismatches.join('\n').toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("платежей: %1").arg(kPayments)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(PaymentReport::kNoCounterparty));
+    }
+    {
+        const QString text
+            = printedText(PaymentReport::build(context(), march(PaymentReport::ByOrders)));
+        const PrintedTotals t
+            = checkPrintedTotals(text,
+                                 QRegularExpression(QStringLiteral(
+                                     "^\\s*\\d\\d\\.\\d\\d\\.\\d{4}\\s{2,}-?[\\d ]+,\\d\\d\\s*$")),
+                                 QRegularExpression(QStringLiteral("Итого по заказу")),
+                                 QRegularExpression(QStringLiteral("Итого за период")));
+        EXPECT_EQ(t.details, kPayments) << text.toStdString();
+        EXPECT_EQ(t.subtotals, 5);
+        EXPECT_EQ(t.totals, 1);
+        EXPECT_TRUE(t.mismatches.isEmpty()) << t.mismatches.join('\n').toStdString();
+    }
+}
+
 VORLAN_DB_TEST_SUITE(PaymentReportTest);
+VORLAN_DB_TEST_SUITE(PaymentsWithoutCustomerTest);
 
 } // namespace

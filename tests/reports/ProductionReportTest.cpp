@@ -1,3 +1,4 @@
+#include "PrintedReport.h"
 #include "ReportFixture.h"
 
 #include "reports/ProductionReport.h"
@@ -278,6 +279,96 @@ TEST_P(ProductionReportTest, ByProjectsGroupsTheOrdersUnderTheirProjects)
     EXPECT_EQ(column(data, "RvDS_MF", "name"), QStringList({"Офис"}));
 }
 
+// Two more orders of March: one without a project, one whose project was deleted; amounts that
+// are not exact in binary.
+class ProjectlessOrdersTest : public ProductionReportTest
+{
+protected:
+    void SetUp() override
+    {
+        ProductionReportTest::SetUp();
+        if (IsSkipped())
+            return;
+        const qint64 sale = saleDocument(QDate(2026, 3, 12), true);
+        movement(sale, QDate(2026, 3, 12), -0.1);
+        movement(sale, QDate(2026, 3, 12), -0.2);
+        movement(sale, QDate(2026, 3, 12), -100.1);
+        order({.numdoc = 26,
+               .dt = march(12),
+               .proect = 0,
+               .summadoc = 700.2,
+               .sumOplata = 100.1,
+               .docReal = sale});
+        const qint64 closed = named("tProect", QStringLiteral("Закрытый"));
+        order({.numdoc = 27, .dt = march(20), .proect = closed, .summadoc = 100.1});
+        db().execute(QStringLiteral("DELETE FROM tProect WHERE ID=") + QString::number(closed)
+                     + QStringLiteral(";"));
+    }
+};
+
+TEST_P(ProjectlessOrdersTest, ByProjectsTheyFormTheLastGroup)
+{
+    ProductionReport::Options o = period(3);
+    o.byProjects = true;
+    const ReportData data = ProductionReport::build(context(), o);
+    EXPECT_EQ(column(data, "RvDS_MF", "name"),
+              QStringList({"Дача", "Офис", ProductionReport::kNoProject}));
+    EXPECT_EQ(column(data, "RvDS_MF", "ID").value(2), QStringLiteral("0"));
+    EXPECT_EQ(column(data, "RvDS_PO", "numdoc"), QStringList({"21", "26", "23", "27", "22", "25"}));
+    EXPECT_EQ(column(data, "RvDS_PO", "id_proect").value(1), QStringLiteral("0"));
+    EXPECT_EQ(column(data, "RvDS_PO", "id_proect").value(3), QStringLiteral("0"));
+    EXPECT_EQ(column(data, "RvDS_PO", "Dolg").value(1), QStringLiteral("600.1"));
+
+    // Without such orders there is no such group.
+    o.counterparty.pick(m_other, QStringLiteral("ИП Васильев"));
+    EXPECT_EQ(column(ProductionReport::build(context(), o), "RvDS_MF", "name"),
+              QStringList({"Офис"}));
+}
+
+TEST_P(ProjectlessOrdersTest, PrintedTotalsAreTheSumsOfThePrintedLines)
+{
+    SKIP_WITHOUT_PDF_TOOLS();
+    const QRegularExpression numbered(
+        QStringLiteral("^\\s*\\d+\\s{2,}\\d\\d\\.\\d\\d\\.\\d{4}\\s"));
+    const QRegularExpression dated(QStringLiteral("^\\s*\\d\\d\\.\\d\\d\\.\\d{4}\\s"));
+    const QRegularExpression none(QStringLiteral("(?!)")); // no subtotals
+    struct Case
+    {
+        const char *name;
+        bool profit, postedOnly, byProjects;
+        int lines, groups;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, 6, 0},
+        {"posted only", false, true, false, 3, 0},
+        {"profit", true, true, false, 3, 0},
+        {"by projects", false, false, true, 6, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductionReport::Options o = period(3);
+        o.profit = c.profit;
+        o.postedOnly = c.postedOnly;
+        o.byProjects = c.byProjects;
+        const QString text = printedText(ProductionReport::build(context(), o));
+        const PrintedTotals t
+            = c.byProjects
+                  ? checkPrintedTotals(
+                      text, dated, QRegularExpression(QStringLiteral("Итого по проекту")),
+                      QRegularExpression(QStringLiteral("Итого по всем заказам")), 3)
+                  : checkPrintedTotals(text, numbered, none,
+                                       QRegularExpression(QStringLiteral("Итого \\(заказов")), 3);
+        EXPECT_EQ(t.details, c.lines) << text.toStdString();
+        EXPECT_EQ(t.subtotals, c.groups);
+        EXPECT_EQ(t.totals, 1);
+        EXPECT_TRUE(t.mismatches.isEmpty()) << t.mismatches.join('\n').toStdString();
+        if (c.byProjects) {
+            EXPECT_TRUE(text.contains(QStringLiteral("Проект: ") + ProductionReport::kNoProject));
+        }
+    }
+}
+
 VORLAN_DB_TEST_SUITE(ProductionReportTest);
+VORLAN_DB_TEST_SUITE(ProjectlessOrdersTest);
 
 } // namespace

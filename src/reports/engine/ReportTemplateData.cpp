@@ -2,18 +2,35 @@
 
 #include "ReportValues.h"
 
+#include "platform/Money.h"
+
 #include <kainjow/mustache.hpp>
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorlan {
 
 namespace mst = kainjow::mustache;
 
 namespace {
+
+// A value of a column with fixed decimals in whole units of its last shown digit (kopecks for
+// money): the value as it is printed. A total summed in these units is the sum of the printed
+// values, whatever noise the doubles carry.
+qint64 shownUnits(double value, int decimals)
+{
+    return decimals == 2 ? toKopecks(value)
+                         : qint64(std::nearbyint(value * std::pow(10.0, decimals)));
+}
+
+double fromShownUnits(qint64 units, int decimals)
+{
+    return decimals == 2 ? fromKopecks(units) : double(units) / std::pow(10.0, decimals);
+}
 
 std::string utf8(const QString &text)
 {
@@ -139,6 +156,8 @@ private:
         const QList<ReportColumn> &columns = prepared.columns;
         const QList<PreparedLink> links = m_links.value(name);
 
+        // Integers and fixed decimals are summed as whole numbers: integers as they are, fixed
+        // decimals in units of their last shown digit; numbers in the general form as doubles.
         QList<double> sums(columns.size(), 0.0);
         QList<qint64> intSums(columns.size(), 0);
         mst::data list{mst::data::type::list};
@@ -153,7 +172,10 @@ private:
                 if (column.isNumber() && !v.isNull()) {
                     if (column.kind == ReportColumn::Kind::Integer)
                         intSums[c] += v.toLongLong();
-                    sums[c] += v.toDouble();
+                    else if (column.kind == ReportColumn::Kind::Fixed)
+                        intSums[c] += shownUnits(v.toDouble(), column.decimals);
+                    else
+                        sums[c] += v.toDouble();
                 }
             }
             row.set("_index", mst::data(std::to_string(i + 1)));
@@ -177,9 +199,13 @@ private:
             const ReportColumn &column = columns.at(c);
             if (!column.isNumber())
                 continue;
-            const QVariant sum = column.kind == ReportColumn::Kind::Integer
-                                     ? QVariant(intSums.at(c))
-                                     : QVariant(sums.at(c));
+            QVariant sum;
+            if (column.kind == ReportColumn::Kind::Integer)
+                sum = QVariant(intSums.at(c));
+            else if (column.kind == ReportColumn::Kind::Fixed)
+                sum = QVariant(fromShownUnits(intSums.at(c), column.decimals));
+            else
+                sum = QVariant(sums.at(c));
             total.set(utf8(column.field), mst::data(utf8(reportValueText(sum, column))));
         }
         target.set(utf8(name), list);

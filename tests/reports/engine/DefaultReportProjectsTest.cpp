@@ -93,13 +93,18 @@ QList<DefaultCase> defaultCases()
     {
         ReportData d;
         d.params = kPeriodParams;
-        d.dataSets["RvDS_MF_OPL"] = dataSet({"DateOPL", "SummaDay"}, {{day, 1500.0}});
+        // Two payments of one order on one day: one row, and the day counts both.
+        d.dataSets["RvDS_MF_OPL"]
+            = dataSet({"DateOPL", "SummaDay", "CountOPL"}, {{day, 1500.0, qint64(2)}});
         d.dataSets["RvDS_OPL"] = dataSet({"DateOPL", "numdoc", "NameKA", "SummaOPL"},
                                          {{day, qint64(17), "Иванов", 1500.0}});
         d.links = {{"RvDS_OPL", "RvDS_MF_OPL", "DateOPL", "DateOPL"}};
         d.charts = {{"payments", "Оплаты по дням", {"05.03"}, {1500.0}}};
         cases << DefaultCase{
-            "DizudRep.rav", "Oplata_F6", d, {"ОТЧЕТ ПО ОПЛАТЕ", "Итого за 05.03.2026", "1 500,00"}};
+            "DizudRep.rav",
+            "Oplata_F6",
+            d,
+            {"ОТЧЕТ ПО ОПЛАТЕ", "Итого за 05.03.2026", "1 500,00", "(платежей: 2)"}};
     }
     {
         ReportData d;

@@ -102,6 +102,25 @@ TEST(ReportTemplateDataTest, NestsDetailsUnderMastersWithTotals)
               "без-РС");
 }
 
+TEST(ReportTemplateDataTest, TotalsAreTheSumsOfTheValuesAsShown)
+{
+    // Amounts whose doubles are not the decimals they stand for, and values below the shown
+    // digits: a total adds up what the lines show, not the doubles behind them.
+    vorlan::test::SeparatorGuard comma(QChar(','));
+    ReportData data;
+    data.dataSets["D"] = dataSet({"summa", "kolvo", "razmer"},
+                                 {{700.2, 0.3334, 0.1},
+                                  {100.1, 0.3334, 0.2},
+                                  {1.004, 0.3334, 1.0},
+                                  {1.004, 0.0, 1.0},
+                                  {1.004, 0.0, 1.0}},
+                                 {{"kolvo", 3}, {"razmer", -1}});
+    EXPECT_EQ(render(data, "{{#D}}{{summa}}/{{kolvo}};{{/D}} = {{D_total.summa}} / "
+                           "{{D_total.kolvo}} / {{D_total.razmer}}"),
+              "700,20/0,333;100,10/0,333;1,00/0,333;1,00/0,000;1,00/0,000; = 803,30 / 0,999 / "
+              "3,3");
+}
+
 TEST(ReportTemplateDataTest, DetailOfADetailAndLinksBackDoNotLoop)
 {
     ReportData data;
