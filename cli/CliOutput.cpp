@@ -35,6 +35,13 @@ std::optional<QDate> parseDate(const QString &text)
     return std::nullopt;
 }
 
+QString reversedPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
+    if (from && to && *to < *from)
+        return QStringLiteral("--to is before --from");
+    return {};
+}
+
 std::optional<qint64> positiveId(const QString &text)
 {
     bool ok = false;

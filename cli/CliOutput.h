@@ -18,6 +18,9 @@ int failure(const char *command, const QString &text);
 
 // A day given as YYYY-MM-DD or DD.MM.YYYY.
 std::optional<QDate> parseDate(const QString &text);
+// The usage error of a period whose given end comes before its given start ("--to is before
+// --from"); empty when both are in order or either is not given.
+QString reversedPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to);
 // A row ID: a whole number above 0.
 std::optional<qint64> positiveId(const QString &text);
 

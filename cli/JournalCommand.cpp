@@ -30,7 +30,7 @@ const char kJournalUsage[]
       "directory); --from and --to replace either end. The document kinds shown are the\n"
       "window's too. Nothing is written.\n"
       "\n"
-      "  --from DATE, --to DATE  YYYY-MM-DD or DD.MM.YYYY\n"
+      "  --from DATE, --to DATE  YYYY-MM-DD or DD.MM.YYYY; --to before --from is a usage error\n"
       "  --format csv   a title line and one line per order, comma-separated, quoted where\n"
       "                 needed (the default); numbers with a point\n"
       "  --format json  one object: the period and the orders; numbers as numbers, dates in\n"
@@ -237,6 +237,8 @@ int runJournalCommand(const QString &database, qint64 user, const QStringList &a
         }
         return journalUsageError(QStringLiteral("unknown argument '%1'").arg(a));
     }
+    if (const QString reversed = cli::reversedPeriod(from, to); !reversed.isEmpty())
+        return journalUsageError(reversed);
 
     ModuleSettings settings = loadSettings(defaultHomeDir());
     if (from)

@@ -26,8 +26,9 @@ const char kSchemeUsage[]
       "  price      the base price by the markup table: PRICE<TAB>FABRIC_COUNT; the table and\n"
       "             the price type default to the scheme's own, the date to today\n"
       "  copy       copy the scheme for an order under a new name; prints the new scheme's ID\n"
+      "             (the order must exist)\n"
       "\n"
-      "Exit status: 0 success, 1 no such scheme or a database failure, 2 usage error.\n";
+      "Exit status: 0 success, 1 no such scheme or order, or a database failure, 2 usage error.\n";
 
 int usageError(const QString &text)
 {
@@ -150,10 +151,12 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
             out(plainNumber(p.price) + QLatin1Char('\t') + QString::number(p.fabricCount));
             return 0;
         }
-        const qint64 copy = CopyScheme(services, *id, *order, *name);
-        if (copy <= 0)
+        const SchemeCopy copy = copySchemeForOrder(services, *id, *order, *name);
+        if (copy.outcome == SchemeCopy::NoOrder)
+            return failure(QStringLiteral("заказ %1 не найден").arg(*order));
+        if (copy.outcome == SchemeCopy::NoSource)
             return failure(missingScheme(*id));
-        out(QString::number(copy));
+        out(QString::number(copy.id));
         return 0;
     } catch (const DbError &e) {
         return failure(e.message());

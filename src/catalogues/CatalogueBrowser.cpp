@@ -1,5 +1,6 @@
 #include "CatalogueBrowser.h"
 
+#include "data/CatalogueUses.h"
 #include "data/GoodsWidth.h"
 
 #include "platform/NumberFormat.h"
@@ -303,6 +304,11 @@ bool CatalogueBrowser::delElement(qint64 id)
         } else if ((refs = countReferences(id)) > 0) {
             refusal
                 = QStringLiteral("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(refs);
+        } else if (const QList<CatalogueUse> uses = CatalogueUses(db).of(kind, id);
+                   !uses.isEmpty()) {
+            // The host's documents do not see the module's orders, compositions and schemes;
+            // without them the orders would lose their customer or their materials.
+            refusal = CatalogueUses::refusal(kind, uses);
         } else {
             qint64 kod = 0;
             QString name;

@@ -201,6 +201,10 @@ void addDemoLine(Connection &db, OrderDocument &doc, const DemoLine &l)
         doc.setCurrentMaterial(row);
         doc.editMaterial(typed(m.quantity));
     }
+    // A row added by hand leaves the line's price as it was; the user recalculates the line so
+    // that its price takes the row in, as any later recalculation would.
+    if (!l.materials.empty() && !l.price)
+        doc.recalcLine(doc.currentLineId());
 }
 
 // The orders in work have been through the workshop's first stages: their tickets scanned

@@ -387,12 +387,12 @@ QList<TicketState> TicketScans::tickets(qint64 orderId)
 }
 
 QList<ScanRow> TicketScans::scanRows(const QString &condition, const QDateTime &from,
-                                     const QDateTime &before, int limit)
+                                     const QDateTime &before, int limit, bool existingOnly)
 {
     QString sql = QStringLiteral(
         "SELECT s.ID, s.id_doc, d.numdoc, CASE WHEN k.name IS NULL THEN '\?\?\?' ELSE k.name "
         "END AS NameKA, COALESCE(NULLIF(l.new_name_prod, ''), p.Name) AS product, l.a_param, "
-        "l.b_param, s.id_str, s.item, s.stage, s.dt_scan, u.name AS UsName "
+        "l.b_param, s.id_str, s.item, s.stage, s.dt_scan, u.name AS UsName, l.kolvo "
         "FROM t_PIn1GzScan s INNER JOIN t_PIn1GzDocZakaz d ON d.ID=s.id_doc "
         "INNER JOIN t_PIn1GzZakTpro l ON l.ID=s.id_str "
         "LEFT JOIN t_PIn1Product p ON p.ID=l.id_product "
@@ -412,6 +412,9 @@ QList<ScanRow> TicketScans::scanRows(const QString &condition, const QDateTime &
     q.exec();
     QList<ScanRow> rows;
     while (q.next()) {
+        // A ticket above its line's quantity is gone: the quantity was lowered after the scan.
+        if (existingOnly && q.toInt(8) > ticketItemCount(q.toDouble(12)))
+            continue;
         ScanRow r;
         r.id = q.toInt(0);
         r.orderId = q.toInt(1);
@@ -433,7 +436,7 @@ QList<ScanRow> TicketScans::scanRows(const QString &condition, const QDateTime &
 
 QList<ScanRow> TicketScans::latestScans(int limit)
 {
-    return scanRows(QString(), {}, {}, std::max(limit, 1));
+    return scanRows(QString(), {}, {}, std::max(limit, 1), false);
 }
 
 QList<ScanRow> TicketScans::ticketsInPeriod(const QDateTime &from, const QDateTime &before)
@@ -442,7 +445,7 @@ QList<ScanRow> TicketScans::ticketsInPeriod(const QDateTime &from, const QDateTi
                         "WHERE s.dt_scan>=:pFrom AND s.dt_scan<:pBefore AND s.ID=(SELECT "
                         "MAX(s2.ID) FROM t_PIn1GzScan s2 WHERE s2.id_doc=s.id_doc AND "
                         "s2.id_str=s.id_str AND s2.item=s.item)"),
-                    from, before, 0);
+                    from, before, 0, true);
 }
 
 QList<StageCount> TicketScans::countByStage(const QList<ScanRow> &rows) const

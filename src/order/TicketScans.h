@@ -135,7 +135,8 @@ public:
     QList<TicketState> tickets(qint64 orderId);
     // The latest scans, newest first.
     QList<ScanRow> latestScans(int limit);
-    // Each ticket whose latest scan falls in the period, at that scan; newest first.
+    // Each ticket that still exists (its item within its line's quantity) whose latest scan
+    // falls in the period, at that scan; newest first.
     QList<ScanRow> ticketsInPeriod(const QDateTime &from, const QDateTime &before);
     // The tickets of those rows at each stage, in the order of the list.
     QList<StageCount> countByStage(const QList<ScanRow> &rows) const;
@@ -144,7 +145,7 @@ private:
     OrderProgress progressIn(qint64 orderId);
     void markReady(TicketScanResult &r);
     QList<ScanRow> scanRows(const QString &condition, const QDateTime &from,
-                            const QDateTime &before, int limit);
+                            const QDateTime &before, int limit, bool existingOnly);
 
     DataServices &m_services;
     Connection &m_db;

@@ -1,6 +1,7 @@
 #include "ProductCatalogue.h"
 #include "Restrictions.h"
 
+#include "data/CatalogueUses.h"
 #include "data/DataServices.h"
 #include "platform/Prompter.h"
 
@@ -64,18 +65,6 @@ RowList ProductCatalogue::load()
     return rows;
 }
 
-int ProductCatalogue::countOrderLines(qint64 id)
-{
-    Query q = m_db.query(QStringLiteral("SELECT ID, id_doc FROM t_PIn1GzZakTpro WHERE "
-                                        "id_product=:pID GROUP BY ID, id_doc;"));
-    q.bindInt(QStringLiteral(":pID"), id);
-    q.exec();
-    int count = 0;
-    while (q.next())
-        ++count;
-    return count;
-}
-
 bool ProductCatalogue::DeleteElement(qint64 id, const QString &name)
 {
     if (!m_prompter.confirm(QStringLiteral("Хотите действительно удалить элемент?")))
@@ -84,13 +73,13 @@ bool ProductCatalogue::DeleteElement(qint64 id, const QString &name)
     // start using or editing the element between the checks and the deletion, and a deletion
     // that fails leaves no entry behind. The messages wait until the step is over.
     const SqlParams params = {{QStringLiteral(":pID"), id}};
-    int count = 0;
-    bool refused = false;
+    QList<CatalogueUse> uses;
+    bool locked = false;
     try {
         Transaction tx(m_db);
-        count = m_kind == KindProducts ? countOrderLines(id) : 0;
-        refused = count > 0 || m_services.IsBlocked(LockCatalogueElement, m_kind, id);
-        if (!refused) {
+        uses = CatalogueUses(m_db).of(m_kind, id);
+        locked = uses.isEmpty() && m_services.IsBlocked(LockCatalogueElement, m_kind, id);
+        if (uses.isEmpty() && !locked) {
             m_services.LogUserAction(
                 500 + m_kind, id, (QStringLiteral("Удален элемент справочника: ") + name).left(255),
                 QString());
@@ -110,10 +99,14 @@ bool ProductCatalogue::DeleteElement(qint64 id, const QString &name)
         m_prompter.info(QStringLiteral("Ошибка при удалении элемента!"));
         return false;
     }
-    if (refused) {
-        m_prompter.info(QStringLiteral("Имеются ссылки на элемент или он используется! (")
-                        + QString::number(count) + QStringLiteral(")") + QStringLiteral("\r")
-                        + QStringLiteral("Удаление запрещено!"));
+    if (!uses.isEmpty()) {
+        m_prompter.info(CatalogueUses::refusal(m_kind, uses));
+        return false;
+    }
+    if (locked) {
+        // Open in an editor: no order line uses it, hence the count 0.
+        m_prompter.info(QStringLiteral("Имеются ссылки на элемент или он используется! (0)")
+                        + QStringLiteral("\r") + QStringLiteral("Удаление запрещено!"));
         return false;
     }
     return true;

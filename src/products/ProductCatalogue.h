@@ -37,8 +37,6 @@ public:
     qint64 CopyElement(qint64 id);
 
 private:
-    int countOrderLines(qint64 id);
-
     DataServices &m_services;
     Connection &m_db;
     Prompter &m_prompter;

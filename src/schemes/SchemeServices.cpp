@@ -131,8 +131,23 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
 
 qint64 CopyScheme(DataServices &services, qint64 sourceId, qint64 ownerDocId, const QString &name)
 {
+    return copySchemeForOrder(services, sourceId, ownerDocId, name).id;
+}
+
+SchemeCopy copySchemeForOrder(DataServices &services, qint64 sourceId, qint64 ownerDocId,
+                              const QString &name)
+{
     Connection &db = services.connection();
     Transaction tx(db);
+    {
+        Query order = db.query(QStringLiteral("SELECT ID FROM t_PIn1GzDocZakaz WHERE ID=:pID;"));
+        order.bindInt(QStringLiteral(":pID"), ownerDocId);
+        order.exec();
+        const bool found = ownerDocId > 0 && order.next();
+        order.finish();
+        if (!found)
+            return {SchemeCopy::NoOrder, 0};
+    }
     const qint64 kod = services.NextCode(KindSchemes);
     Query header = db.insertQuery(QStringLiteral(
         "INSERT INTO t_PIn1_MF (kod, name, type_mf, delta_VL, width_VL, delta_GL, width_GL, "
@@ -148,7 +163,7 @@ qint64 CopyScheme(DataServices &services, qint64 sourceId, qint64 ownerDocId, co
     header.bindInt(QStringLiteral(":pSource"), sourceId);
     const qint64 id = header.execInsert();
     if (id <= 0)
-        return 0;
+        return {SchemeCopy::NoSource, 0};
     Query segments = db.query(QStringLiteral(
         "INSERT INTO t_PIn1_MF_Tab (id_MF, type_seg, num_Lam, num_Seg, count_delta, id_mat_lam, "
         "id_mat_pls) SELECT :pIdMF as id_MF, type_seg, num_Lam, num_Seg, count_delta, "
@@ -157,7 +172,7 @@ qint64 CopyScheme(DataServices &services, qint64 sourceId, qint64 ownerDocId, co
     segments.bindInt(QStringLiteral(":pSource"), sourceId);
     segments.exec();
     tx.commit();
-    return id;
+    return {SchemeCopy::Copied, id};
 }
 
 PriceCategory priceCategory(const QList<double> &t, double price)

@@ -32,8 +32,18 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
 
 // Copies a scheme for an order: a new header with the next scheme code, the given name and the
 // order as its owner (every other column, the price rounding included, as in the source), and
-// all of the source's segments. One transaction. Returns the new scheme's ID, or 0 when the
-// source does not exist (nothing is written then).
+// all of the source's segments. One transaction, the order's existence checked in it: a copy
+// without its order would belong to nobody and never be deleted. Nothing is written when the
+// source or the order does not exist.
+struct SchemeCopy
+{
+    enum Outcome { Copied, NoSource, NoOrder };
+    Outcome outcome = NoSource;
+    qint64 id = 0; // the new scheme's ID when copied
+};
+SchemeCopy copySchemeForOrder(DataServices &services, qint64 sourceId, qint64 orderId,
+                              const QString &name);
+// The new scheme's ID, or 0 when nothing was copied.
 qint64 CopyScheme(DataServices &services, qint64 sourceId, qint64 ownerDocId, const QString &name);
 
 // The base price by the markup table (price scheme 1). The fabrics of the vertical lamellas are

@@ -116,7 +116,7 @@ TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
     }
 
     const CliRun c = run(
-        {"--db", db(), "scheme", "copy", "2", "--order", "7", "--name", "СХЕМА по док. заказа №7"});
+        {"--db", db(), "scheme", "copy", "2", "--order", "5", "--name", "СХЕМА по док. заказа №5"});
     EXPECT_EQ(c.code, 0);
     // The demo orders' own scheme copies come before it.
     const QString copy = QString::fromStdString(c.out).trimmed();
@@ -131,7 +131,7 @@ TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("схема 99 не найдена"), std::string::npos);
     EXPECT_EQ(run({"--db", db(), "scheme", "price", "99"}).code, 1);
-    EXPECT_EQ(run({"--db", db(), "scheme", "copy", "99", "--order", "7", "--name", "x"}).code, 1);
+    EXPECT_EQ(run({"--db", db(), "scheme", "copy", "99", "--order", "5", "--name", "x"}).code, 1);
 
     const QStringList usage[] = {
         {"scheme"},

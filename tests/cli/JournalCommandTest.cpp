@@ -135,16 +135,21 @@ TEST_P(JournalCommandTest, ThePeriodIsTheDesksUnlessGiven)
     EXPECT_EQ(numbers({"--to", "2020-05-31"}), (QList<qint64>{102}));
     EXPECT_EQ(numbers({"--from", "2020-06-02"}), (QList<qint64>{})) << "a start after the end";
 
-    for (const QStringList &args :
-         std::initializer_list<QStringList>{{"journal", "--from"},
-                                            {"journal", "--from", "2020-13-01"},
-                                            {"journal", "--to", "yesterday"},
-                                            {"journal", "--format", "xml"},
-                                            {"journal", "extra"}}) {
+    for (const QStringList &args : std::initializer_list<QStringList>{
+             {"journal", "--from"},
+             {"journal", "--from", "2020-13-01"},
+             {"journal", "--to", "yesterday"},
+             {"journal", "--format", "xml"},
+             {"journal", "--from", "2020-06-02", "--to", "2020-06-01"},
+             {"journal", "extra"}}) {
         const CliRun r = cli(args);
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_TRUE(contains(cli({"journal", "--to", "01.05.2020", "--from", "2020-05-02"}).err,
+                         QStringLiteral("--to is before --from")));
+    EXPECT_EQ(numbers({"--from", "2020-05-31", "--to", "2020-05-31"}), (QList<qint64>{102}))
+        << "one day is a period";
     EXPECT_TRUE(contains(cli({"journal", "--help"}).out, QStringLiteral("--format csv")));
 }
 

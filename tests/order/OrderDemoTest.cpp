@@ -2,8 +2,10 @@
 #include "support/TestDatabase.h"
 
 #include "demo/DemoDatabase.h"
+#include "order/LineCalculation.h"
 #include "order/OrderDocument.h"
 #include "order/TicketScans.h"
+#include "platform/Money.h"
 #include "platform/Prompter.h"
 #include "platform/RowList.h"
 
@@ -157,6 +159,76 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
 }
 
 } // namespace
+
+// What a recalculation could change in an order: every line's price and sum, every material
+// row's goods, quantity, price and sum (money in kopecks), and the stored total.
+static QStringList orderState(Connection &db, qint64 orderId)
+{
+    QStringList state;
+    const SqlParams id = {{QStringLiteral(":pID"), orderId}};
+    const RowList lines = loadRows(db,
+                                   QStringLiteral("SELECT ID, kolvo, cena, summa, fl_auto FROM "
+                                                  "t_PIn1GzZakTpro WHERE id_doc=:pID ORDER BY ID;"),
+                                   id);
+    for (int i = 0; i < lines.count(); ++i)
+        state << QStringLiteral("line %1: %2 × %3 = %4, manual %5")
+                     .arg(lines.id(i))
+                     .arg(lines.value(i, "kolvo").toDouble(), 0, 'g', 12)
+                     .arg(toKopecks(lines.value(i, "cena").toDouble()))
+                     .arg(toKopecks(lines.value(i, "summa").toDouble()))
+                     .arg(lines.value(i, "fl_auto").toInt());
+    const RowList materials = loadRows(
+        db,
+        QStringLiteral("SELECT id_poduct_str, type_calc, id_tovar, kolvo, cena, summa FROM "
+                       "t_PIn1GzZakTmat WHERE id_doc=:pID ORDER BY id_poduct_str, type_calc, "
+                       "id_tovar, kolvo;"),
+        id);
+    for (int i = 0; i < materials.count(); ++i)
+        state << QStringLiteral("line %1 material %2/%3: %4 × %5 = %6")
+                     .arg(materials.value(i, "id_poduct_str").toLongLong())
+                     .arg(materials.value(i, "type_calc").toInt())
+                     .arg(materials.value(i, "id_tovar").toLongLong())
+                     .arg(materials.value(i, "kolvo").toDouble(), 0, 'g', 12)
+                     .arg(toKopecks(materials.value(i, "cena").toDouble()))
+                     .arg(toKopecks(materials.value(i, "summa").toDouble()));
+    const RowList header
+        = loadRows(db, QStringLiteral("SELECT summadoc FROM t_PIn1GzDocZakaz WHERE ID=:pID;"), id);
+    state << QStringLiteral("total %1").arg(toKopecks(header.value(0, "summadoc").toDouble()));
+    return state;
+}
+
+TEST_P(OrderDemoTest, RecalculatingADemoOrderChangesNothing)
+{
+    const RowList orders
+        = rows("SELECT ID, id_typeCena, dt_doc, summadoc FROM t_PIn1GzDocZakaz ORDER BY ID;");
+    ASSERT_EQ(orders.count(), 6);
+    for (int i = 0; i < orders.count(); ++i) {
+        const qint64 orderId = orders.id(i);
+        SCOPED_TRACE(orderId);
+        const QStringList stored = orderState(*m_db, orderId);
+        // Every line worked out again as "Пересчитать все изделия" does (its scheme rows
+        // rebuilt too), the finished orders as well, in a transaction that is rolled back.
+        Transaction tx(*m_db);
+        const RowList lines = rows("SELECT ID FROM t_PIn1GzZakTpro WHERE id_doc=:pID;", orderId);
+        for (int l = 0; l < lines.count(); ++l) {
+            LineCalcInput input;
+            input.orderId = orderId;
+            input.lineId = lines.id(l);
+            input.priceTypeId = orders.value(i, "id_typeCena").toLongLong();
+            input.date = orders.value(i, "dt_doc").toDateTime();
+            input.schemeMarked = true;
+            LineCalculation(*m_services).run(input);
+        }
+        EXPECT_EQ(orderState(*m_db, orderId).join(QLatin1Char('\n')).toStdString(),
+                  stored.join(QLatin1Char('\n')).toStdString());
+        // The stored total is the one its lines and discount give.
+        ScriptedPrompter prompter;
+        OrderDocument doc(*m_services, prompter, OrderSettings());
+        doc.LoadDocZakaz(orderId);
+        EXPECT_TRUE(sameMoney(doc.SummaDoc(), orders.value(i, "summadoc").toDouble()))
+            << doc.SummaDoc();
+    }
+}
 
 TEST_P(OrderDemoTest, OrdersInWorkAreOnTheirWayThroughTheWorkshop)
 {

@@ -222,6 +222,41 @@ TEST_P(TicketScansTest, ProgressOfOrdersAndTicketsOfAPeriod)
     EXPECT_EQ(scans.latestScans(10).size(), 3);
 }
 
+TEST_P(TicketScansTest, TheWorkshopCountsOnlyTicketsThatStillExist)
+{
+    TicketScans scans(services());
+    const QString sewingStage = QStringLiteral("Пошив");
+    for (int item : {1, 2})
+        ASSERT_TRUE(scans.scan(key(m_twoBlinds, item), sewingStage, kMorning).recorded());
+    ASSERT_TRUE(scans.scan(key(m_oneBlind, 1), sewingStage, kMorning).recorded());
+    const auto sewing = [&] {
+        const QList<ScanRow> rows = scans.ticketsInPeriod(kMorning, kMorning.addDays(1));
+        QStringList keys;
+        for (const ScanRow &r : rows)
+            keys << r.key;
+        keys.sort();
+        return std::pair{keys, scans.countByStage(rows).at(1).tickets};
+    };
+    // The line's quantity lowered after the scans: its second ticket is gone; a fraction of a
+    // blind still makes one, as the printed tickets count it.
+    const struct
+    {
+        double quantity;
+        int tickets;
+    } cases[] = {{2, 3}, {1.5, 3}, {1, 2}, {0, 2}};
+    for (const auto &c : cases) {
+        db().query(QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=:pQ WHERE ID=:pID;"))
+            .bindDouble(QStringLiteral(":pQ"), c.quantity)
+            .bindInt(QStringLiteral(":pID"), m_twoBlinds)
+            .exec();
+        const auto [keys, count] = sewing();
+        EXPECT_EQ(count, c.tickets) << c.quantity;
+        EXPECT_EQ(keys.size(), c.tickets) << c.quantity;
+        EXPECT_EQ(keys.contains(key(m_twoBlinds, 2)), c.tickets == 3) << c.quantity;
+        EXPECT_EQ(count, scans.progress(m_order).scanned) << "as the order's progress counts";
+    }
+}
+
 TEST_P(TicketScansTest, TheStagesParameterRoundTrip)
 {
     EXPECT_EQ(workshopStages(services()), defaultWorkshopStages());

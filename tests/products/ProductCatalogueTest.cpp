@@ -53,7 +53,12 @@ TEST_P(ProductCatalogueTest, DeleteIsRefusedForAUsedOrLockedProduct)
 {
     const qint64 used = fullProduct("Вертикальные", 1);
     const qint64 locked = fullProduct("Горизонтальные", 2);
+    // Two lines of one order and one of another.
     insert(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (5, %1);")
+               .arg(used));
+    insert(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (5, %1);")
+               .arg(used));
+    insert(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (6, %1);")
                .arg(used));
     services().SetBlocking(LockCatalogueElement, KindProducts, locked, true);
     ProductCatalogue catalogue(services(), prompter);
@@ -68,7 +73,7 @@ TEST_P(ProductCatalogueTest, DeleteIsRefusedForAUsedOrLockedProduct)
     EXPECT_FALSE(catalogue.DeleteElement(locked, "Горизонтальные"));
     EXPECT_EQ(
         prompter.infos(),
-        QStringList({"Имеются ссылки на элемент или он используется! (1)\rУдаление запрещено!",
+        QStringList({"Изделие используется в строках заказов: 3.\rУдаление запрещено!",
                      "Имеются ссылки на элемент или он используется! (0)\rУдаление запрещено!"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1Product;"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1ProductTab;"), 4);

@@ -191,6 +191,11 @@ TEST_P(SchemePriceTest, OnlyVerticalFabricsCountAndTheDateChoosesThePrice)
 
 class SchemeCopyTest : public SchemeFixture
 {
+protected:
+    qint64 order()
+    {
+        return db().insertQuery("INSERT INTO t_PIn1GzDocZakaz (numdoc) VALUES (12);").execInsert();
+    }
 };
 
 TEST_P(SchemeCopyTest, CopyTakesEveryColumnAndSegmentUnderANewCodeAndOwner)
@@ -203,19 +208,20 @@ TEST_P(SchemeCopyTest, CopyTakesEveryColumnAndSegmentUnderANewCodeAndOwner)
     const qint64 other = scheme({.kod = 7});
     segment(other, SegVertical, 0, 0, 99, fabric);
 
+    const qint64 owner = order();
     const qint64 copy
-        = CopyScheme(services(), source, 555, QString::fromUtf8("СХЕМА по док. заказа №12"));
+        = CopyScheme(services(), source, owner, QString::fromUtf8("СХЕМА по док. заказа №12"));
     ASSERT_GT(copy, 0);
     const std::optional<SchemeModel> a = loadScheme(db(), source), b = loadScheme(db(), copy);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(b->header.kod, 42);
-    EXPECT_EQ(b->header.type_mf, 555);
+    EXPECT_EQ(b->header.type_mf, owner);
     EXPECT_EQ(b->header.name, QString::fromUtf8("СХЕМА по док. заказа №12"));
     EXPECT_EQ(b->header.roundCena, 2);
     SchemeHeader expected = a->header;
     expected.ID = copy;
     expected.kod = 42;
-    expected.type_mf = 555;
+    expected.type_mf = owner;
     expected.name = b->header.name;
     EXPECT_EQ(
         std::tie(b->header.delta_VL, b->header.width_VL, b->header.delta_GL, b->header.width_GL,
@@ -233,16 +239,32 @@ TEST_P(SchemeCopyTest, CopyTakesEveryColumnAndSegmentUnderANewCodeAndOwner)
     EXPECT_EQ(count(QString("SELECT COUNT(*) FROM t_PIn1_MF_Tab WHERE id_MF=%1;").arg(copy)), 3);
 }
 
-TEST_P(SchemeCopyTest, MissingSourceOrFailedSegmentCopyLeavesNothing)
+TEST_P(SchemeCopyTest, MissingSourceOrOrderOrFailedSegmentCopyLeavesNothing)
 {
     const qint64 source = scheme({});
     segment(source, SegVertical, 0, 0, 10, goods("A"));
-    EXPECT_EQ(CopyScheme(services(), source + 50, 1, "x"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF;"), 1);
+    const qint64 owner = order();
+    const struct
+    {
+        qint64 source, order;
+        SchemeCopy::Outcome outcome;
+    } refused[] = {
+        {source + 50, owner, SchemeCopy::NoSource},
+        {source, owner + 50, SchemeCopy::NoOrder},
+        {source, 0, SchemeCopy::NoOrder}, // 0 would make the copy a catalogue scheme
+    };
+    for (const auto &r : refused) {
+        const SchemeCopy copy = copySchemeForOrder(services(), r.source, r.order, "x");
+        EXPECT_EQ(copy.outcome, r.outcome) << r.source << " " << r.order;
+        EXPECT_EQ(copy.id, 0);
+        EXPECT_EQ(CopyScheme(services(), r.source, r.order, "x"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF;"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF_Tab;"), 1);
+    }
 
     // The segments' table is gone: the header insert succeeds, the segment copy fails.
     db().execute("ALTER TABLE t_PIn1_MF_Tab RENAME TO t_PIn1_MF_Tab_away;");
-    EXPECT_THROW(CopyScheme(services(), source, 1, "x"), DbError);
+    EXPECT_THROW(CopyScheme(services(), source, owner, "x"), DbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF;"), 1) << "no half copy";
 }
 
