@@ -34,6 +34,9 @@ const char kOrderUsage[]
       "       vorlan [--db D] [--user ID] order delete ORDER_ID [--reason TEXT]\n"
       "       vorlan [--db D] [--user ID] order preview-product PRODUCT_ID [--format text|json]\n"
       "                                   [--apply ORDER_ID[,ORDER_ID...]]\n"
+      "       vorlan [--db D] order payments ORDER_ID [--format text|json]\n"
+      "       vorlan [--db D] order pay ORDER_ID AMOUNT [--date D]\n"
+      "       vorlan [--db D] order unpay PAYMENT_ID\n"
       "\n"
       "  show     the order of that ID as the order window shows it: the header with the names\n"
       "           of its references, the product lines with their material rows, the order\n"
@@ -93,6 +96,18 @@ const char kOrderUsage[]
       "           window, and stores the order total; an order that is not in the list, is open\n"
       "           in another window or has its calculation switched off is skipped. Prints\n"
       "           what became of each order; exit status 1 when one was not recalculated.\n"
+      "\n"
+      "  payments the order's payment history as \"История оплаты\" lists it (ID, date,\n"
+      "           amount), the payments' total and the paid amount stored on the order.\n"
+      "  pay      adds a payment to the order's history, as \"Новая запись\" of that dialog\n"
+      "           does, dated D (YYYY-MM-DD or DD.MM.YYYY; default today); AMOUNT takes either\n"
+      "           decimal separator and is kept in kopecks (a refund is negative). Prints the\n"
+      "           new payment's ID.\n"
+      "  unpay    deletes that payment, without a question.\n"
+      "           Each change writes, in one transaction, the payment and the paid amount of\n"
+      "           the order and of its sale document (SumOplata), which follow the history's\n"
+      "           sum. A finished order (sale document posted) and an order open in a window\n"
+      "           take payments too; the sale document's rows and posting stay as they are.\n"
       "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
@@ -557,6 +572,12 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderDelete(database, user, args);
     if (verb == QLatin1String("preview-product"))
         return runOrderPreviewProduct(database, user, args);
+    if (verb == QLatin1String("payments"))
+        return runOrderPayments(database, user, args);
+    if (verb == QLatin1String("pay"))
+        return runOrderPay(database, user, args);
+    if (verb == QLatin1String("unpay"))
+        return runOrderUnpay(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
             QStringLiteral(

@@ -190,10 +190,8 @@ void OrderDocument::loadExisting(qint64 id)
         h.modeSkd = q.toInt(QStringLiteral("ModeCalcSkd")) == 1;
     const double sumOplata = q.toDouble(QStringLiteral("SumOplata"));
     q.finish();
-    if (sumOplata > 0) {
-        h.oplata = true;
-        h.sumOplata = sumOplata;
-    }
+    // «Оплата» and the amount follow the payment history.
+    loadPayments(sumOplata);
 
     if (h.idKassa < 1)
         h.idKassa = m_settings.gDefKassa;
@@ -511,6 +509,8 @@ OrderDocument::SaveOutcome OrderDocument::saveExisting()
 {
     const std::optional<HeaderValues> values = convertHeader(m_header, true, m_prompter);
     if (!values)
+        return SaveOutcome::NotSaved;
+    if (!confirmPaymentChange())
         return SaveOutcome::NotSaved;
     // The questions come before the transaction: no desk waits on a message box.
     qint64 warehouse = 0;

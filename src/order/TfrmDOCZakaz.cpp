@@ -943,9 +943,9 @@ void TfrmDOCZakaz::showHeader()
     if (std::abs(sOpl->value() - h.sumOplata) >= 0.005)
         sOpl->setValue(h.sumOplata);
     stKassa->setText(h.nameKassa.trimmed().isEmpty() ? QStringLiteral("Касса") : h.nameKassa);
-    for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa),
-                       static_cast<QWidget *>(btnHistory)})
+    for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa)})
         w->setVisible(h.oplata);
+    btnHistory->setVisible(m_doc.paymentHistoryShown());
     // A space, then the name.
     stStorno->setText(h.nameUslStorno.isEmpty() || h.nameUslStorno.startsWith(QLatin1Char(' '))
                           ? h.nameUslStorno
@@ -1203,10 +1203,11 @@ void TfrmDOCZakaz::enableControls()
     LabNameProdTZ->setText(lineName);
     PageControlDOC->setTabVisible(kMaterialPage, m_doc.linesEnabled());
 
-    // The payment; its history is written at once, so it needs the order's ID.
+    // The payment. Its history is written at once, so it needs the order's ID; payments are
+    // taken in a read-only window too.
     for (QWidget *w : std::initializer_list<QWidget *>{cbOplata, sOpl, stKassa})
         w->setEnabled(editable);
-    btnHistory->setEnabled(editable && m_doc.linesEnabled());
+    btnHistory->setEnabled(m_doc.paymentHistoryOpen());
     // The sale document is written from the stored lines as they are calculated.
     btnDocRealRefresh->setEnabled(editable && m_doc.linesEnabled() && !m_doc.autoCalcOff());
 
@@ -1300,8 +1301,9 @@ void TfrmDOCZakaz::stKassaDblClick()
 
 void TfrmDOCZakaz::btnHistoryClick()
 {
-    // The payments are written at once against the order's ID.
-    if (!m_doc.editable() || !m_doc.linesEnabled())
+    // The payments are written at once against the order's ID, with the order's paid amount;
+    // the header then shows what the history holds.
+    if (!m_doc.paymentHistoryOpen())
         return;
     {
         TfrmHistoryOPL dialog(*m_context.gConnection, m_prompter, this);
