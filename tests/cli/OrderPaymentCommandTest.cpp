@@ -36,9 +36,14 @@ protected:
     // A finished demo order: its sale document is posted.
     qint64 finishedOrder()
     {
-        return value("SELECT T1.ID FROM t_PIn1GzDocZakaz T1, tDocRaschod T2 WHERE "
-                     "T1.id_DocReal=T2.ID AND T2.fl_proved<>0 ORDER BY T1.ID;")
-            .toLongLong();
+        Query q = m_db->query(QStringLiteral(
+            "SELECT T1.ID FROM t_PIn1GzDocZakaz T1, tDocRaschod T2 WHERE T1.id_DocReal=T2.ID AND "
+            "T2.fl_proved=:pProved ORDER BY T1.ID;"));
+        q.bindBool(QStringLiteral(":pProved"), true);
+        q.exec();
+        const qint64 id = q.next() ? q.toInt(0) : 0;
+        q.finish();
+        return id;
     }
 };
 
