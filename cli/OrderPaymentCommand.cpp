@@ -191,9 +191,11 @@ int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
         }
         // A refund is a negative payment: "-20" is an amount, not an option.
         double value = 0;
-        if (amount || !NumberFormat::parseNumber(a, &value) || !std::isfinite(value)
-            || std::fabs(value) >= kMaxAmount)
+        if (amount)
             return orderUsageError(QStringLiteral("pay: unknown argument '%1'").arg(a));
+        if (!NumberFormat::parseNumber(a, &value) || !std::isfinite(value)
+            || std::fabs(value) >= kMaxAmount)
+            return orderUsageError(QStringLiteral("pay: AMOUNT must be a number, not '%1'").arg(a));
         amount = roundMoney(value);
     }
     if (!order || !amount)

@@ -114,7 +114,7 @@ TEST_P(OrderPaymentCommandTest, MissingRowsAndBadArgumentsWriteNothing)
         {{"unpay", "99999"}, 1, "платеж 99999 не найден"},
         {{"payments", "99999"}, 1, "заказ 99999 не найден"},
         {{"pay", "1"}, 2, "expected ORDER_ID AMOUNT"},
-        {{"pay", "1", "десять"}, 2, "unknown argument"},
+        {{"pay", "1", "десять"}, 2, "AMOUNT must be a number"},
         {{"pay", "1", "10", "20"}, 2, "unknown argument"},
         {{"pay", "1", "10", "--date", "31.02.2026"}, 2, "--date"},
         {{"pay", "x", "10"}, 2, "ORDER_ID"},
