@@ -38,6 +38,9 @@ const char kOrderUsage[]
       "                                   [--discount P] [--number N]\n"
       "                                   [--state project|work|ready]\n"
       "                                   [--paid AMOUNT | --unpaid] [--yes | --no]\n"
+      "       vorlan [--db D] order payments ORDER_ID [--format text|json]\n"
+      "       vorlan [--db D] order pay ORDER_ID AMOUNT [--date D]\n"
+      "       vorlan [--db D] order unpay PAYMENT_ID\n"
       "\n"
       "  show     the order of that ID as the order window shows it: the header with the names\n"
       "           of its references, the product lines with their material rows, the order\n"
@@ -108,6 +111,18 @@ const char kOrderUsage[]
       "           (a number another order has, refreshing the sale document, payments that\n"
       "           would be removed) are answered by --yes or --no; without an answer the\n"
       "           command is refused and nothing is written. Prints \"Заказ № N сохранен\".\n"
+      "\n"
+      "  payments the order's payment history as \"История оплаты\" lists it (ID, date,\n"
+      "           amount), the payments' total and the paid amount stored on the order.\n"
+      "  pay      adds a payment to the order's history, as \"Новая запись\" of that dialog\n"
+      "           does, dated D (YYYY-MM-DD or DD.MM.YYYY; default today); AMOUNT takes either\n"
+      "           decimal separator and is kept in kopecks (a refund is negative). Prints the\n"
+      "           new payment's ID.\n"
+      "  unpay    deletes that payment, without a question.\n"
+      "           Each change writes, in one transaction, the payment and the paid amount of\n"
+      "           the order and of its sale document (SumOplata), which follow the history's\n"
+      "           sum. A finished order (sale document posted) and an order open in a window\n"
+      "           take payments too; the sale document's rows and posting stay as they are.\n"
       "\n"
       "  --format text  an aligned table in the workstation's number format (the default)\n"
       "  --format json  one object; numbers as numbers, dates in ISO 8601, null for none\n"
@@ -558,7 +573,8 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     }
     if (args.isEmpty())
         return usageError(QStringLiteral(
-            "expected show, recalc, explain, sale, delete, check, set or preview-product"));
+            "expected show, recalc, explain, sale, delete, check, set, payments, pay, unpay or "
+            "preview-product"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("recalc"))
         return runOrderRecalc(database, user, args);
@@ -574,11 +590,17 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
         return runOrderPreviewProduct(database, user, args);
     if (verb == QLatin1String("set"))
         return runOrderSet(database, user, args);
+    if (verb == QLatin1String("payments"))
+        return runOrderPayments(database, user, args);
+    if (verb == QLatin1String("pay"))
+        return runOrderPay(database, user, args);
+    if (verb == QLatin1String("unpay"))
+        return runOrderUnpay(database, user, args);
     if (verb != QLatin1String("show"))
         return usageError(
             QStringLiteral(
-                "expected show, recalc, explain, sale, delete, check, set or preview-product, "
-                "not '%1'")
+                "expected show, recalc, explain, sale, delete, check, set, payments, pay, unpay or "
+                "preview-product, not '%1'")
                 .arg(verb));
     std::optional<qint64> id;
     bool json = false;

@@ -24,6 +24,10 @@ int runOrderPreviewProduct(const QString &database, qint64 user, const QStringLi
 int runOrderCheck(const QString &database, qint64 user, const QStringList &args);
 // order set (OrderSetCommand.cpp): a header edit and its save.
 int runOrderSet(const QString &database, qint64 user, const QStringList &args);
+// order payments, pay and unpay (OrderPaymentCommand.cpp): the order's payment history.
+int runOrderPayments(const QString &database, qint64 user, const QStringList &args);
+int runOrderPay(const QString &database, qint64 user, const QStringList &args);
+int runOrderUnpay(const QString &database, qint64 user, const QStringList &args);
 
 // What the order commands share: the database the host made, opened shared (DbError when it
 // has no host tables), and the order settings of the user and of this desk.

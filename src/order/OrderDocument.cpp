@@ -204,10 +204,8 @@ void OrderDocument::loadExisting(qint64 id)
         h.modeSkd = q.toInt(QStringLiteral("ModeCalcSkd")) == 1;
     const double sumOplata = q.toDouble(QStringLiteral("SumOplata"));
     q.finish();
-    if (sumOplata > 0) {
-        h.oplata = true;
-        h.sumOplata = sumOplata;
-    }
+    // «Оплата» and the amount follow the payment history.
+    loadPayments(sumOplata);
 
     if (h.idKassa < 1)
         h.idKassa = m_settings.gDefKassa;
@@ -596,6 +594,9 @@ std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
                                        .arg(shortDate(other))))
             return std::nullopt;
     }
+    // Payments the new amount would remove are named and asked about.
+    if (!confirmPaymentChange())
+        return std::nullopt;
     return values;
 }
 

@@ -358,6 +358,18 @@ public:
     // the payment history dialog closed.
     double paymentHistoryTotal();
     OrderChanges afterPaymentHistory();
+    // The payment history is the one record of what was paid. Its dialog is open on a stored
+    // order, read-only or not: a finished order is where the rest is paid. Its button shows
+    // while «Оплата» is checked, and always in a read-only window, where «Оплата» cannot be.
+    bool paymentHistoryOpen() const;
+    bool paymentHistoryShown() const;
+    // The user changed the paid amount («Оплата» or sOpl) since the load, the last save or the
+    // payment history dialog: only then does the save rebuild the history from it.
+    bool paymentChanged() const;
+    // Asked before the save's transaction: a rebuild that would remove recorded payments (the
+    // amount lowered below them, «Оплата» unchecked) names them and asks; false for No, and the
+    // save then writes nothing.
+    bool confirmPaymentChange();
 
     // --- The price type of the materials ---
     OrderChanges btnAddTCClick();
@@ -469,6 +481,19 @@ private:
     void writeSaleDocument(qint64 warehouseId, SaleWrite *out);
     void adoptSaleDocument(const SaleWrite &sale);
     void syncPaymentHistory(qint64 orderId);
+    // The paid amount as last read from or written to the database, to tell a change of the
+    // header's amount from what is stored; valid for its order only.
+    struct PaidAmount
+    {
+        qint64 orderId = 0;
+        bool oplata = false;
+        qint64 kopecks = 0;
+        bool history = false; // the order had payments in its history
+    };
+    void loadPayments(double storedSumOplata);
+    void rebuildPaymentHistory(qint64 orderId, const RowList &history);
+    PaidAmount m_paid;
+    QList<qint64> m_paymentsToRemove; // the payments the user agreed to remove
     void LoadDopUslOne();
     void LoadDopUslTwo();
     void LoadZnachDUTwo();

@@ -1,4 +1,4 @@
-// The order's sale document in the host's tables, and the payment controls of its header.
+// The order's sale document in the host's tables.
 #include "order/OrderDocument.h"
 #include "order/OrderSql.h"
 
@@ -20,17 +20,6 @@ using ordersql::param;
 namespace {
 
 constexpr int kDefaultWarehouse = 2;
-constexpr int kCashDeskSelection = 19;
-
-double sum(Connection &db, const QString &sql, qint64 orderId)
-{
-    Query q = db.query(sql);
-    q.bindInt(QStringLiteral(":pDoc"), orderId);
-    q.exec();
-    const double value = q.next() ? q.toDouble(0) : 0.0;
-    q.finish();
-    return value;
-}
 
 QString shortDate(const QDate &date)
 {
@@ -328,109 +317,6 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
     execBound(m_db, QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=:pR WHERE ID=:pDoc;"),
               {id(":pR", docId), id(":pDoc", m_idDoc)});
     out->docId = docId;
-}
-
-// --- Payment controls ---
-
-OrderChanges OrderDocument::cbOplataClick(bool checked)
-{
-    if (!changeHeader())
-        return ChangedNothing;
-    m_header.oplata = checked;
-    // Checked: paid in full.
-    m_header.sumOplata = checked ? m_summaDoc : 0.0;
-    return ChangedHeader;
-}
-
-OrderChanges OrderDocument::setSumOplata(double amount)
-{
-    if (!changeHeader())
-        return ChangedNothing;
-    m_header.sumOplata = amount;
-    return ChangedHeader;
-}
-
-OrderChanges OrderDocument::stKassaDblClick()
-{
-    if (!editable())
-        return ChangedNothing;
-    PickRequest request;
-    request.mode = kCashDeskSelection;
-    request.currentId = m_header.idKassa;
-    const std::optional<PickedRow> row = m_prompter.pickSelection(request);
-    if (!row)
-        return ChangedNothing;
-    // The unsaved marker is left as it is.
-    m_header.idKassa = row->id;
-    m_header.nameKassa = QStringLiteral(" ") + row->name.left(251);
-    return ChangedHeader;
-}
-
-double OrderDocument::paymentHistoryTotal()
-{
-    return m_idDoc > 0 ? sum(m_db,
-                             QStringLiteral("SELECT SUM(SummaOPL) FROM t_PIn1GzHistOPL WHERE "
-                                            "idDocZakaz=:pDoc;"),
-                             m_idDoc)
-                       : 0.0;
-}
-
-OrderChanges OrderDocument::afterPaymentHistory()
-{
-    // What the payment history holds now is the amount paid; the unsaved marker stays.
-    m_header.sumOplata = paymentHistoryTotal();
-    return ChangedHeader;
-}
-
-void OrderDocument::syncPaymentHistory(qint64 orderId)
-{
-    const SqlParams order{id(":pDoc", orderId)};
-    auto add = [&](const QDate &date, double amount) {
-        try {
-            Transaction row(m_db);
-            execBound(m_db,
-                      QStringLiteral("INSERT INTO t_PIn1GzHistOPL (idDocZakaz, DateOPL, SummaOPL) "
-                                     "VALUES (:pDoc, :pDateOPL, :pSummaOPL);"),
-                      {id(":pDoc", orderId),
-                       {QStringLiteral(":pDateOPL"), date},
-                       {QStringLiteral(":pSummaOPL"), amount}});
-            row.commit();
-        } catch (const DbError &) {
-            m_prompter.info(QStringLiteral("Ошибка добавления записи!"));
-        }
-    };
-    auto clear = [&]() {
-        try {
-            Transaction row(m_db);
-            execBound(m_db, QStringLiteral("DELETE FROM t_PIn1GzHistOPL WHERE idDocZakaz=:pDoc;"),
-                      order);
-            row.commit();
-            return true;
-        } catch (const DbError &) {
-            m_prompter.info(QStringLiteral("Ошибка удаления истории!"));
-            return false;
-        }
-    };
-    if (!m_header.oplata) {
-        clear();
-        return;
-    }
-    const double history = sum(m_db,
-                               QStringLiteral("SELECT SUM(SummaOPL) FROM t_PIn1GzHistOPL WHERE "
-                                              "idDocZakaz=:pDoc;"),
-                               orderId);
-    const double amount = RoundTo(m_header.sumOplata, -2);
-    if (history > 0) {
-        if (amount > history) {
-            add(QDate::currentDate(), amount - history);
-        } else if (amount < history) {
-            // The history is replaced by a single payment on the order's date.
-            if (clear())
-                add(m_header.dtDoc.date(), amount);
-        }
-        return;
-    }
-    add(m_header.dtDoc.date(), amount);
 }
 
 } // namespace vorlan

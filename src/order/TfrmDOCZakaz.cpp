@@ -947,9 +947,9 @@ void TfrmDOCZakaz::showHeader()
     if (std::abs(sOpl->value() - h.sumOplata) >= 0.005)
         sOpl->setValue(h.sumOplata);
     stKassa->setText(h.nameKassa.trimmed().isEmpty() ? QStringLiteral("Касса") : h.nameKassa);
-    for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa),
-                       static_cast<QWidget *>(btnHistory)})
+    for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa)})
         w->setVisible(h.oplata);
+    btnHistory->setVisible(m_doc.paymentHistoryShown());
     // A space, then the name.
     stStorno->setText(h.nameUslStorno.isEmpty() || h.nameUslStorno.startsWith(QLatin1Char(' '))
                           ? h.nameUslStorno
@@ -1207,10 +1207,11 @@ void TfrmDOCZakaz::enableControls()
     LabNameProdTZ->setText(lineName);
     PageControlDOC->setTabVisible(kMaterialPage, m_doc.linesEnabled());
 
-    // The payment; its history is written at once, so it needs the order's ID.
+    // The payment. Its history is written at once, so it needs the order's ID; payments are
+    // taken in a read-only window too.
     for (QWidget *w : std::initializer_list<QWidget *>{cbOplata, sOpl, stKassa})
         w->setEnabled(editable);
-    btnHistory->setEnabled(editable && m_doc.linesEnabled());
+    btnHistory->setEnabled(m_doc.paymentHistoryOpen());
     // The rules of the order's core: the sale document is written from the stored lines as
     // they are calculated; printing works from the calculated order, read-only or not. A
     // control the rules close says why in its hint.
@@ -1313,8 +1314,9 @@ void TfrmDOCZakaz::stKassaDblClick()
 
 void TfrmDOCZakaz::btnHistoryClick()
 {
-    // The payments are written at once against the order's ID.
-    if (!m_doc.editable() || !m_doc.linesEnabled())
+    // The payments are written at once against the order's ID, with the order's paid amount;
+    // the header then shows what the history holds.
+    if (!m_doc.paymentHistoryOpen())
         return;
     {
         TfrmHistoryOPL dialog(*m_context.gConnection, m_prompter, this);

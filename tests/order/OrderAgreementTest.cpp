@@ -127,8 +127,9 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
         EXPECT_EQ(order("koment").toString(), QStringLiteral("звонить заранее"));
         EXPECT_TRUE(doc->ReadOnlyDoc()) << "a posted document makes the order read-only";
         EXPECT_EQ(doc->caption(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
-        if (!m_prompter.infos().isEmpty())
+        if (!m_prompter.infos().isEmpty()) {
             EXPECT_EQ(m_prompter.infos().last(), refused);
+        }
     }
 }
 

@@ -1025,10 +1025,13 @@ TEST_P(OrderPaymentWindowTest, OplataShowsThePaymentControlsAndTheSaveWritesTheH
     for (QWidget *control : QList<QWidget *>{w->sOpl, w->stKassa, w->btnHistory})
         EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
     EXPECT_DOUBLE_EQ(w->document().header().sumOplata, 0);
+    m_prompter.answerConfirm(true);
     w->btnSave->click();
     EXPECT_TRUE(gone(w));
     EXPECT_TRUE(payments().isEmpty());
-    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.shown().join('\n').toStdString();
+    EXPECT_EQ(m_prompter.shown(),
+              QStringList{QStringLiteral("Снять оплату заказа?\rБудут удалены платежи:\r    "
+                                         "02.03.2026 — 500.00\rвсего 500.00.")});
     EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
 
@@ -1069,7 +1072,9 @@ TEST_P(OrderPaymentWindowTest, TheHistoryDialogAddsEditsAndDeletesAndTheOrderRea
 {
     payment(QDate(2026, 3, 2), 300);
     TfrmDOCZakaz *w = openWindow(m_order);
-    w->cbOplata->click();
+    EXPECT_TRUE(w->cbOplata->isChecked()) << "the order shows what its history holds";
+    EXPECT_DOUBLE_EQ(w->sOpl->value(), 300);
+    ASSERT_FALSE(w->btnHistory->isHidden());
     const QString caption = w->windowTitle();
 
     // The edit dialog as the user fills it: the date picked, the amount typed with the other
@@ -1165,10 +1170,57 @@ TEST_P(OrderPaymentWindowTest, TheHistoryDialogAddsEditsAndDeletesAndTheOrderRea
     EXPECT_EQ(payments(), (Payments{{QDate(2026, 3, 11), -20.0}}));
     EXPECT_DOUBLE_EQ(w->sOpl->value(), -20) << "the order's amount read back from its history";
     EXPECT_DOUBLE_EQ(w->document().header().sumOplata, -20);
+    EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), -20) << "written with each payment";
     EXPECT_EQ(w->windowTitle(), caption) << "the unsaved marker is left alone";
     EXPECT_EQ(m_prompter.shown(), QStringList(2, QStringLiteral("Хотите действительно удалить "
                                                                 "элемент?")));
     EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(OrderPaymentWindowTest, AFinishedOrderKeepsItsHistoryButtonAndTakesThePaymentOfTheRest)
+{
+    const qint64 sale = saleDocument(9, true);
+    db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=%1 WHERE ID=%2;")
+                     .arg(sale)
+                     .arg(m_order));
+    payment(QDate(2026, 3, 2), 300);
+    TfrmDOCZakaz *w = openWindow(m_order);
+    ASSERT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
+    EXPECT_FALSE(w->cbOplata->isEnabled());
+    EXPECT_FALSE(w->sOpl->isEnabled());
+    ASSERT_FALSE(w->btnHistory->isHidden());
+    ASSERT_TRUE(w->btnHistory->isEnabled());
+
+    w->setHistoryDialogRunner([&](TfrmHistoryOPL &dialog) {
+        dialog.setPaymentEditor([](QWidget *, const PaymentHistory::Payment &) {
+            return std::optional<PaymentHistory::Payment>({QDate(2026, 4, 1), 600});
+        });
+        EXPECT_TRUE(dialog.btnNewRec->isEnabled());
+        dialog.btnNewRec->click();
+    });
+    w->btnHistory->click();
+    EXPECT_EQ(payments(), (Payments{{QDate(2026, 3, 2), 300.0}, {QDate(2026, 4, 1), 600.0}}));
+    EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), 900);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT SumOplata FROM tDocRaschod WHERE ID=%1;").arg(sale))
+            .toDouble(),
+        900);
+    // The window shows the new amount and stays read-only.
+    EXPECT_TRUE(w->cbOplata->isChecked());
+    EXPECT_DOUBLE_EQ(w->sOpl->value(), 900);
+    EXPECT_FALSE(w->sOpl->isEnabled());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
+
+    // With no payment at all the button is there too.
+    const qint64 unpaid = storedOrder({});
+    db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=%1 WHERE ID=%2;")
+                     .arg(sale)
+                     .arg(unpaid));
+    TfrmDOCZakaz *other = openWindow(unpaid);
+    EXPECT_FALSE(other->cbOplata->isChecked());
+    EXPECT_FALSE(other->btnHistory->isHidden());
+    EXPECT_TRUE(other->btnHistory->isEnabled());
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.shown().join('\n').toStdString();
 }
 
 VORLAN_DB_TEST_SUITE(OrderPaymentWindowTest);

@@ -180,16 +180,19 @@ TEST_P(SaleDocumentTest, PaymentsFollowThePaidAmountOnSave)
         bool oplata;
         double amount;
         Rows history;
+        bool asks = false; // payments are removed: the save asks first
     } steps[] = {
         {true, 500, {{orderDate, 500.0}}},
         {true, 700, {{orderDate, 500.0}, {QDate::currentDate(), 200.0}}},
         {true, 700, {{orderDate, 500.0}, {QDate::currentDate(), 200.0}}},
-        {true, 300, {{orderDate, 300.0}}},
-        {false, 0, {}},
+        {true, 300, {{orderDate, 300.0}}, true},
+        {false, 0, {}, true},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.amount);
         auto doc = open();
+        if (s.asks)
+            m_prompter.answerConfirm(true);
         doc->cbOplataClick(s.oplata);
         if (s.oplata) {
             EXPECT_DOUBLE_EQ(doc->header().sumOplata, 900) << "checked: paid in full";
