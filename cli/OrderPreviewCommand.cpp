@@ -290,7 +290,8 @@ QByteArray renderJson(const ApplyReport &report)
             {QStringLiteral("totalBefore"), o.totalBefore},
             {QStringLiteral("totalAfter"), o.totalAfter},
             {QStringLiteral("saleDocument"), saleStatus(o.sale)},
-            {QStringLiteral("saleNote"), o.saleNote.isEmpty() ? QJsonValue() : QJsonValue(o.saleNote)},
+            {QStringLiteral("saleNote"),
+             o.saleNote.isEmpty() ? QJsonValue() : QJsonValue(o.saleNote)},
         });
     return QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}})
         .toJson(QJsonDocument::Indented);

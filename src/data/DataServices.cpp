@@ -498,7 +498,8 @@ QString CompareOpText(int code)
 
 qint64 DataServices::ProposedStornoService()
 {
-    Query q = m_db.query(QStringLiteral("SELECT ID, name FROM tTovar WHERE vid_nom=1 ORDER BY ID;"));
+    Query q
+        = m_db.query(QStringLiteral("SELECT ID, name FROM tTovar WHERE vid_nom=1 ORDER BY ID;"));
     q.exec();
     qint64 found = 0;
     while (!found && q.next()) {

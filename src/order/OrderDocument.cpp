@@ -525,7 +525,7 @@ namespace {
 
 // The values of the header's statements, converted before any statement runs.
 std::optional<OrderHeaderValues> convertHeader(const OrderHeader &h, bool numberNeeded,
-                                          Prompter &prompter)
+                                               Prompter &prompter)
 {
     OrderHeaderValues v;
     if (numberNeeded) {
@@ -547,8 +547,8 @@ std::optional<OrderHeaderValues> convertHeader(const OrderHeader &h, bool number
     return v;
 }
 
-SqlParams headerParams(const OrderHeader &h, const OrderHeaderValues &v, double summaDoc, qint64 userId,
-                       const QDateTime &dtDoc)
+SqlParams headerParams(const OrderHeader &h, const OrderHeaderValues &v, double summaDoc,
+                       qint64 userId, const QDateTime &dtDoc)
 {
     return {
         {QStringLiteral(":pDt_doc"), dtDoc},
@@ -636,7 +636,8 @@ OrderDocument::SaveOutcome OrderDocument::saveExisting()
     // The questions come before the transaction: no desk waits on a message box.
     qint64 warehouse = 0;
     if (m_header.idDocReal > 0 && !m_docSaved && !m_docRealProved
-        && m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ"))) {
+        && m_prompter.confirm(
+            QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ"))) {
         // A document that could not balance is left as it is, and the user is told so.
         const QString refusal = saleDocumentRefusal();
         if (!refusal.isEmpty())

@@ -11,12 +11,12 @@ class DataServices;
 // stored when no window is involved (the journal, the command line).
 struct OrderFacts
 {
-    bool exists = false;    // loaded, or found in the database
-    bool saved = false;     // the order has its ID (a new window's order has none)
-    bool readOnly = false;  // another window holds it, or its sale document is posted or held
-    QString readOnlyWhy;    // why, when readOnly: "его документ расхода проведен", ...
+    bool exists = false;   // loaded, or found in the database
+    bool saved = false;    // the order has its ID (a new window's order has none)
+    bool readOnly = false; // another window holds it, or its sale document is posted or held
+    QString readOnlyWhy; // why, when readOnly: "его документ расхода проведен", ...
     bool calculationOff = false; // auto_calc: the automatic calculation is switched off
-    int lineCount = 0;      // product lines
+    int lineCount = 0;           // product lines
 
     // The stored order of that ID; readOnly then says only whether its sale document is
     // posted or whether a window holds the order or its sale document.

@@ -44,8 +44,7 @@ bool sameRows(QList<SaleDocumentRow> a, QList<SaleDocumentRow> b)
     std::sort(b.begin(), b.end(), order);
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a[i].goodsId != b[i].goodsId || a[i].priceKopecks != b[i].priceKopecks
-            || a[i].sumKopecks != b[i].sumKopecks
-            || std::abs(a[i].quantity - b[i].quantity) > 1e-6)
+            || a[i].sumKopecks != b[i].sumKopecks || std::abs(a[i].quantity - b[i].quantity) > 1e-6)
             return false;
     }
     return true;
@@ -64,8 +63,8 @@ SaleDocumentPlan OrderDocument::saleDocumentPlan()
     SaleDocumentPlan plan;
     // One row per goods item and price, then one per service and price, summed in kopecks.
     QMap<std::pair<qint64, qint64>, SaleDocumentRow> materials;
-    Query m = m_db.query(QStringLiteral(
-        "SELECT id_tovar, kolvo, cena, summa FROM t_PIn1GzZakTmat WHERE id_doc=:pDoc ORDER BY ID;"));
+    Query m = m_db.query(QStringLiteral("SELECT id_tovar, kolvo, cena, summa FROM t_PIn1GzZakTmat "
+                                        "WHERE id_doc=:pDoc ORDER BY ID;"));
     m.bindInt(QStringLiteral(":pDoc"), m_idDoc);
     m.exec();
     while (m.next()) {
@@ -133,8 +132,8 @@ std::optional<bool> OrderDocument::saleDocumentOutOfDate()
 {
     if (m_header.idDocReal < 1)
         return std::nullopt;
-    Query h = m_db.query(
-        QStringLiteral("SELECT summadoc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
+    Query h
+        = m_db.query(QStringLiteral("SELECT summadoc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
     h.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
     h.exec();
     if (!h.next()) {

@@ -22,8 +22,8 @@ OrderLineSums orderLineSums(Connection &db, qint64 orderId)
     if (orderId < 1)
         return sums;
     // Summed row by row in kopecks: SUM over doubles carries their noise.
-    Query q = db.query(QStringLiteral(
-        "SELECT summa, kolvo*cena_ustanov FROM t_PIn1GzZakTpro WHERE id_doc=:pID;"));
+    Query q = db.query(
+        QStringLiteral("SELECT summa, kolvo*cena_ustanov FROM t_PIn1GzZakTpro WHERE id_doc=:pID;"));
     q.bindInt(QStringLiteral(":pID"), orderId);
     q.exec();
     qint64 lines = 0, installation = 0;

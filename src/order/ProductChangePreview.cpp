@@ -305,7 +305,8 @@ QList<qint64> ApplyReport::saleOutOfDate() const
 {
     QList<qint64> ids;
     for (const OrderApplyResult &o : orders)
-        if (o.sale == OrderApplyResult::SaleOutOfDate || o.sale == OrderApplyResult::SaleNotRefreshed)
+        if (o.sale == OrderApplyResult::SaleOutOfDate
+            || o.sale == OrderApplyResult::SaleNotRefreshed)
             ids << o.orderId;
     return ids;
 }
@@ -597,7 +598,8 @@ OrderApplyResult ProductChangePreview::applyOrder(qint64 orderId, const QList<qi
 void ProductChangePreview::refreshSaleDocuments(ApplyReport *report)
 {
     for (OrderApplyResult &r : report->orders) {
-        if (r.sale != OrderApplyResult::SaleOutOfDate && r.sale != OrderApplyResult::SaleNotRefreshed)
+        if (r.sale != OrderApplyResult::SaleOutOfDate
+            && r.sale != OrderApplyResult::SaleNotRefreshed)
             continue;
         CollectingPrompter prompter;
         try {

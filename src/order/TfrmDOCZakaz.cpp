@@ -1218,8 +1218,9 @@ void TfrmDOCZakaz::enableControls()
     const OrderFacts facts = m_doc.facts();
     const auto rule = [](QWidget *w, const QString &hint, const OrderVerdict &verdict) {
         w->setEnabled(verdict.allowed());
-        w->setToolTip(verdict ? hint : hint + QStringLiteral("\n(недоступно: ") + verdict.refusal
-                                           + QLatin1Char(')'));
+        w->setToolTip(verdict ? hint
+                              : hint + QStringLiteral("\n(недоступно: ") + verdict.refusal
+                                    + QLatin1Char(')'));
     };
     rule(btnDocRealRefresh, QStringLiteral("Обновить/Записать данные в документ расхода"),
          orderrules::canWriteSaleDocument(facts));

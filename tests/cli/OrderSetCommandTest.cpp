@@ -36,8 +36,8 @@ protected:
     qint64 linesTotal(qint64 id)
     {
         const double lines
-            = scalar(QStringLiteral("SELECT SUM(summa) FROM t_PIn1GzZakTpro WHERE id_doc=%1;")
-                         .arg(id))
+            = scalar(
+                  QStringLiteral("SELECT SUM(summa) FROM t_PIn1GzZakTpro WHERE id_doc=%1;").arg(id))
                   .toDouble();
         const double installation
             = scalar(QStringLiteral("SELECT SUM(kolvo*cena_ustanov) FROM t_PIn1GzZakTpro WHERE "
@@ -61,8 +61,8 @@ protected:
 
 TEST_P(OrderSetCommandTest, SavesTheHeaderAsTheWindowDoesAndAsksWhatTheWindowAsks)
 {
-    const CliRun saved = cli({"order", "set", "3", "--comment", "после обеда", "--mark", "VIP",
-                              "--state", "work"});
+    const CliRun saved = cli(
+        {"order", "set", "3", "--comment", "после обеда", "--mark", "VIP", "--state", "work"});
     ASSERT_EQ(saved.code, 0) << saved.err;
     const QString number = order(3, "numdoc").toString();
     EXPECT_EQ(saved.out, QStringLiteral("Заказ № %1 сохранен\n").arg(number).toStdString());

@@ -1,7 +1,7 @@
 // The figures of an order agree with each other: the stored total follows the lines, the sale
 // document follows the order or is refused with its reason, a posted document stays as posted,
 // and the rules of the order window hold for every caller.
-#include "LineFixture.h"
+#include "SaleFixture.h"
 
 #include "order/OrderTotals.h"
 
@@ -10,40 +10,10 @@ using namespace vorlan::test;
 
 namespace {
 
-// Two lines summing to 900.00, one with installation of two items at 50.00, a discount of 10 %;
-// material rows summing to 900.00; a default warehouse for the user; the calculation on.
-class OrderAgreementTest : public LineFixture
+// The order of the worked example (900.00 after a discount of 10 %), its calculation on.
+class OrderAgreementTest : public SaleFixture
 {
 protected:
-    void SetUp() override
-    {
-        LineFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_service = goods(QStringLiteral("Монтаж"), 50);
-        const qint64 warehouse = named("tSklad", QStringLiteral("Основной склад"));
-        db().execute(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, "
-                                    "Id_def_Element) VALUES (1, 2, %1);")
-                         .arg(warehouse));
-        db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET skidka=10, ModeCalcSkd=0, "
-                                    "auto_calc=0 WHERE ID=%1;")
-                         .arg(m_order));
-        m_a = line(m_order, 600, 2, 50);
-        db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=%1 WHERE ID=%2;")
-                         .arg(m_service)
-                         .arg(m_a));
-        m_b = line(m_order, 300, 1, 0);
-        materialRow(m_a, m_fabric, 2, 250, 0);
-        materialRow(m_b, m_fabric, 1, 250, 0);
-        materialRow(m_b, m_tube, 1, 80, 0);
-        materialRow(m_b, m_tube, 1, 70, 2);
-    }
-    QVariant order(const char *column)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM t_PIn1GzDocZakaz WHERE ID=%2;")
-                          .arg(QLatin1String(column))
-                          .arg(m_order));
-    }
     qint64 saleRowCount(qint64 doc)
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod WHERE id_doc=%1;").arg(doc));
@@ -56,8 +26,6 @@ protected:
         q.exec();
         q.finish();
     }
-
-    qint64 m_service = 0, m_a = 0, m_b = 0;
 };
 
 TEST_P(OrderAgreementTest, AmountsAreTakenInKopecksBeforeTheDiscountIsRounded)
@@ -149,9 +117,9 @@ TEST_P(OrderAgreementTest, RaschodSavesUnsavedHeaderEditsWithTheDocumentOrWrites
     EXPECT_EQ(order("koment").toString(), QStringLiteral("позвонить после 18"));
     EXPECT_DOUBLE_EQ(order("summadoc").toDouble(), 1000);
     const qint64 r = doc->header().idDocReal;
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT summadoc FROM tDocRaschod WHERE ID=%1;").arg(r))
-                         .toDouble(),
-                     1000)
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT summadoc FROM tDocRaschod WHERE ID=%1;").arg(r)).toDouble(),
+        1000)
         << "the document balances to the order as saved";
 }
 
@@ -276,8 +244,11 @@ TEST(OrderRulesTest, EachRuleGivesTheWindowsReason)
     const QString empty = QStringLiteral("в заказе нет изделий");
     const Case cases[] = {
         {"editable", editable, {}, {}, {}},
-        {"read-only", readOnly,
-         QStringLiteral("заказ открыт только для чтения: его документ расхода проведен"), {}, {}},
+        {"read-only",
+         readOnly,
+         QStringLiteral("заказ открыт только для чтения: его документ расхода проведен"),
+         {},
+         {}},
         {"calculation off", calculationOff, off, off, off},
         {"no lines", noLines, empty, {}, empty},
         {"new", fresh, unsaved, unsaved, unsaved},
