@@ -30,6 +30,16 @@ protected:
         NumberFormat::forceDecimalSeparator(QChar());
     }
 
+    // The first column of the first row, read through the desk's own connection.
+    QVariant scalar(const QString &sql)
+    {
+        Query q = m_db->query(sql);
+        q.exec();
+        const QVariant v = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return v;
+    }
+
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<Connection> m_db;
 };

@@ -19,14 +19,6 @@ protected:
     {
         return run(QStringList{"--db", m_database->target(), "order", "check"} + args);
     }
-    QVariant scalar(const QString &sql)
-    {
-        Query q = m_db->query(sql);
-        q.exec();
-        const QVariant v = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        return v;
-    }
 };
 
 const QString kRoller = QStringLiteral("Рулонная штора Омега белая");

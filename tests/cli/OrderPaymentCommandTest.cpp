@@ -24,14 +24,7 @@ protected:
         EXPECT_EQ(r.code, 0) << r.err;
         return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
     }
-    QVariant value(const QString &sql)
-    {
-        Query q = m_db->query(sql);
-        q.exec();
-        const QVariant v = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        return v;
-    }
+    QVariant value(const QString &sql) { return scalar(sql); }
     qint64 count() { return value("SELECT COUNT(*) FROM t_PIn1GzHistOPL;").toLongLong(); }
     // A finished demo order: its sale document is posted.
     qint64 finishedOrder()

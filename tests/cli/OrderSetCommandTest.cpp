@@ -18,14 +18,6 @@ protected:
     {
         return run(QStringList{"--db", m_database->target()} + args);
     }
-    QVariant scalar(const QString &sql)
-    {
-        Query q = m_db->query(sql);
-        q.exec();
-        const QVariant v = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        return v;
-    }
     QVariant order(qint64 id, const char *column)
     {
         return scalar(QStringLiteral("SELECT %1 FROM t_PIn1GzDocZakaz WHERE ID=%2;")

@@ -36,14 +36,6 @@ protected:
     {
         return run(QStringList{"--db", m_database->target()} + args);
     }
-    QVariant scalar(const QString &sql)
-    {
-        Query q = m_db->query(sql);
-        q.exec();
-        const QVariant v = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        return v;
-    }
     qint64 count(const QString &sql) { return scalar(sql).toLongLong(); }
     qint64 goods(const QString &name)
     {
