@@ -11,8 +11,13 @@ namespace vorlan {
 // a comparison of raw doubles turns such noise into payments and storno rows.
 inline qint64 toKopecks(double roubles)
 {
-    // Ties go to the even neighbour, as every other rounding of the program does.
-    return qint64(std::nearbyint(roubles * 100.0));
+    // Ties go to the even neighbour, as every other rounding of the program does. Amounts
+    // beyond any real one (and NaN) are held at the bounds instead of overflowing.
+    const double kopecks = std::nearbyint(roubles * 100.0);
+    constexpr double kLimit = 9.0e18;
+    if (!(kopecks > -kLimit))
+        return kopecks != kopecks ? 0 : qint64(-kLimit);
+    return kopecks < kLimit ? qint64(kopecks) : qint64(kLimit);
 }
 
 inline double fromKopecks(qint64 kopecks)
