@@ -395,8 +395,9 @@ QString OrderJournal::deleteOrder(qint64 id, const QString &reason, DeleteOutcom
     // The grid's statement is released before its rows go.
     m_rows.close();
     // The order's payments (t_PIn1GzHistOPL) and its lines' condition values (t_PIn1DUDoc)
-    // stay.
+    // stay. The scans of its job tickets go with it: they name its lines and items.
     static const char *const statements[] = {
+        "DELETE FROM t_PIn1GzScan WHERE id_doc=:pID;",
         "DELETE FROM t_PIn1_MF_Tab WHERE id_MF IN (SELECT ID FROM t_PIn1_MF WHERE type_mf=:pID);",
         "DELETE FROM t_PIn1_MF WHERE type_mf=:pID;",
         "DELETE FROM t_PIn1GzZakTZ WHERE id_doc=:pID;",

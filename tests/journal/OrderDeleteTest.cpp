@@ -6,7 +6,8 @@ using namespace vorlan::test;
 namespace {
 
 // An order with everything that hangs on it: a line with its material, condition value and
-// replacement row, a scheme copied for the order with its segments, and a payment.
+// replacement row, a job ticket scan, a scheme copied for the order with its segments, and a
+// payment.
 class OrderDeleteTest : public JournalFixture
 {
 protected:
@@ -39,6 +40,10 @@ protected:
         db().execute(
             QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 7);")
                 .arg(line));
+        db().execute(QStringLiteral("INSERT INTO t_PIn1GzScan (id_doc, id_str, item, stage) "
+                                    "VALUES (%1, %2, 1, 'Раскрой');")
+                         .arg(id)
+                         .arg(line));
         d.scheme = db().insertQuery(QStringLiteral("INSERT INTO t_PIn1_MF (kod, name, type_mf) "
                                                    "VALUES (1, 'Схема', %1);")
                                         .arg(id))
@@ -62,10 +67,11 @@ protected:
             count("SELECT COUNT(*) FROM t_PIn1GzZakTZ WHERE id_doc=" + id + ";"),
             count("SELECT COUNT(*) FROM t_PIn1_MF WHERE type_mf=" + id + ";"),
             count("SELECT COUNT(*) FROM t_PIn1_MF_Tab WHERE id_MF=" + scheme + ";"),
+            count("SELECT COUNT(*) FROM t_PIn1GzScan WHERE id_doc=" + id + ";"),
         };
     }
-    const QList<qint64> kAll{1, 1, 1, 1, 1, 1};
-    const QList<qint64> kNone{0, 0, 0, 0, 0, 0};
+    const QList<qint64> kAll{1, 1, 1, 1, 1, 1, 1};
+    const QList<qint64> kNone{0, 0, 0, 0, 0, 0, 0};
 
     qint64 logEntries()
     {
