@@ -19,6 +19,11 @@ SchemaUpgrade::SchemaUpgrade(DataServices &services, Prompter &prompter, bool ex
 {
 }
 
+int SchemaUpgrade::installedVersion(DataServices &services)
+{
+    return int(services.ReadParamInt(101));
+}
+
 void SchemaUpgrade::setProgress(std::function<void(const QString &)> progress)
 {
     m_progress = std::move(progress);
@@ -55,7 +60,7 @@ SchemaUpgrade::Result SchemaUpgrade::run()
 {
     registerSchemaNames();
     m_result = {};
-    m_result.version = int(m_services.ReadParamInt(101));
+    m_result.version = installedVersion(m_services);
     if (m_result.version >= kCurrentVersion) // a newer module's database is left alone
         return m_result;
     if (!m_exclusive) {
@@ -115,9 +120,13 @@ void SchemaUpgrade::stage1()
 {
     int &c = m_result.changes;
     if (!hasColumn(QStringLiteral("t_PIn1GzZakTpro"), QStringLiteral("fl_auto"))) {
+        // The column and its values are one step: a start that stops between them finds no
+        // column and adds it again.
+        Transaction tx(m_db);
         schema(QStringLiteral("2"),
                QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD fl_auto INTEGER DEFAULT 0 ;"));
         m_db.execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0;"));
+        tx.commit();
         ++c;
     }
     QStringList drop;
@@ -250,10 +259,18 @@ void SchemaUpgrade::stage5()
         ++c;
     }
     if (!hasColumn(QStringLiteral("t_PIn1GzZakTmat"), QStringLiteral("type_calc"))) {
+        // The column and its values are one step, as in stage 1.
+        Transaction tx(m_db);
         schema(QStringLiteral("5_3"),
                QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
         schema(QStringLiteral("5_3_1"), QStringLiteral("UPDATE t_PIn1GzZakTmat SET type_calc=0;"));
+        tx.commit();
         c += 2;
+    } else {
+        // A stage an older start left between the two statements: the column is there, the rows
+        // it had then are still without their kind. Before version 5 every row is calculated.
+        schema(QStringLiteral("5_3_1"),
+               QStringLiteral("UPDATE t_PIn1GzZakTmat SET type_calc=0 WHERE type_calc IS NULL;"));
     }
     if (!hasColumn(QStringLiteral("t_PIn1GzDocZakaz"), QStringLiteral("auto_calc"))) {
         schema(QStringLiteral("5_3_2"),

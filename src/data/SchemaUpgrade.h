@@ -26,6 +26,9 @@ public:
 
     SchemaUpgrade(DataServices &services, Prompter &prompter, bool exclusive);
 
+    // The version of the module's tables in the database: host parameter 101, 0 when missing.
+    static int installedVersion(DataServices &services);
+
     // Called with the label and count of each step as it is done (progress display).
     void setProgress(std::function<void(const QString &label)> progress);
     Result run();

@@ -165,6 +165,22 @@ TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
 }
 
+TEST_P(SchemaUpgradeTest, StageFiveResumedAfterItsColumnWasAdded)
+{
+    addMaterial(5);
+    addMaterial(7);
+    // An older start stopped between adding the column of the material kind and filling it.
+    db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
+    const auto r = upgrade();
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.changes, 33 - 2) << "the column's two steps are not counted again";
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(),
+        2)
+        << "the rows left without their kind are calculated ones";
+}
+
 TEST_P(SchemaUpgradeTest, NewerVersionIsLeftAlone)
 {
     services().WriteParam(101, 8);
