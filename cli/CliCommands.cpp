@@ -168,6 +168,10 @@ int cmdInit(const Globals &g, const QStringList &args)
         options.fallBackToShared = false;
         auto c = Connection::open(options);
         shown = c->displayName(); // never the password
+        if (isUnfinishedDemo(*c)) {
+            err(unfinishedDemoMessage(*c));
+            return ExitFailure;
+        }
         try {
             if (demo)
                 createDemoDatabase(*c);
@@ -203,6 +207,11 @@ int cmdUpgrade(const Globals &g, const QStringList &args)
     try {
         bool fellBack = false;
         auto c = openExisting(g, shared ? ShareMode::Shared : ShareMode::Exclusive, &fellBack);
+        // Its tables could be brought up to date, but it would stay a demo without orders.
+        if (isUnfinishedDemo(*c)) {
+            err(unfinishedDemoMessage(*c));
+            return ExitFailure;
+        }
         if (fellBack)
             err(QStringLiteral("база данных используется другой программой; "
                                "открыта в режиме совместного доступа"));

@@ -90,22 +90,31 @@ int main(int argc, char *argv[])
     std::unique_ptr<Connection> connection;
     bool fellBack = false;
     try {
-        const bool create = defaultDb && !QFileInfo::exists(target);
+        const bool fresh = defaultDb && !QFileInfo::exists(target);
         Connection::OpenOptions options;
         options.target = target;
         options.requested = parser.isSet(sharedOpt) ? ShareMode::Shared : ShareMode::Exclusive;
-        options.mustExist = !create;
+        options.mustExist = !fresh;
         connection = Connection::open(options);
         fellBack = options.requested == ShareMode::Exclusive && !connection->isExclusive();
+        // A first start that was stopped while it made the demo leaves the file without tables
+        // (the demo is made in one transaction): the next first start that has it to itself
+        // makes it again.
+        const bool create
+            = fresh
+              || (defaultDb && connection->isExclusive() && connection->tableNames().isEmpty());
         if (create) {
             try {
                 createDemoDatabase(*connection);
             } catch (...) {
                 connection.reset();
-                QFile::remove(target);
+                if (fresh)
+                    QFile::remove(target);
                 throw;
             }
         }
+        if (isUnfinishedDemo(*connection))
+            return fail(unfinishedDemoMessage(*connection));
         if (!hasHostTables(*connection))
             return fail(QStringLiteral("В базе данных нет таблиц учетной программы: %1\n"
                                        "Создайте базу командой «vorlan init».")

@@ -158,6 +158,11 @@ QString u(const char *s)
 }
 } // namespace
 
+QString demoOrganisationName()
+{
+    return u("ООО \"Мастерская жалюзи\"");
+}
+
 void createHostDemo(Connection &db)
 {
     Transaction tx(db);
@@ -265,7 +270,7 @@ void createHostDemo(Connection &db)
             {643, u("руб"), u("коп"), 1, u("рубль"), u("рубля"), u("рублей"), u("копейка"),
              u("копейки"), u("копеек")});
 
-    services.WriteParam(12, u("ООО \"Мастерская жалюзи\""));
+    services.WriteParam(12, demoOrganisationName());
     services.WriteParam(17, u("г. Екатеринбург, ул. Мастеровая, 12"));
     services.WriteParam(26, u("Цвет"));
     services.WriteParam(27, u("Ширина ламели"));

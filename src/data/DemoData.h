@@ -9,6 +9,8 @@ namespace vorlan {
 // with bank accounts, projects, cash desks, a warehouse, the currency, the host parameters
 // the module reads and a user with defaults. Runs in one transaction.
 void createHostDemo(Connection &db);
+// The organisation name the demo content writes to host parameter 12.
+QString demoOrganisationName();
 
 constexpr qint64 kDemoUserId = 1;
 

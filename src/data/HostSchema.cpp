@@ -310,7 +310,10 @@ void createHostDatabase(Connection &db)
     if (!db.tableNames().isEmpty())
         throw DbError(QStringLiteral("База данных уже содержит таблицы; создание отменено: %1")
                           .arg(db.displayName()));
-    db.useWriteAheadLog();
+    // The journal mode cannot change inside a transaction: a caller that makes the database
+    // inside its own sets it first.
+    if (db.transactionDepth() == 0)
+        db.useWriteAheadLog();
     Transaction tx(db);
     for (const auto *list : {&hostTables(), &shippedModuleTables()}) {
         for (const TableDef &t : *list) {

@@ -25,7 +25,8 @@ const std::vector<TableDef> &shippedModuleTables();
 void registerSchemaNames();
 
 // Creates the host database: host tables, the six shipped module tables, and the indexes of
-// the hot look-ups, in one transaction. Refuses a database that already holds tables.
+// the hot look-ups, in one transaction (a part of the caller's when it has one open). Refuses a
+// database that already holds tables.
 void createHostDatabase(Connection &db);
 
 // True when the database is a host database: it holds the host's parameter table (checked

@@ -29,6 +29,15 @@ public:
 
 void createDemoDatabase(Connection &db)
 {
+    registerSchemaNames();
+    if (!db.tableNames().isEmpty())
+        throw DbError(QStringLiteral("База данных уже содержит таблицы; создание отменено: %1")
+                          .arg(db.displayName()));
+    // One transaction from the first table to the last order: a start or an init that is
+    // stopped half-way leaves an empty database, never one with a part of the demo. Both
+    // engines take the schema statements inside it; the journal mode is set before it.
+    db.useWriteAheadLog();
+    Transaction tx(db);
     createHostDatabase(db);
     createHostDemo(db);
     DataServices services(db, kDemoUserId);
@@ -39,6 +48,43 @@ void createDemoDatabase(Connection &db)
     createProductDemo(db);
     createSchemeDemo(db);
     createOrderDemo(db);
+    tx.commit();
+}
+
+bool isUnfinishedDemo(Connection &db)
+{
+    if (!hasHostTables(db))
+        return false;
+    DataServices services(db, 0);
+    if (services.ReadParam(12).toString() != demoOrganisationName())
+        return false;
+    // The demo's orders came last, each logged when it was saved; a workshop that has worked
+    // in the database has logged its orders too, and the deletion of any it removed.
+    auto count = [&](const QString &sql) {
+        Query q = db.query(sql);
+        q.exec();
+        return q.next() ? q.toInt(0) : 0;
+    };
+    if (count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;")) > 0)
+        return false;
+    return count(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action IN "
+                                "(350, 450);"))
+           == 0;
+}
+
+QString unfinishedDemoMessage(const Connection &db)
+{
+    const QString what
+        = db.engine() == Engine::SQLite
+              ? QStringLiteral("Удалите файл базы данных %1 и создайте базу заново командой "
+                               "«vorlan init --demo».")
+                    .arg(db.displayName())
+              : QStringLiteral("Удалите таблицы базы данных %1 (например, пересоздайте ее схему) "
+                               "и создайте базу заново командой «vorlan init --demo».")
+                    .arg(db.displayName());
+    return QStringLiteral("База данных создана не полностью: ее создание было прервано, "
+                          "демонстрационных заказов в ней нет.\n")
+           + what;
 }
 
 } // namespace vorlan
