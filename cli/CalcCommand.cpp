@@ -1,6 +1,9 @@
 #include "CalcCommand.h"
 #include "CliOutput.h"
 
+#include "OrderCommand.h"
+
+#include "calc/Composition.h"
 #include "calc/DbLookupTables.h"
 #include "calc/TextCalc.h"
 #include "platform/Connection.h"
@@ -142,14 +145,21 @@ int runCalcCommand(const QStringList &args)
             options.requested = ShareMode::Shared;
             options.mustExist = true;
             connection = Connection::open(options);
+            requireCurrentModuleTables(*connection);
             tables = std::make_unique<DbLookupTables>(*connection);
         }
         TTextCalc calc(tables.get());
         calc.SetFormula(formula);
         calc.SetVars(vars);
         calc.SetVarsDV(varsDV);
-        const QByteArray result = calc.Calculate().toUtf8() + '\n';
+        const QString answer = calc.Calculate();
+        const QByteArray result = answer.toUtf8() + '\n';
         std::fwrite(result.constData(), 1, std::size_t(result.size()), stdout);
+        // The answer is printed as the calculator gives it; one that is no number ("Ошибка!")
+        // is a failure.
+        double value = 0;
+        if (!AnswerNumber(answer, &value))
+            return 1;
     } catch (const DbError &e) {
         return failure(e.message());
     }

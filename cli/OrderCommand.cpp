@@ -7,6 +7,7 @@
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
+#include "data/SchemaUpgrade.h"
 #include "order/OrderDocument.h"
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
@@ -560,7 +561,19 @@ std::unique_ptr<Connection> openOrderDatabase(const QString &target)
     if (!hasHostTables(*c))
         throw DbError(
             QStringLiteral("В базе данных нет таблиц учетной программы: %1").arg(c->displayName()));
+    requireCurrentModuleTables(*c);
     return c;
+}
+
+void requireCurrentModuleTables(Connection &db)
+{
+    DataServices services(db, 0);
+    const int version = SchemaUpgrade::installedVersion(services);
+    if (version < SchemaUpgrade::kCurrentVersion)
+        throw DbError(QStringLiteral("Таблицы модуля в базе данных старее программы (версия %1, "
+                                     "нужна %2): обновите базу: vorlan upgrade")
+                          .arg(version)
+                          .arg(SchemaUpgrade::kCurrentVersion));
 }
 
 int runOrderCommand(const QString &database, qint64 user, const QStringList &argsIn)

@@ -30,8 +30,11 @@ int runOrderPay(const QString &database, qint64 user, const QStringList &args);
 int runOrderUnpay(const QString &database, qint64 user, const QStringList &args);
 
 // What the order commands share: the database the host made, opened shared (DbError when it
-// has no host tables), and the order settings of the user and of this desk.
+// has no host tables or its module tables are older than the program), and the order settings
+// of the user and of this desk.
 std::unique_ptr<Connection> openOrderDatabase(const QString &target);
+// DbError telling the user to run the upgrade when the module's tables are out of date.
+void requireCurrentModuleTables(Connection &db);
 OrderSettings orderSettings(qint64 user);
 int orderUsageError(const QString &text);
 void orderWarning(const QString &text);

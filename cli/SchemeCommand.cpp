@@ -1,8 +1,8 @@
 #include "SchemeCommand.h"
 #include "CliOutput.h"
+#include "OrderCommand.h"
 
 #include "data/DataServices.h"
-#include "data/HostSchema.h"
 #include "platform/Connection.h"
 #include "schemes/SchemeModel.h"
 #include "schemes/SchemeServices.h"
@@ -53,19 +53,6 @@ QString plainNumber(double value)
 }
 
 using cli::positiveId;
-
-std::unique_ptr<Connection> openDatabase(const QString &target)
-{
-    Connection::OpenOptions options;
-    options.target = target;
-    options.requested = ShareMode::Shared;
-    options.mustExist = true;
-    auto c = Connection::open(options);
-    if (!hasHostTables(*c))
-        throw DbError(
-            QStringLiteral("В базе данных нет таблиц учетной программы: %1").arg(c->displayName()));
-    return c;
-}
 
 QString missingScheme(qint64 id)
 {
@@ -129,7 +116,7 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
         return usageError(QStringLiteral("copy needs --order ORDER_ID and --name TEXT"));
 
     try {
-        auto db = openDatabase(database);
+        auto db = openOrderDatabase(database);
         DataServices services(*db, user);
         if (verb == QLatin1String("materials")) {
             const std::optional<SchemeMaterials> materials = CalcSchemeMaterials(*db, *id);
@@ -145,9 +132,13 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
                 return failure(missingScheme(*id));
             // Prices set on the day count: the day's end is the moment of the look-up.
             const QDateTime when(date.value_or(QDate::currentDate()), QTime(23, 59, 59));
+            const qint64 tableKod = table.value_or(scheme->header.NumSRC);
+            const qint64 priceTypeId = priceType.value_or(scheme->header.id_TypeCena);
+            if (const QString refusal = SchemePriceRefusal(*db, tableKod, priceTypeId);
+                !refusal.isEmpty())
+                return failure(refusal);
             const SchemeBasePrice p
-                = CalcSchemeBasePrice(services, *id, table.value_or(scheme->header.NumSRC),
-                                      priceType.value_or(scheme->header.id_TypeCena), when);
+                = CalcSchemeBasePrice(services, *id, tableKod, priceTypeId, when);
             out(plainNumber(p.price) + QLatin1Char('\t') + QString::number(p.fabricCount));
             return 0;
         }

@@ -187,6 +187,21 @@ PriceCategory priceCategory(const QList<double> &t, double price)
     return {upper - 1, t.at(upper - 1)};
 }
 
+QString SchemePriceRefusal(Connection &db, qint64 tableKod, qint64 priceTypeId)
+{
+    auto exists = [&](const QString &sql, qint64 id) {
+        Query q = db.query(sql);
+        q.bindInt(QStringLiteral(":pID"), id);
+        q.exec();
+        return q.next();
+    };
+    if (!exists(QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=:pID;"), tableKod))
+        return QStringLiteral("таблица наценок %1 не найдена").arg(tableKod);
+    if (!exists(QStringLiteral("SELECT ID FROM tTypeCena WHERE ID=:pID;"), priceTypeId))
+        return QStringLiteral("тип цен %1 не найден").arg(priceTypeId);
+    return {};
+}
+
 SchemeBasePrice CalcSchemeBasePrice(DataServices &services, qint64 schemeId, qint64 tableKod,
                                     qint64 priceTypeId, const QDateTime &date)
 {

@@ -63,6 +63,12 @@ struct SchemeBasePrice
 SchemeBasePrice CalcSchemeBasePrice(DataServices &services, qint64 schemeId, qint64 tableKod,
                                     qint64 priceTypeId, const QDateTime &date);
 
+// Why a base price cannot be asked for with this markup table (t_PIn1_MFCena.Kod) and price
+// type (tTypeCena.ID): the table has no row or the price type does not exist. Empty when both
+// are there. The price itself takes either as it finds it (0 without a cell, fabrics without a
+// price), as the line calculation does; a command that is asked for a price checks first.
+QString SchemePriceRefusal(Connection &db, qint64 tableKod, qint64 priceTypeId);
+
 // The category of a price among thresholds sorted ascending: its index and threshold value.
 struct PriceCategory
 {

@@ -106,13 +106,28 @@ TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
     } prices[] = {
         {{"1", "--date", summer}, "540\t3\n"},                      // 420 + row 1, column 350
         {{"1", "--date", summer, "--price-type", "2"}, "440\t3\n"}, // 360 + row 0, column 350
-        {{"1", "--date", summer, "--table", "99"}, "0\t3\n"},
         {{"2", "--date", winter}, "588.4\t2\n"}, // before the rise: 478.4 + row 0, column 450
     };
     for (const auto &p : prices) {
         const CliRun r = run(QStringList{"--db", db(), "scheme", "price"} + p.args);
         EXPECT_EQ(r.code, 0) << p.args.join(' ').toStdString();
         EXPECT_EQ(r.out, p.out) << p.args.join(' ').toStdString();
+    }
+    // A markup table or a price type that does not exist is no price of 0 or of the markup
+    // alone.
+    const struct
+    {
+        QStringList args;
+        QString reason;
+    } refused[] = {
+        {{"1", "--table", "99"}, QStringLiteral("таблица наценок 99 не найдена")},
+        {{"1", "--price-type", "99"}, QStringLiteral("тип цен 99 не найден")},
+    };
+    for (const auto &p : refused) {
+        const CliRun r = run(QStringList{"--db", db(), "scheme", "price"} + p.args);
+        EXPECT_EQ(r.code, 1) << p.args.join(' ').toStdString();
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contains(r.err, p.reason)) << r.err;
     }
 
     const CliRun c = run(
@@ -148,4 +163,24 @@ TEST_F(CliTest, SchemeMaterialsPriceAndCopyOnTheDemoSchemes)
         EXPECT_EQ(run(QStringList{"--db", db()} + args).code, 2) << args.join(' ').toStdString();
     EXPECT_NE(run({"--help"}).out.find("scheme price ID"), std::string::npos);
     EXPECT_NE(run({"scheme", "--help"}).out.find("PRICE<TAB>FABRIC_COUNT"), std::string::npos);
+}
+
+TEST_F(CliTest, CalcExitStatusTellsWhetherTheFormulaWorkedOut)
+{
+    const struct
+    {
+        QStringList args;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"a*2+1", "a=3"}, "7\n", 0},
+        {{"[1<2|4|5]"}, "4\n", 0},
+        {{"[1<>2|1|0]"}, "Ошибка!\n", 1},
+        {{"[x<1|1|0]"}, "Ошибка!\n", 1},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = run(QStringList{"calc", "--decimal-separator", "."} + c.args);
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+    }
 }
