@@ -8,6 +8,7 @@
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
 #include "data/SchemaUpgrade.h"
+#include "demo/DemoDatabase.h"
 #include "order/OrderDocument.h"
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
@@ -569,11 +570,15 @@ void requireCurrentModuleTables(Connection &db)
 {
     DataServices services(db, 0);
     const int version = SchemaUpgrade::installedVersion(services);
-    if (version < SchemaUpgrade::kCurrentVersion)
-        throw DbError(QStringLiteral("Таблицы модуля в базе данных старее программы (версия %1, "
-                                     "нужна %2): обновите базу: vorlan upgrade")
-                          .arg(version)
-                          .arg(SchemaUpgrade::kCurrentVersion));
+    if (version >= SchemaUpgrade::kCurrentVersion)
+        return;
+    // The upgrade would not make it whole.
+    if (isUnfinishedDemo(db))
+        throw DbError(unfinishedDemoMessage(db));
+    throw DbError(QStringLiteral("Таблицы модуля в базе данных старее программы (версия %1, "
+                                 "нужна %2): обновите базу: vorlan upgrade")
+                      .arg(version)
+                      .arg(SchemaUpgrade::kCurrentVersion));
 }
 
 int runOrderCommand(const QString &database, qint64 user, const QStringList &argsIn)

@@ -60,16 +60,14 @@ bool isUnfinishedDemo(Connection &db)
         return false;
     // The demo's orders came last, each logged when it was saved; a workshop that has worked
     // in the database has logged its orders too, and the deletion of any it removed.
-    auto count = [&](const QString &sql) {
+    auto any = [&](const QString &sql) {
         Query q = db.query(sql);
         q.exec();
-        return q.next() ? q.toInt(0) : 0;
+        return q.next();
     };
-    if (count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;")) > 0)
-        return false;
-    return count(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action IN "
-                                "(350, 450);"))
-           == 0;
+    return !any(QStringLiteral("SELECT ID FROM t_PIn1GzDocZakaz LIMIT 1;"))
+           && !any(QStringLiteral("SELECT ID FROM tListActionUsers WHERE kod_action IN (350, 450) "
+                                  "LIMIT 1;"));
 }
 
 QString unfinishedDemoMessage(const Connection &db)

@@ -98,8 +98,10 @@ TEST_P(DatabaseStateTest, AHalfMadeDemoOfAnOlderProgramIsRecognised)
             }
             EXPECT_TRUE(isUnfinishedDemo(*db));
         }
-        for (const QStringList &args :
-             {QStringList{"init", "--demo"}, QStringList{"init"}, QStringList{"upgrade"}}) {
+        QList<QStringList> commands{{"init", "--demo"}, {"init"}, {"upgrade"}};
+        if (!upgraded)
+            commands << QStringList{"journal"}; // not "run the upgrade": that would not help
+        for (const QStringList &args : commands) {
             const CliRun r = cli(args);
             EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
             EXPECT_TRUE(contains(r.err, QStringLiteral("создана не полностью"))) << r.err;
