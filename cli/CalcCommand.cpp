@@ -30,7 +30,10 @@ const char kCalcUsage[]
       "                           add an extra-condition variable; SIGN is <, >, =, <=, >=\n"
       "                           or empty, IDTAB the lookup table (0 or absent: none)\n"
       "  --                       end of options (for a formula that begins with a minus)\n"
-      "  -h, --help               show this help\n";
+      "  -h, --help               show this help\n"
+      "\n"
+      "Exit status: 0 the answer is a number, 1 it is none (\"Ошибка!\") or the database\n"
+      "failed, 2 usage error.\n";
 
 int usageError(const QString &text)
 {
