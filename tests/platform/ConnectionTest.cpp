@@ -169,7 +169,8 @@ TEST_P(ConnectionTest, TextLongerThanItsColumnIsRefusedAlikeOnBothEngines)
     update.bindInt(QStringLiteral(":pID"), whole);
     EXPECT_THROW(update.bindText(QStringLiteral(":pName"), letters + "bcd"), DbError);
     // Comparing with a longer text is no write.
-    Query find = m_db->query(QStringLiteral("SELECT Name FROM tProbe WHERE Name<>:pName ORDER BY ID;"));
+    Query find
+        = m_db->query(QStringLiteral("SELECT Name FROM tProbe WHERE Name<>:pName ORDER BY ID;"));
     find.bindText(QStringLiteral(":pName"), letters + letters);
     find.exec();
     ASSERT_TRUE(find.next());

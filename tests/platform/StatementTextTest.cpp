@@ -87,7 +87,8 @@ TEST(BoundColumns, ParametersWrittenIntoColumns)
          {{":pKod", {"t_PIn1Product", "kod"}}, {":pName", {"t_PIn1Product", "name"}}}},
         {"UPDATE tTovar SET name=:pName, koment = :pKoment, kod=kod+1 WHERE ID=:pID;",
          {{":pName", {"tTovar", "name"}}, {":pKoment", {"tTovar", "koment"}}}},
-        {"UPDATE tParApl SET snachStr=:pStr WHERE ParKod=12;", {{":pStr", {"tParApl", "snachStr"}}}},
+        {"UPDATE tParApl SET snachStr=:pStr WHERE ParKod=12;",
+         {{":pStr", {"tParApl", "snachStr"}}}},
         {"UPDATE tTovar SET name=:pName\nWHERE name=:pOld;", {{":pName", {"tTovar", "name"}}}},
         {"SELECT name FROM tTovar WHERE name=:pName;", {}},
         {"INSERT INTO tCena (Cena) SELECT :pCena;", {}},
@@ -118,8 +119,7 @@ TEST(LibpqOption, ValuesAreQuotedSoTheyCannotAddKeywords)
                   QString::fromUtf8(c.option));
     // What the driver could not pass unchanged, and keywords that are no plain name.
     for (const auto &[keyword, value] :
-         {std::pair{"application_name", "a;b"}, std::pair{"host=x user", "y"},
-          std::pair{"", "y"}})
+         {std::pair{"application_name", "a;b"}, std::pair{"host=x user", "y"}, std::pair{"", "y"}})
         EXPECT_THROW(libpqOption(QString::fromUtf8(keyword), QString::fromUtf8(value)), DbError)
             << keyword;
 }
