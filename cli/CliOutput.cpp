@@ -2,6 +2,8 @@
 
 #include "platform/Prompter.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 namespace vorlan::cli {
@@ -27,12 +29,23 @@ int failure(const char *command, const QString &text)
 
 std::optional<QDate> parseDate(const QString &text)
 {
-    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
-        const QDate d = QDate::fromString(text.trimmed(), format);
-        if (d.isValid())
-            return d;
+    // The whole text, digits where the form has them: Qt's own parsing takes other separators,
+    // a sign or a time of day after the date.
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})$"));
+    const QString trimmed = text.trimmed();
+    int year = 0, month = 0, day = 0;
+    if (const QRegularExpressionMatch m = iso.match(trimmed); m.hasMatch()) {
+        year = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+    } else if (const QRegularExpressionMatch m = dotted.match(trimmed); m.hasMatch()) {
+        day = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        year = m.captured(3).toInt();
     }
-    return std::nullopt;
+    const QDate date(year, month, day);
+    return year > 0 && date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
 QString reversedPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to)

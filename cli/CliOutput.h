@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RowId.h"
+
 #include <QDate>
 #include <QString>
 
@@ -16,12 +18,14 @@ void warning(const char *command, const QString &text);
 // The warning; returns 1.
 int failure(const char *command, const QString &text);
 
-// A day given as YYYY-MM-DD or DD.MM.YYYY.
+// A day given as YYYY-MM-DD or DD.MM.YYYY: the whole text (blanks around it aside), a day that
+// exists; nothing else is a date.
 std::optional<QDate> parseDate(const QString &text);
 // The usage error of a period whose given end comes before its given start ("--to is before
 // --from"); empty when both are in order or either is not given.
 QString reversedPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to);
-// A row ID: a whole number above 0.
+// A row ID: a whole number above 0. One beyond what the ID columns hold (namesNoRow) the
+// command answers "not found" itself, before it opens the database.
 std::optional<qint64> positiveId(const QString &text);
 
 } // namespace vorlan::cli

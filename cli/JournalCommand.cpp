@@ -274,17 +274,19 @@ int runOrderDelete(const QString &database, qint64 user, const QStringList &args
             reason = args.takeFirst();
             continue;
         }
-        bool ok = false;
-        const qint64 id = a.toLongLong(&ok);
         if (a.startsWith(QLatin1Char('-')) || orderId)
             return orderUsageError(QStringLiteral("delete: unknown argument '%1'").arg(a));
-        if (!ok || id <= 0)
+        orderId = cli::positiveId(a);
+        if (!orderId)
             return orderUsageError(
                 QStringLiteral("delete: ORDER_ID must be a positive integer, not '%1'").arg(a));
-        orderId = id;
     }
     if (!orderId)
         return orderUsageError(QStringLiteral("delete: the order ID is missing"));
+    if (namesNoRow(*orderId)) {
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
+        return 1;
+    }
 
     using Outcome = OrderJournal::DeleteOutcome;
     SilentPrompter prompter;

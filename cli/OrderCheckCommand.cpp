@@ -2,6 +2,7 @@
 // order window marks them.
 
 #include "OrderCommand.h"
+#include "CliOutput.h"
 
 #include "data/DataServices.h"
 #include "order/OrderDocument.h"
@@ -28,6 +29,10 @@ int runOrderCheck(const QString &database, qint64 user, const QStringList &argsI
     }
     if (order < 1)
         return orderUsageError(QStringLiteral("check: the order ID is missing"));
+    if (namesNoRow(order)) {
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(order));
+        return 1;
+    }
 
     CollectingPrompter prompter;
     QStringList out;

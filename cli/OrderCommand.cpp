@@ -643,6 +643,8 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     }
     if (!id)
         return usageError(QStringLiteral("show: the order ID is missing"));
+    if (namesNoRow(*id))
+        return failure(QStringLiteral("заказ %1 не найден").arg(*id));
 
     CollectingPrompter prompter;
     std::optional<OrderView> view;

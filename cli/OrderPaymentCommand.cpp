@@ -139,6 +139,10 @@ int runOrderPayments(const QString &database, qint64, const QStringList &argsIn)
     }
     if (!order)
         return orderUsageError(QStringLiteral("payments: the order ID is missing"));
+    if (namesNoRow(*order)) {
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(*order));
+        return 1;
+    }
 
     PaymentsView view;
     view.orderId = *order;
@@ -200,6 +204,10 @@ int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
     }
     if (!order || !amount)
         return orderUsageError(QStringLiteral("pay: expected ORDER_ID AMOUNT"));
+    if (namesNoRow(*order)) {
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(*order));
+        return 1;
+    }
 
     qint64 payment = 0;
     try {
@@ -224,6 +232,10 @@ int runOrderUnpay(const QString &database, qint64, const QStringList &argsIn)
         return orderUsageError(QStringLiteral("unpay: expected one PAYMENT_ID (a positive "
                                               "integer)"));
     const qint64 payment = *cli::positiveId(argsIn.first());
+    if (namesNoRow(payment)) {
+        orderWarning(QStringLiteral("платеж %1 не найден").arg(payment));
+        return 1;
+    }
     std::optional<qint64> order;
     try {
         auto db = openOrderDatabase(database);

@@ -305,6 +305,8 @@ int runOrderPreviewProduct(const QString &database, qint64 user, const QStringLi
     const std::optional<PreviewArgs> args = parseArgs(argsIn, &exitCode);
     if (!args)
         return exitCode;
+    if (namesNoRow(args->product))
+        return cli::failure("order", QStringLiteral("изделие %1 не найдено").arg(args->product));
 
     QByteArray text;
     bool allDone = true;

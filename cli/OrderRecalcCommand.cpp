@@ -2,6 +2,7 @@
 // order document, as the order window runs it.
 
 #include "OrderCommand.h"
+#include "CliOutput.h"
 
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
@@ -84,6 +85,11 @@ std::optional<LineArgs> parseLineArgs(const QString &verb, QStringList args, int
     }
     if (!haveOrder) {
         *exitCode = orderUsageError(QStringLiteral("%1: the order ID is missing").arg(verb));
+        return std::nullopt;
+    }
+    // No order has such an ID (and PostgreSQL refuses the number): not found, database unasked.
+    if (namesNoRow(parsed.order)) {
+        *exitCode = failure(QStringLiteral("заказ %1 не найден").arg(parsed.order));
         return std::nullopt;
     }
     return parsed;

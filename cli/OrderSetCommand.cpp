@@ -114,6 +114,10 @@ std::optional<SetArgs> parseSetArgs(QStringList args, int *exitCode)
     }
     if (!haveOrder)
         return usage(QStringLiteral("the order ID is missing"));
+    if (namesNoRow(parsed.order)) {
+        *exitCode = cli::failure("order", QStringLiteral("заказ %1 не найден").arg(parsed.order));
+        return std::nullopt;
+    }
     return parsed;
 }
 

@@ -137,6 +137,8 @@ QString checkPeriod(const Common &c)
 // The name a picker would have shown for the row, or nothing when there is no such row.
 std::optional<QString> rowName(Connection &db, const char *table, qint64 id)
 {
+    if (namesNoRow(id))
+        return std::nullopt;
     Query q
         = db.query(QStringLiteral("SELECT name FROM %1 WHERE ID=:pID;").arg(QLatin1String(table)));
     q.bindInt(QStringLiteral(":pID"), id);
@@ -222,6 +224,8 @@ int runOrder(const QString &database, qint64 userId, QStringList args)
         return usageError(QStringLiteral("order: the order ID is missing"));
     if (pdf.isEmpty())
         return usageError(QStringLiteral("order: --pdf FILE is required"));
+    if (namesNoRow(*id))
+        return failure(QStringLiteral("заказ %1 не найден").arg(*id));
 
     try {
         Session s(database, userId);
@@ -281,6 +285,8 @@ int runTickets(const QString &database, qint64 userId, QStringList args)
         return usageError(QStringLiteral("tickets: the order ID is missing"));
     if (pdf.isEmpty())
         return usageError(QStringLiteral("tickets: --pdf FILE is required"));
+    if (namesNoRow(*id))
+        return failure(QStringLiteral("Заказ %1 не найден").arg(*id));
 
     try {
         Session s(database, userId);

@@ -3,6 +3,7 @@
 
 #include "SaleCommand.h"
 
+#include "CliOutput.h"
 #include "OrderCommand.h"
 
 #include "context/ModuleContext.h"
@@ -64,9 +65,9 @@ void out(const QString &text)
 
 bool positiveId(const QString &text, qint64 *value)
 {
-    bool ok = false;
-    *value = text.toLongLong(&ok);
-    return ok && *value > 0;
+    const std::optional<qint64> id = cli::positiveId(text);
+    *value = id.value_or(0);
+    return id.has_value();
 }
 
 } // namespace
@@ -108,6 +109,15 @@ int runSaleCommand(const QString &database, const QStringList &argsIn)
     }
     if (!docId)
         return saleUsageError(QStringLiteral("%1: the document ID is missing").arg(verb));
+    // IDs no row can have are not found without asking the database.
+    if (namesNoRow(*docId)) {
+        saleNote(QStringLiteral("документ расхода %1 не найден").arg(*docId));
+        return 1;
+    }
+    if (priceType && namesNoRow(*priceType)) {
+        saleNote(QStringLiteral("тип цен %1 не найден: документ не проведен").arg(*priceType));
+        return 1;
+    }
 
     SalePosting::Result result;
     try {
@@ -169,6 +179,10 @@ int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn
     }
     if (!orderId)
         return orderUsageError(QStringLiteral("sale: the order ID is missing"));
+    if (namesNoRow(*orderId)) {
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
+        return 1;
+    }
 
     CollectingPrompter prompter;
     QString label;

@@ -108,6 +108,8 @@ int statusCommand(const QString &database, qint64 user, QStringList args)
         return usageError(
             QStringLiteral("status: ORDER_ID must be a positive integer, not '%1'")
                 .arg(args.first()));
+    if (namesNoRow(*orderId))
+        return cli::failure("ticket", QStringLiteral("Заказа %1 нет.").arg(*orderId));
     try {
         auto db = openOrderDatabase(database);
         const HostRecord userRecord = loadHostUser(*db, user);

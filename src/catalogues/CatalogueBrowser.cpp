@@ -3,7 +3,10 @@
 #include "data/CatalogueUses.h"
 #include "data/GoodsWidth.h"
 
+#include "platform/JetLike.h"
 #include "platform/NumberFormat.h"
+#include "platform/RowId.h"
+#include "platform/TextWidth.h"
 
 namespace vorlan {
 
@@ -54,7 +57,7 @@ void CatalogueBrowser::setTypeSpr(int kind, qint64 startGroup)
                         : isGoods()    ? m_settings.gSelGroupID_Tov
                                        : m_settings.gSelGroupID_KA;
     m_curGroupId = 0;
-    if (remembered > 0) {
+    if (remembered > 0 && !namesNoRow(remembered)) {
         Query q
             = m_services.connection().query(QStringLiteral("SELECT ID FROM ") + m_tables.groupTable
                                             + QStringLiteral(" WHERE ID=:pID;"));
@@ -113,15 +116,17 @@ void CatalogueBrowser::refresh()
               + QStringLiteral(" ") + subgroupCondition(m_curGroupLevel)
               + QStringLiteral("UNION ALL SELECT typefields, kod, name, koment, ID FROM ")
               + m_tables.elemTable
-              + QStringLiteral(" WHERE ((ParentID=:pParentID) AND (name LIKE :pStrSearch || '%')) "
-                               "ORDER BY typefields, name;");
+              + QStringLiteral(" WHERE ((ParentID=:pParentID) AND (name LIKE :pStrSearch || '%'")
+              + QLatin1String(kLikeEscapeClause) + QStringLiteral(")) ORDER BY typefields, name;");
     } else {
         sql = QStringLiteral("SELECT typefields, Kod, Name, koment, ID FROM ") + m_tables.elemTable
-              + QStringLiteral(" WHERE (name LIKE :pStrSearch || '%') ORDER BY name;");
+              + QStringLiteral(" WHERE (name LIKE :pStrSearch || '%'")
+              + QLatin1String(kLikeEscapeClause) + QStringLiteral(") ORDER BY name;");
     }
     Query q = db.query(sql);
-    // An empty text, not NULL: the pattern is the text followed by '%'.
-    const QString search = searchesAsYouType() ? m_searchText : QString();
+    // An empty text, not NULL: the pattern is the text followed by '%'. A typed '%' or '_'
+    // stands for itself.
+    const QString search = searchesAsYouType() ? likeLiteral(m_searchText) : QString();
     q.bindText(kPStrSearch, search.isNull() ? QStringLiteral("") : search);
     if (byParent)
         q.bindInt(kPIDParent, m_curGroupId);
@@ -159,7 +164,8 @@ CatalogueBrowser::Activation CatalogueBrowser::activate(int row, bool selectButt
         return Activation::OpenedGroup;
     }
     if (selectButton || isSelection()) {
-        m_selected = {rowId(row), m_rows.field(row, QStringLiteral("name")).toString().left(250)};
+        m_selected = {rowId(row),
+                      leftCharacters(m_rows.field(row, QStringLiteral("name")).toString(), 250)};
         return Activation::Selected;
     }
     return Activation::EditElement;

@@ -3,6 +3,7 @@
 #include "data/GoodsWidth.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/TextWidth.h"
 
 namespace vorlan {
 
@@ -279,7 +280,7 @@ bool GoodsEditor::save()
             saveGoodsMaxWidth(db, m_id, maxShir);
             m_services.LogUserAction(610, kod,
                                      QStringLiteral("СОХРАНЕН элемент справочника номенклатуры"),
-                                     f.name.left(255));
+                                     leftCharacters(f.name, 255));
             tx.commit();
         } else if (!duplicate) {
             if (f.kod.trimmed().isEmpty())
@@ -297,7 +298,7 @@ bool GoodsEditor::save()
             saveGoodsMaxWidth(db, newId, maxShir);
             m_services.LogUserAction(610, kod,
                                      QStringLiteral("СОЗДАН элемент справочника номенклатуры"),
-                                     f.name.left(255));
+                                     leftCharacters(f.name, 255));
             tx.commit();
         }
     } catch (const DbError &e) {

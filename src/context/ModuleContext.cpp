@@ -1,6 +1,7 @@
 #include "ModuleContext.h"
 
 #include "platform/Cp1251.h"
+#include "platform/RowId.h"
 #include "platform/SettingsFile.h"
 
 #include <QDir>
@@ -36,17 +37,22 @@ ModuleSettings loadSettings(const QString &hostDir)
     const SettingsFile f(settingsFilePath(hostDir));
     ModuleSettings s;
     const QDateTime now = QDateTime::currentDateTime();
-    s.gSelGroupID_KA = f.readInteger(kWork, QStringLiteral("gSelGroupID_KA"), 0);
-    s.gSelGroupID_Tov = f.readInteger(kWork, QStringLiteral("gSelGroupID_Tov"), 0);
+    // A row ID that no row can have reads as the default, as a text that is no number does.
+    const auto readId = [&f](const QString &section, const QString &key, qint64 def) {
+        const qint64 id = f.readInteger(section, key, def);
+        return namesNoRow(id) ? def : id;
+    };
+    s.gSelGroupID_KA = readId(kWork, QStringLiteral("gSelGroupID_KA"), 0);
+    s.gSelGroupID_Tov = readId(kWork, QStringLiteral("gSelGroupID_Tov"), 0);
     s.gSelGroupID_Tov_DT = f.readInteger(kWork, QStringLiteral("gSelGroupID_Tov_DT"), 0);
-    s.gSelGroupID_Ust = f.readInteger(kWork, QStringLiteral("gSelGroupID_Ust"), 0);
+    s.gSelGroupID_Ust = readId(kWork, QStringLiteral("gSelGroupID_Ust"), 0);
     s.gDateFirstG = f.readDate(kWorkG, QStringLiteral("gDateFirstG"), now);
     s.gDateEndG = f.readDate(kWorkG, QStringLiteral("gDateEndG"), now);
     s.gSelSearchMode = f.readInteger(kWork, QStringLiteral("gSelSearchMode"), 0);
     s.gSelGurnalGMF = qint16(f.readInteger(kWork, QStringLiteral("gSelGurnalGMF"), 1));
-    s.gIDUslStorno = f.readInteger(kWork, QStringLiteral("gIDUslStorno"), 0);
+    s.gIDUslStorno = readId(kWork, QStringLiteral("gIDUslStorno"), 0);
     // The host's default cash desk; the module keeps its own copy under another key.
-    s.gDefKassa = f.readInteger(kKassa, QStringLiteral("gDefKassa"), 1);
+    s.gDefKassa = readId(kKassa, QStringLiteral("gDefKassa"), 1);
     return s;
 }
 
@@ -122,6 +128,8 @@ HostRecord makeHostRecord(qint32 userId, qint32 userLevel, const QString &userNa
 
 HostRecord loadHostUser(Connection &db, qint64 id)
 {
+    if (namesNoRow(id))
+        throw DbError(QStringLiteral("Пользователь с кодом %1 не найден").arg(id));
     Query q
         = db.query(id > 0 ? QStringLiteral("SELECT ID, name, UserLevel FROM tUser WHERE ID=:pID;")
                           : QStringLiteral("SELECT ID, name, UserLevel FROM tUser ORDER BY ID;"));

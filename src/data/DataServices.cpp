@@ -1,4 +1,5 @@
 #include "DataServices.h"
+#include "platform/TextWidth.h"
 
 #include <cmath>
 
@@ -360,9 +361,9 @@ void DataServices::LogUserAction(int action, qint64 intCode, const QString &text
     q.bindDateTime(QStringLiteral(":pDTAction"), QDateTime::currentDateTime());
     q.bindInt(QStringLiteral(":pID_user"), m_userId);
     q.bindInt(QStringLiteral(":pKodAction"), action);
-    q.bindText(QStringLiteral(":pActionStr"), text.left(250));
+    q.bindText(QStringLiteral(":pActionStr"), leftCharacters(text, 250));
     q.bindInt(QStringLiteral(":pKodINT"), intCode);
-    q.bindText(QStringLiteral(":pKodSTR"), strCode.left(250));
+    q.bindText(QStringLiteral(":pKodSTR"), leftCharacters(strCode, 250));
     q.exec();
 }
 
@@ -408,7 +409,7 @@ DefaultElement DataServices::GetDefaultElement(qint64 user, int element)
     if (!n.next())
         result.ID = 0;
     else
-        result.Name = n.toText(0).left(250);
+        result.Name = leftCharacters(n.toText(0), 250);
     return result;
 }
 

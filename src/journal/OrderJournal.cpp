@@ -1,6 +1,8 @@
 #include "OrderJournal.h"
 
+#include "platform/JetLike.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextWidth.h"
 
 #include <QLocale>
 
@@ -26,9 +28,6 @@ constexpr int kParamDeleteForbidden = 19;
 // The action log code of a deleted document is 400 + its kind.
 constexpr int kActionDeleted = 400;
 
-// The escape character of the search patterns: the typed '%', '_' and '!' stand for themselves.
-constexpr QChar kEscape = QLatin1Char('!');
-
 // The document kinds the journal knows, by their bit in gSelGurnalGMF. A further kind adds its
 // block of the statement here.
 struct KindBlock
@@ -48,10 +47,11 @@ QString orderBlock(const SqlDialect &dialect, int n, const QString &search, bool
     QString condition;
     if (search == QLatin1String("numdoc"))
         condition = QStringLiteral(" AND (CAST(T1.numdoc AS VARCHAR(20)) LIKE :pFind") + suffix
-                    + QStringLiteral(" ESCAPE '!')");
+                    + QLatin1String(kLikeEscapeClause) + QStringLiteral(")");
     else if (search == QLatin1String("NameKA"))
         condition = QStringLiteral(" AND ((") + QLatin1String(kOrderKontra)
-                    + QStringLiteral(") LIKE :pFind") + suffix + QStringLiteral(" ESCAPE '!')");
+                    + QStringLiteral(") LIKE :pFind") + suffix + QLatin1String(kLikeEscapeClause)
+                    + QStringLiteral(")");
     // Orders with a ticket whose latest scan is at the stage.
     if (byStage)
         condition += QStringLiteral(" AND T1.ID IN (SELECT S.id_doc FROM t_PIn1GzScan S WHERE "
@@ -182,14 +182,7 @@ QString OrderJournal::journalSql(const SqlDialect &dialect, qint16 kinds, Search
 
 QString OrderJournal::searchPattern(SearchField field, const QString &text)
 {
-    QString escaped;
-    const QString typed = field == SearchNumber ? text.trimmed() : text;
-    escaped.reserve(typed.size() + 4);
-    for (const QChar c : typed) {
-        if (c == kEscape || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += kEscape;
-        escaped += c;
-    }
+    const QString escaped = likeLiteral(field == SearchNumber ? text.trimmed() : text);
     return field == SearchNumber ? escaped + QLatin1Char('%')
                                  : QLatin1Char('%') + escaped + QLatin1Char('%');
 }
@@ -326,13 +319,13 @@ OrderJournal::DeleteOutcome OrderJournal::deleteDocument(int kind, qint64 id,
     m_deletedText.clear();
     if (id <= 0 || !m_prompter.confirm(kDeleteQuestion))
         return DeleteOutcome::NotAsked;
-    QString reason = givenReason.trimmed().left(250);
+    QString reason = leftCharacters(givenReason.trimmed(), 250);
     if (reason.isEmpty() && m_services.ReadParamInt(kParamDeleteReason) == 1) {
         const std::optional<QString> typed = m_prompter.input(
             QStringLiteral("Причина удаления документа?"), QStringLiteral("Причина:"), QString());
         if (!typed || typed->trimmed().isEmpty())
             return DeleteOutcome::NoReason;
-        reason = typed->trimmed().left(250);
+        reason = leftCharacters(typed->trimmed(), 250);
     }
     if (m_userLevel > 1 && m_services.ReadParamInt(kParamDeleteForbidden) == 1) {
         m_prompter.info(kForbidden);

@@ -5,6 +5,7 @@
 #include "order/OrderSql.h"
 
 #include "context/ModuleContext.h"
+#include "platform/TextWidth.h"
 
 #include <algorithm>
 
@@ -203,7 +204,7 @@ OrderChanges OrderDocument::setStorno(qint64 goodsId, const QString &name)
     if (!editable() || goodsId < 1)
         return ChangedNothing;
     m_header.idUslStorno = goodsId;
-    m_header.nameUslStorno = QStringLiteral(" ") + name.left(251);
+    m_header.nameUslStorno = QStringLiteral(" ") + leftCharacters(name, 251);
     // Later new orders start with it.
     if (m_settings.moduleSettings)
         m_settings.moduleSettings->gIDUslStorno = goodsId;

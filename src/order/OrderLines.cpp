@@ -5,6 +5,7 @@
 
 #include "platform/NumberFormat.h"
 #include "schemes/SchemeServices.h"
+#include "platform/TextWidth.h"
 
 namespace vorlan {
 
@@ -246,7 +247,7 @@ OrderChanges OrderDocument::renameLine(const QString &name)
 {
     if (!linesCommandOpen())
         return ChangedNothing;
-    const QString stored = name.left(kNewNameWidth);
+    const QString stored = leftCharacters(name, kNewNameWidth);
     if (stored == m_lines.text(m_lineRow, QStringLiteral("name")))
         return ChangedNothing;
     execBound(m_db,

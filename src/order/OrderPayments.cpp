@@ -6,6 +6,7 @@
 #include "order/PaymentHistory.h"
 
 #include "platform/Money.h"
+#include "platform/TextWidth.h"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ OrderChanges OrderDocument::stKassaDblClick()
     // The unsaved marker is left as it is; the save and "Расход" write the cash desk.
     m_headerEdited = true;
     m_header.idKassa = row->id;
-    m_header.nameKassa = QStringLiteral(" ") + row->name.left(251);
+    m_header.nameKassa = QStringLiteral(" ") + leftCharacters(row->name, 251);
     return ChangedHeader;
 }
 

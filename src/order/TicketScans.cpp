@@ -2,6 +2,7 @@
 
 #include "context/ModuleParams.h"
 #include "order/OrderDocument.h"
+#include "platform/RowId.h"
 
 #include <QMap>
 
@@ -168,7 +169,7 @@ TicketScanResult TicketScans::scan(const QString &keyText, const QString &stage,
 
     Transaction tx(m_db);
     int count = 0;
-    {
+    if (!namesNoRow(key->lineId)) {
         Query q = m_db.query(QStringLiteral(
             "SELECT l.id_doc, l.kolvo, d.numdoc FROM t_PIn1GzZakTpro l INNER JOIN "
             "t_PIn1GzDocZakaz d ON d.ID=l.id_doc WHERE l.ID=:pID;"));

@@ -1,11 +1,15 @@
 #include "Connection.h"
 
+#include "BoundColumns.h"
+#include "ConnectOptions.h"
 #include "JetLike.h"
 #include "QtStatement.h"
 #include "SqliteStatement.h"
+#include "TextWidth.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,7 +80,71 @@ QDateTime parseCanonicalDateText(const QString &text)
     return QDateTime(date, time);
 }
 
+// A text written into a column of limited width: PostgreSQL refuses one that is longer unless
+// what is beyond the width is blanks, which it cuts off; SQLite keeps any length. Both are made
+// to do the former here, with the same message.
+QString fitted(const Statement &statement, const QString &name, const QString &value,
+               const QString &sql)
+{
+    if (statement.textColumns.isEmpty())
+        return value;
+    const auto it = statement.textColumns.constFind(name);
+    if (it == statement.textColumns.cend() || value.size() <= it->width
+        || characterCount(value) <= it->width)
+        return value;
+    const QString kept = leftCharacters(value, it->width);
+    for (const QChar c : QStringView(value).mid(kept.size()))
+        if (c != QLatin1Char(' '))
+            throw DbError(QStringLiteral("Текст длиннее поля %1.%2: не более %3 символов")
+                              .arg(it->table, it->column)
+                              .arg(it->width),
+                          sql);
+    return kept;
+}
+
+// The widths of a table's text columns of limited width, by lower-case column name.
+QHash<QString, qsizetype> textWidths(Connection &db, const QString &table)
+{
+    const bool sqlite = db.engine() == Engine::SQLite;
+    Query q = db.query(
+        sqlite ? QStringLiteral("SELECT name, type FROM pragma_table_info(:pTable);")
+               : QStringLiteral("SELECT column_name, character_maximum_length "
+                                "FROM information_schema.columns WHERE "
+                                "table_schema=current_schema() AND table_name=:pTable AND "
+                                "character_maximum_length IS NOT NULL;"));
+    q.bindText(QStringLiteral(":pTable"), db.dialect().columnListingTable(table));
+    q.exec();
+    // PostgreSQL lists the width itself, SQLite the declared type ("VARCHAR(150)").
+    static const QRegularExpression declared(
+        QStringLiteral("^\\s*(?:N?VARCHAR|CHARACTER VARYING|N?CHAR|TEXT)\\s*\\(\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, qsizetype> widths;
+    while (q.next()) {
+        qsizetype width = 0;
+        if (sqlite) {
+            const QRegularExpressionMatch m = declared.match(q.toText(1));
+            width = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        } else {
+            width = q.toInt(1);
+        }
+        if (width > 0)
+            widths.insert(q.toText(0).toLower(), width);
+    }
+    return widths;
+}
+
 } // namespace
+
+QString libpqOption(const QString &keyword, const QString &value)
+{
+    // The driver joins the options with blanks in place of ';', so a ';' could not be kept.
+    if (!SqlNames::isPlainIdentifier(keyword) || value.contains(QLatin1Char(';')))
+        throw DbError(QStringLiteral("Неверный параметр подключения: %1").arg(keyword));
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return keyword + QLatin1String("='") + quoted + QLatin1Char('\'');
+}
 
 DbError::DbError(const QString &message, const QString &sql)
     : std::runtime_error(message.toStdString())
@@ -110,6 +178,9 @@ struct Connection::Cache
     Order order;
     std::unordered_map<QString, Order::iterator, TextHash> bySql;
     int limit = Connection::kDefaultStatementCacheLimit;
+    // The widths of text columns of limited width, by table and column (lower case), for
+    // the statements that write them.
+    QHash<QString, QHash<QString, qsizetype>> textWidths;
 
     static void drop(Entry &entry)
     {
@@ -181,7 +252,7 @@ Query &Query::bindText(const QString &name, const QString &value)
 {
     if (value.isNull())
         return bind(name, ParamType::Text, QVariant());
-    m_statement->bindText(name, value);
+    m_statement->bindText(name, fitted(*m_statement, name, value, m_sql));
     return *this;
 }
 
@@ -206,7 +277,8 @@ Query &Query::bind(const QString &name, ParamType type, const QVariant &value)
         break;
     case ParamType::Text:
     case ParamType::Memo:
-        v = null ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value.toString());
+        v = null ? QVariant(QMetaType(QMetaType::QString))
+                 : QVariant(fitted(*m_statement, name, value.toString(), m_sql));
         break;
     case ParamType::Boolean:
         // SQLite keeps it as 1 or 0, PostgreSQL as a boolean.
@@ -522,6 +594,7 @@ Connection::~Connection()
 void Connection::clearCache()
 {
     m_cache->clear();
+    m_cache->textWidths.clear();
 }
 
 int Connection::statementCacheSize() const
@@ -574,9 +647,8 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
         for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
             if (item.first == QLatin1String("schema"))
                 schema = item.second;
-            else if (SqlNames::isPlainIdentifier(item.first)
-                     && !item.second.contains(QLatin1Char(';')))
-                connectOptions << item.first + QLatin1Char('=') + item.second;
+            else
+                connectOptions << libpqOption(item.first, item.second);
         }
         db.setConnectOptions(connectOptions.join(QLatin1Char(';')));
         conn.reset(new Connection(db, Engine::PostgreSQL, options.target));
@@ -587,6 +659,14 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
             if (!SqlNames::isPlainIdentifier(schema))
                 throw DbError(QStringLiteral("Неверное имя схемы: %1").arg(schema));
             conn->execute(QStringLiteral("SET search_path TO %1;").arg(schema));
+            // PostgreSQL takes a schema that does not exist without a word; the desk would then
+            // find no tables (and no lock of its own to take).
+            Query current = conn->query(QStringLiteral("SELECT current_schema();"));
+            current.exec();
+            if (!current.next() || current.isNull(0))
+                throw DbError(QStringLiteral("Схема %1 не найдена в базе данных %2")
+                                  .arg(schema, conn->displayName()));
+            current.finish();
             conn->m_schema = schema;
         }
     } else {
@@ -677,11 +757,23 @@ void Connection::releaseShareLock()
 
 std::unique_ptr<Statement> Connection::prepare(const QString &sql)
 {
+    std::unique_ptr<Statement> statement;
     if (m_sqlite)
-        return std::make_unique<SqliteStatement>(m_sqlite, sql);
-    // The PostgreSQL driver streams forward-only results and cuts them short at the next
-    // statement on the connection; there every result is fetched whole.
-    return std::make_unique<QtStatement>(m_db, m_dialect.renderStatement(sql), false);
+        statement = std::make_unique<SqliteStatement>(m_sqlite, sql);
+    else
+        // The PostgreSQL driver streams forward-only results and cuts them short at the next
+        // statement on the connection; there every result is fetched whole.
+        statement = std::make_unique<QtStatement>(m_db, m_dialect.renderStatement(sql), false);
+    const QHash<QString, BoundColumn> bound = boundColumns(sql);
+    for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
+        const QString table = it->table.toLower();
+        auto widths = m_cache->textWidths.find(table);
+        if (widths == m_cache->textWidths.end())
+            widths = m_cache->textWidths.insert(table, textWidths(*this, it->table));
+        if (const qsizetype width = widths->value(it->column.toLower()); width > 0)
+            statement->textColumns.insert(it.key(), {it->table, it->column, width});
+    }
+    return statement;
 }
 
 Query Connection::query(const QString &sql)
@@ -809,6 +901,10 @@ void Connection::shareAfterStart()
 
 void Connection::execute(const QString &sql)
 {
+    // A table made, changed or dropped: its columns' widths are read anew.
+    for (const char *ddl : {"CREATE", "ALTER", "DROP"})
+        if (sql.startsWith(QLatin1String(ddl), Qt::CaseInsensitive))
+            m_cache->textWidths.clear();
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         throw DbError(qtErrorText(q.lastError()), sql);

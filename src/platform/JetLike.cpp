@@ -78,6 +78,18 @@ bool jetLikeMatch(QStringView pattern, QStringView text, QChar escape)
     return matchFolded(p, t, escape.isNull() ? escape : QString(escape).toCaseFolded().at(0));
 }
 
+QString likeLiteral(QStringView typed)
+{
+    QString escaped;
+    escaped.reserve(typed.size() + 4);
+    for (const QChar c : typed) {
+        if (c == kLikeEscape || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += kLikeEscape;
+        escaped += c;
+    }
+    return escaped;
+}
+
 void installJetLike(sqlite3 *db)
 {
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,6 +28,16 @@ public:
     virtual int rowsAffected() const = 0;
     virtual qint64 lastInsertId() const = 0;
     virtual void finish() = 0; // releases the result (and SQLite's read lock)
+
+    // The parameters written into a text column of limited width, by name: what Query checks
+    // a bound text against, so that both engines refuse a text too long for its column.
+    struct TextColumn
+    {
+        QString table;
+        QString column;
+        qsizetype width = 0;
+    };
+    QHash<QString, TextColumn> textColumns;
 };
 
 // A cached statement and whether a Query is using it. A slot dropped from the cache while in

@@ -5,6 +5,7 @@
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextWidth.h"
 
 #include <QHash>
 
@@ -158,7 +159,7 @@ SchemeCopy copySchemeForOrder(DataServices &services, qint64 sourceId, qint64 ow
         "koment, mode_rs, id_TypeCena, NumSRC, DopUSLCena, roundCena "
         "FROM t_PIn1_MF T1 WHERE T1.ID=:pSource;"));
     header.bindInt(QStringLiteral(":pKod"), kod);
-    header.bindText(QStringLiteral(":pName"), name.left(50)); // the column holds 50
+    header.bindText(QStringLiteral(":pName"), leftCharacters(name, 50)); // the column holds 50
     header.bindInt(QStringLiteral(":pTypeMF"), ownerDocId);
     header.bindInt(QStringLiteral(":pSource"), sourceId);
     const qint64 id = header.execInsert();

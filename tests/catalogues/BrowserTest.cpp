@@ -118,9 +118,9 @@ TEST_P(BrowserTest, GridListsSubgroupsThenElementsAndFiltersByName)
 
     browser.setSearchText(QStringLiteral("Ламель б"));
     EXPECT_EQ(gridNames(browser), (QStringList{"A1", "A2", "Ламель бежевая", "Ламель белая"}));
+    // A typed '%' is a percent sign, not any run of characters.
     browser.setSearchText(QStringLiteral("%"));
-    EXPECT_EQ(gridNames(browser),
-              (QStringList{"A1", "A2", "Карниз", "Ламель бежевая", "Ламель белая"}));
+    EXPECT_EQ(gridNames(browser), (QStringList{"A1", "A2"}));
     browser.setSearchText(QString());
 
     // A switch of the search mode, there and back, shows the whole list again.
@@ -163,6 +163,34 @@ TEST_P(BrowserTest, GridListsSubgroupsThenElementsAndFiltersByName)
     CatalogueBrowser again(services(), prompter, settings);
     again.setTypeSpr(KindGoods);
     EXPECT_EQ(again.curGroupId(), 0);
+}
+
+TEST_P(BrowserTest, NameSearchTakesWildcardsAndEscapesAsTypedCharacters)
+{
+    for (const char *name : {"Ткань 50% лён", "Ткань 50 лён", "Ткань 5_0", "Ткань 5x0",
+                             "Профиль \\ 2", "Профиль 2", "Шнур!1", "Шнур 1"})
+        addGoods(QString::fromUtf8(name), b, 0);
+    CatalogueBrowser browser(services(), prompter, settings);
+    browser.setTypeSpr(KindGoods);
+    browser.setGroupsOn(false);
+    const struct
+    {
+        const char *typed;
+        QStringList found;
+    } cases[] = {
+        {"Ткань 50%", {"Ткань 50% лён"}},
+        {"Ткань 5_", {"Ткань 5_0"}},
+        {"Профиль \\", {"Профиль \\ 2"}},
+        {"Шнур!", {"Шнур!1"}},
+        {"ткань 50", {"Ткань 50 лён", "Ткань 50% лён"}}, // in code-unit order
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        browser.setSearchText(QString::fromUtf8(c.typed));
+        QStringList names = gridNames(browser);
+        names.sort(); // the engines' collations order punctuation differently
+        EXPECT_EQ(names, c.found);
+    }
 }
 
 TEST_P(BrowserTest, CodeAndArticleSearchWalkForwardOnly)

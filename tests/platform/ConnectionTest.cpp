@@ -3,6 +3,8 @@
 #include "data/HostSchema.h"
 
 #include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace vorlan;
 using namespace vorlan::test;
@@ -142,6 +144,40 @@ TEST_P(ConnectionTest, LikeIgnoresTheCaseOfEveryAlphabet)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.toInt(0), c.count) << c.prefix;
     }
+}
+
+TEST_P(ConnectionTest, TextLongerThanItsColumnIsRefusedAlikeOnBothEngines)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString letters = QString(49, QLatin1Char('a'));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString refused = QStringLiteral("Текст длиннее поля tProbe.Name: не более 50 символов");
+    // 50 characters in 51 UTF-16 units fit; blanks beyond the width are cut, as PostgreSQL
+    // does; anything else beyond it is refused, on SQLite as on PostgreSQL.
+    const qint64 whole = insert(1, letters + emoji, 1, now);
+    const qint64 blanks = insert(2, letters + QStringLiteral("b   "), 1, now);
+    for (const QString &tooLong : {letters + emoji + QLatin1Char('c'), letters + "bc"}) {
+        try {
+            insert(3, tooLong, 1, now);
+            ADD_FAILURE() << "a text of 51 characters went into a column of 50";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+    }
+    EXPECT_EQ(count(), 2);
+    Query update = m_db->query(QStringLiteral("UPDATE tProbe SET Name=:pName WHERE ID=:pID;"));
+    update.bindInt(QStringLiteral(":pID"), whole);
+    EXPECT_THROW(update.bindText(QStringLiteral(":pName"), letters + "bcd"), DbError);
+    // Comparing with a longer text is no write.
+    Query find
+        = m_db->query(QStringLiteral("SELECT Name FROM tProbe WHERE Name<>:pName ORDER BY ID;"));
+    find.bindText(QStringLiteral(":pName"), letters + letters);
+    find.exec();
+    ASSERT_TRUE(find.next());
+    EXPECT_EQ(find.toText(0), letters + emoji);
+    ASSERT_TRUE(find.next());
+    EXPECT_EQ(find.toText(0), letters + QLatin1Char('b'));
+    EXPECT_GT(blanks, whole);
 }
 
 TEST_P(ConnectionTest, ListsTablesAndColumnsAsTheModuleSpellsThem)
@@ -356,4 +392,54 @@ TEST(ConnectionOpen, BadTargetsAreRefusedWithoutWriting)
     EXPECT_THROW(Connection::open(
                      {QStringLiteral("postgresql://nobody@127.0.0.1:1/none"), ShareMode::Shared}),
                  DbError);
+}
+
+// The options of a PostgreSQL URL reach libpq quoted: a value cannot bring keywords of its own.
+TEST(ConnectionOpen, PostgresUrlOptionsCannotOpenAnotherDatabase)
+{
+    if (!engineAvailable("postgresql"))
+        GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+    const TestDatabase database("postgresql");
+    const QString server = qEnvironmentVariable("VORLAN_TEST_PG");
+    const struct
+    {
+        const char *option;
+        const char *applicationName;
+    } cases[] = {
+        {"application_name=x%20dbname=other", "x dbname=other"},
+        {"application_name=it's%5C%20x", "it's\\ x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        auto db = Connection::open(
+            {database.target() + QLatin1Char('&') + QLatin1String(c.option), ShareMode::Shared});
+        Query q = db->query(
+            QStringLiteral("SELECT current_database(), current_setting('application_name');"));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.toText(0), QUrl(server).path().mid(1));
+        EXPECT_EQ(q.toText(1), QString::fromUtf8(c.applicationName));
+    }
+    EXPECT_THROW(Connection::open({database.target() + QStringLiteral("&application_name=a;b"),
+                                   ShareMode::Shared}),
+                 DbError);
+}
+
+TEST(ConnectionOpen, MissingPostgresSchemaIsReportedAsMissing)
+{
+    if (!engineAvailable("postgresql"))
+        GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+    QUrl url(qEnvironmentVariable("VORLAN_TEST_PG"));
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("schema"), QStringLiteral("nope"));
+    url.setQuery(query);
+    for (const ShareMode mode : {ShareMode::Shared, ShareMode::Exclusive}) {
+        try {
+            Connection::open({url.toString(), mode});
+            ADD_FAILURE() << "a schema that does not exist was opened";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Схема nope не найдена")))
+                << e.message().toStdString();
+        }
+    }
 }

@@ -53,6 +53,21 @@ TEST(ModuleSettings, HostCashDeskWinsOverTheModulesCopy)
     EXPECT_EQ(ini.value(QStringLiteral("ParamKassa/gDefKassa")).toInt(), 3) << "never written";
 }
 
+TEST(ModuleSettings, IdsNoRowCanHaveReadAsTheirDefaults)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(settingsFilePath(dir.path()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ParamKassa]\ngDefKassa=99999999999\n[ParamWork]\ngSelGroupID_Tov=4294967297\n"
+                "gIDUslStorno=2147483647\n");
+    }
+    const ModuleSettings s = loadSettings(dir.path());
+    EXPECT_EQ(s.gDefKassa, 1);
+    EXPECT_EQ(s.gSelGroupID_Tov, 0);
+    EXPECT_EQ(s.gIDUslStorno, 2147483647) << "the largest ID a column holds";
+}
+
 TEST(ModuleParams, KindTicks)
 {
     EXPECT_EQ(kindsFromTicks({false}), 1) << "nothing ticked keeps orders listed";
