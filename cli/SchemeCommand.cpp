@@ -4,6 +4,7 @@
 
 #include "data/DataServices.h"
 #include "platform/Connection.h"
+#include "platform/RowId.h"
 #include "schemes/SchemeModel.h"
 #include "schemes/SchemeServices.h"
 
@@ -101,8 +102,8 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
         } else if (opt == QLatin1String("--price-type")) {
             priceType = v.toLongLong(&ok);
         } else if (opt == QLatin1String("--date")) {
-            date = QDate::fromString(v, Qt::ISODate);
-            ok = date->isValid();
+            date = cli::parseDate(v);
+            ok = date.has_value();
         } else if (opt == QLatin1String("--order")) {
             order = positiveId(v);
             ok = order.has_value();
@@ -115,6 +116,11 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
     if (verb == QLatin1String("copy") && (!order || !name))
         return usageError(QStringLiteral("copy needs --order ORDER_ID and --name TEXT"));
 
+    // A number no row can have names no scheme and no order, on either engine.
+    if (namesNoRow(*id))
+        return failure(missingScheme(*id));
+    if (order && namesNoRow(*order))
+        return failure(QStringLiteral("заказ %1 не найден").arg(*order));
     try {
         auto db = openOrderDatabase(database);
         DataServices services(*db, user);

@@ -4,6 +4,7 @@
 #include "order/OrderTotals.h"
 #include "platform/Money.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextWidth.h"
 
 #include <QLocale>
 
@@ -375,7 +376,7 @@ bool OrderDocument::setPometka(const QString &text)
 {
     if (!changeHeader())
         return false;
-    m_header.pometka = text.left(100);
+    m_header.pometka = leftCharacters(text, 100);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
+#include "platform/RowId.h"
 #include "platform/TextWidth.h"
 
 #include <QHash>
@@ -191,10 +192,15 @@ PriceCategory priceCategory(const QList<double> &t, double price)
 QString SchemePriceRefusal(Connection &db, qint64 tableKod, qint64 priceTypeId)
 {
     auto exists = [&](const QString &sql, qint64 id) {
+        // A number no row can have is not looked for: PostgreSQL would refuse to bind it.
+        if (namesNoRow(id))
+            return false;
         Query q = db.query(sql);
         q.bindInt(QStringLiteral(":pID"), id);
         q.exec();
-        return q.next();
+        const bool found = q.next();
+        q.finish();
+        return found;
     };
     if (!exists(QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=:pID;"), tableKod))
         return QStringLiteral("таблица наценок %1 не найдена").arg(tableKod);
