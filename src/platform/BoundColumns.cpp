@@ -14,6 +14,30 @@ bool isNameChar(QChar c)
 }
 
 // Reads the cursor's way through a statement text: blanks, words, bracketed lists.
+// The first place from `from` on, outside brackets and quoted literals, where `stop` holds;
+// -1 when there is none. A closing bracket of the level scanning started at can stop it.
+template<typename Stop>
+qsizetype findTopLevel(QStringView text, qsizetype from, Stop stop)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (depth == 0 && stop(text, i, c)) {
+            return i;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        }
+    }
+    return -1;
+}
+
 struct Reader
 {
     QStringView sql;
@@ -50,18 +74,12 @@ struct Reader
         if (pos >= sql.size() || sql.at(pos) != QLatin1Char('('))
             return std::nullopt;
         const qsizetype start = ++pos;
-        int depth = 1;
-        bool quoted = false;
-        for (; pos < sql.size(); ++pos) {
-            const QChar c = sql.at(pos);
-            if (c == QLatin1Char('\''))
-                quoted = !quoted;
-            else if (!quoted && c == QLatin1Char('('))
-                ++depth;
-            else if (!quoted && c == QLatin1Char(')') && --depth == 0)
-                return sql.mid(start, pos++ - start);
-        }
-        return std::nullopt;
+        const qsizetype end = findTopLevel(
+            sql, start, [](QStringView, qsizetype, QChar c) { return c == QLatin1Char(')'); });
+        if (end < 0)
+            return std::nullopt;
+        pos = end + 1;
+        return sql.mid(start, end - start);
     }
 };
 
@@ -69,25 +87,15 @@ struct Reader
 QList<QStringView> splitList(QStringView list)
 {
     QList<QStringView> pieces;
-    int depth = 0;
-    bool quoted = false;
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= list.size(); ++i) {
-        const QChar c = i < list.size() ? list.at(i) : QLatin1Char(',');
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (c == QLatin1Char(',') && depth == 0) {
-            pieces << list.mid(start, i - start).trimmed();
-            start = i + 1;
-        }
+    for (;;) {
+        const qsizetype comma = findTopLevel(
+            list, start, [](QStringView, qsizetype, QChar c) { return c == QLatin1Char(','); });
+        pieces << list.mid(start, (comma < 0 ? list.size() : comma) - start).trimmed();
+        if (comma < 0)
+            return pieces;
+        start = comma + 1;
     }
-    return pieces;
 }
 
 bool isParameter(QStringView piece)
@@ -120,22 +128,10 @@ bool startsWhere(QStringView text, qsizetype at)
 // The SET list of an UPDATE: up to its WHERE (or the end), outside brackets and literals.
 QStringView assignments(QStringView rest)
 {
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QChar c = rest.at(i);
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (depth == 0 && (c == QLatin1Char(';') || (c.isSpace() && startsWhere(rest, i + 1))))
-            return rest.left(i);
-    }
-    return rest;
+    const qsizetype end = findTopLevel(rest, 0, [](QStringView text, qsizetype i, QChar c) {
+        return c == QLatin1Char(';') || (c.isSpace() && startsWhere(text, i + 1));
+    });
+    return end < 0 ? rest : rest.left(end);
 }
 } // namespace
 
