@@ -3,6 +3,7 @@
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
+#include "data/LockRelease.h"
 #include "platform/HostPaths.h"
 #include "platform/NumberFormat.h"
 #include "demo/DemoDatabase.h"
@@ -303,6 +304,10 @@ int cmdParam(const Globals &g, const QStringList &args)
 
 } // namespace
 
+namespace {
+int runCommand(const Globals &g, bool dbSet, const QString &command, const QStringList &rest);
+} // namespace
+
 int runCli(const QStringList &argsIn)
 {
     QStringList args = argsIn;
@@ -344,6 +349,20 @@ int runCli(const QStringList &argsIn)
         const QString home = defaultHomeDir();
         g.db = defaultDatabasePath(home);
     }
+    // A command stopped by a signal gives its record locks back first; a lock left by a
+    // command of this machine that died is freed by the next one, and said so.
+    releaseLocksOnSignals(QStringLiteral("vorlan"), g.db);
+    DataServices::setDefaultNoticeSink([](const QString &text) { err(text); });
+    const int status = runCommand(g, dbSet, command, rest);
+    for (const QString &report : takeUnreleasedLockReports())
+        err(report);
+    return status;
+}
+
+namespace {
+
+int runCommand(const Globals &g, bool dbSet, const QString &command, const QStringList &rest)
+{
     if (command == QLatin1String("init"))
         return cmdInit(g, rest);
     if (command == QLatin1String("upgrade"))
@@ -366,5 +385,7 @@ int runCli(const QStringList &argsIn)
         return runReportCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
+
+} // namespace
 
 } // namespace vorlan
