@@ -104,6 +104,9 @@ void releaseLocksOnSignals(const QString &program, const QString &database, bool
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+    // A file size limit reached makes the write fail (and the command undo it and report it)
+    // instead of ending the program in the middle.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace vorlan

@@ -7,7 +7,8 @@ namespace vorlan {
 // From now on, SIGTERM, SIGINT and SIGHUP end this program only after the record locks it took
 // in the database `target` are given back, through a connection of their own; what was freed,
 // or why it could not be, is written on standard error under `program`. The exit status is
-// 128 + the signal's number, as a shell reports a program the signal ended. With
+// 128 + the signal's number, as a shell reports a program the signal ended. A file size limit
+// no longer ends the program: the write that reaches it fails instead. With
 // `onlyWhenTaken` the database is opened only when this copy of the data layer took a lock
 // (a command that never opened the database has nothing to give back); a program whose locks
 // are taken by a loaded module passes false.
