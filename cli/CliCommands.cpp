@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "CalcCommand.h"
+#include "CliOutput.h"
 #include "JournalCommand.h"
 #include "OrderCommand.h"
 #include "ReportCommand.h"
@@ -280,14 +281,12 @@ int cmdParam(const Globals &g, const QStringList &args)
             break;
         }
         case ParamColumn::DateTime: {
-            QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-            if (!dt.isValid())
-                dt = QDate::fromString(text, Qt::ISODate).startOfDay();
-            if (!dt.isValid())
+            const std::optional<QDateTime> dt = cli::parseDateTime(text);
+            if (!dt)
                 return usage(
                     QStringLiteral("param set %1: VALUE must be a date (YYYY-MM-DD[THH:MM:SS])")
                         .arg(code));
-            value = dt;
+            value = *dt;
             break;
         }
         case ParamColumn::Str:
