@@ -157,6 +157,11 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
         InterruptGuard interrupt;
         OrderDocument doc(services, prompter, orderSettings(userId));
         doc.LoadDocZakaz(args->order);
+        // With --refresh-sale the lines and the sale document are one step: a command stopped
+        // in between leaves neither.
+        std::optional<Transaction> whole;
+        if (args->refreshSale && doc.loaded() && !doc.ReadOnlyDoc())
+            whole.emplace(*db);
         if (!doc.loaded())
             return failure(notFound(args->order, prompter));
         if (doc.ReadOnlyDoc()) {
@@ -210,6 +215,8 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
                     saleLabel = doc.header().docRealLabel;
             }
         }
+        if (whole)
+            whole->commit();
     } catch (const DbError &e) {
         return failure(e.message());
     }
