@@ -34,6 +34,12 @@ OrderFacts OrderFacts::read(DataServices &services, qint64 orderId)
     f.readOnly = posted || saleHeld || orderHeld;
     if (f.readOnly)
         f.readOnlyWhy = orderrules::readOnlyReason(posted, saleHeld);
+    // Nothing is written through a connection that only reads, whoever holds the order.
+    if (db.isReadOnly()) {
+        f.databaseReadOnly = true;
+        f.readOnly = true;
+        f.readOnlyWhy = orderrules::databaseReadOnlyReason(db.readOnlyReason());
+    }
     return f;
 }
 
@@ -46,6 +52,12 @@ QString readOnlyReason(bool salePosted, bool saleHeldElsewhere)
     if (saleHeldElsewhere)
         return QStringLiteral("его документ расхода открыт в другом окне");
     return QStringLiteral("он открыт в другом окне");
+}
+
+QString databaseReadOnlyReason(const QString &whyDatabase)
+{
+    return whyDatabase.isEmpty() ? QStringLiteral("база данных открыта только для чтения")
+                                 : whyDatabase;
 }
 
 OrderVerdict canEdit(const OrderFacts &order)
