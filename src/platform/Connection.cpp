@@ -721,8 +721,8 @@ std::unique_ptr<Connection> Connection::openSqlite(const OpenOptions &options, c
         sqlite3_free(error);
         if (rc != SQLITE_OK) {
             if (!access.readableAsImmutable())
-                throw DbError(
-                    QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, message));
+                throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
+                                  .arg(path, unwritable.isEmpty() ? message : unwritable));
             conn->openSqliteHandle(path, true, true);
         }
     }

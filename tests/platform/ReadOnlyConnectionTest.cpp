@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -92,6 +94,33 @@ TEST_P(ReadOnlyConnectionTest, ReadsOneMomentLetsWritersOnAndRefusesWritesClearl
     auto exclusiveReader = Connection::open(options);
     EXPECT_FALSE(exclusiveReader->isExclusive());
     EXPECT_NO_THROW(insert(*m_db, 4));
+}
+
+// A server (or a role) that allows only reading: a desk that asked to write is refused, one
+// that writes where it can is opened to read, and both say why.
+TEST_P(ReadOnlyConnectionTest, AServerThatAllowsOnlyReadingIsOpenedToReadOrRefused)
+{
+    if (!m_database->isPostgres())
+        GTEST_SKIP() << "a setting of the server";
+    QUrl url(m_database->target());
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("options"),
+                       QStringLiteral("-c default_transaction_read_only=on"));
+    url.setQuery(query);
+    Connection::OpenOptions options;
+    options.target = url.toString();
+    const QString why = QStringLiteral("сервер базы данных допускает только чтение");
+    try {
+        Connection::open(options);
+        ADD_FAILURE() << "opened to write";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(why)) << e.message().toStdString();
+    }
+    options.access = DbAccess::Automatic;
+    auto db = Connection::open(options);
+    EXPECT_TRUE(db->isReadOnly());
+    EXPECT_EQ(db->readOnlyReason(), why);
+    EXPECT_EQ(count(*db), 1);
 }
 
 VORLAN_DB_TEST_SUITE(ReadOnlyConnectionTest);
