@@ -149,7 +149,7 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
     bool saleFailed = false;
     QString saleLabel;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         // The user the host would hand over: the default warehouse of a refreshed sale document
         // is that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;
@@ -249,7 +249,9 @@ int runOrderExplain(const QString &database, qint64 user, const QStringList &arg
     QStringList explanations;
     QStringList failures;
     try {
-        auto db = openOrderDatabase(database);
+        // The explanation is the calculation run and rolled back: it needs a database it could
+        // write, and says so clearly on one that cannot be written.
+        auto db = openOrderDatabase(database, DbAccess::Automatic);
         DataServices services(*db, user);
         // Everything, the lock the load takes and drops included, is one transaction that is
         // rolled back: nothing stays written, not even when the process is stopped half-way.
