@@ -61,7 +61,10 @@ void say(const QString &program, const QString &text)
             Connection::OpenOptions options;
             options.target = database;
             options.mustExist = true;
+            options.access = DbAccess::Automatic;
             auto db = Connection::open(options);
+            if (db->isReadOnly())
+                ::_exit(128 + sig); // a desk that cannot write took no lock
             if (db->engine() == Engine::PostgreSQL)
                 db->execute(QStringLiteral("SET statement_timeout = 5000;"));
             const int freed = DataServices(*db).ReleaseLocksOfThisProcess();

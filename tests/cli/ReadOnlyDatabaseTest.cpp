@@ -4,6 +4,7 @@
 #include "support/TestApplication.h"
 #include "support/TestDatabase.h"
 
+#include "data/SchemaUpgrade.h"
 #include "demo/DemoDatabase.h"
 #include "platform/NumberFormat.h"
 
@@ -43,12 +44,12 @@ TEST(ReadOnlyDatabaseCommands, ReadingOnesServeItWritingOnesRefuseIt)
         {{"order", "payments", "1"}, 0, QString()},
         {{"journal", "--from", "2000-01-01", "--to", "2099-12-31"}, 0, QString()},
         {{"report", "order", "1", "--pdf", pdf}, 0, QString()},
-        {{"param", "get", "101"}, 0, QStringLiteral("7")},
+        {{"param", "get", "101"}, 0, QString::number(SchemaUpgrade::kCurrentVersion)},
         {{"order", "recalc", "1"}, 1, why},
         {{"order", "pay", "1", "100"}, 1, why},
         {{"order", "set", "1", "--comment", "x"}, 1, why},
         {{"order", "delete", "1"}, 1, why},
-        {{"param", "set", "101", "8"}, 1, why},
+        {{"param", "set", "101", "9"}, 1, why},
         // The explanation is the calculation run and rolled back: it needs to write.
         {{"order", "explain", "1"}, 1, why},
     };
