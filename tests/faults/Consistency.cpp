@@ -37,15 +37,17 @@ QString valueText(const QVariant &v)
     return dateText.match(text).hasMatch() ? QStringLiteral("<date>") : text;
 }
 
-// Rows of one statement of a fixed text, each as its values joined.
-QStringList rowTexts(Connection &db, const QString &sql)
+// Rows of one statement of a fixed text, each as its values joined; without the column `skip`.
+QStringList rowTexts(Connection &db, const QString &sql, const QString &skip = QString())
 {
     const RowList rows = loadRows(db, sql);
+    const int skipped = skip.isEmpty() ? -1 : rows.fieldIndex(skip);
     QStringList out;
     for (const QVariantList &r : rows.rows) {
         QStringList values;
-        for (const QVariant &v : r)
-            values << valueText(v);
+        for (int i = 0; i < r.size(); ++i)
+            if (i != skipped)
+                values << valueText(r.at(i));
         out << values.join(QLatin1Char('|'));
     }
     return out;
@@ -142,12 +144,17 @@ void orderRules(Connection &db, const OrderSettings &settings, QStringList &faul
 
 Snapshot snapshot(Connection &db)
 {
+    // A PostgreSQL sequence hands its numbers out outside any transaction: an insert rolled
+    // back (the order window's load works its lines out and the reading is rolled back) uses
+    // some up, as many as the plan of a statement draws. There rows compare without their own
+    // ID; the columns that refer to rows stay.
+    const QString ownId = db.engine() == Engine::PostgreSQL ? QStringLiteral("ID") : QString();
     Snapshot s;
     for (const QString &table : db.tableNames()) {
         if (table.compare(kLockTable, Qt::CaseInsensitive) == 0)
             continue;
         // The names come from the database's own listing.
-        QStringList rows = rowTexts(db, QStringLiteral("SELECT * FROM %1;").arg(table));
+        QStringList rows = rowTexts(db, QStringLiteral("SELECT * FROM %1;").arg(table), ownId);
         rows.sort();
         s.tables.insert(table, rows);
     }

@@ -13,7 +13,8 @@
 namespace vorlan::faults {
 
 // Every table but the lock rows, each as its rows' texts, sorted, so that two databases compare
-// row for row. Dates and times are left out: a run at another moment writes other ones.
+// row for row. Dates and times are left out: a run at another moment writes other ones; so are
+// the rows' own IDs on PostgreSQL, whose sequences are not rolled back.
 struct Snapshot
 {
     QMap<QString, QStringList> tables;

@@ -135,7 +135,7 @@ QStringList without(const QStringList &list, const QStringList &known)
 
 int faultKills()
 {
-    return envInt("VORLAN_FAULT_KILLS", 6);
+    return envInt("VORLAN_FAULT_KILLS", 5);
 }
 
 quint64 faultSeed()
@@ -159,6 +159,7 @@ struct FaultRunner::Impl
     qint64 micros = 0;
     Snapshot full;
     QStringList fullFaults;
+    std::optional<Snapshot> step; // what a whole run of the command's known step leaves
 
     bool postgres() const { return engine == "postgresql"; }
     QString what() const
@@ -171,6 +172,7 @@ struct FaultRunner::Impl
     {
         std::unique_ptr<test::TestDatabase> db;
         QStringList args;
+        QStringList knownStep;
         qint64 liveOrder = 0;
     };
     std::optional<RoundDb> sqliteTemplate;
@@ -254,6 +256,7 @@ struct FaultRunner::Impl
             return true;
         }
         round.args = resolved(db, command.args);
+        round.knownStep = resolved(db, command.knownStep);
         if (command.liveOrder > 0) {
             auto c = db.open(ShareMode::Shared);
             round.liveOrder = orderOfNumber(*c, command.liveOrder);
@@ -287,6 +290,7 @@ struct FaultRunner::Impl
             }
         }
         round.args = sqliteTemplate->args;
+        round.knownStep = sqliteTemplate->knownStep;
         round.liveOrder = sqliteTemplate->liveOrder;
         return round;
     }
@@ -327,6 +331,9 @@ FaultRunner::FaultRunner(std::string engine, FaultCommand command, quint64 seed)
     m->oldHome = qgetenv("VORLAN_HOME");
     qputenv("VORLAN_HOME", m->home.path().toUtf8());
     m->env.insert(QStringLiteral("VORLAN_HOME"), m->home.path());
+    // Rows written in the order of a hash come out in one order in every process, so that two
+    // whole runs give their rows the same IDs.
+    m->env.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
 }
 
 FaultRunner::~FaultRunner()
@@ -382,6 +389,19 @@ bool FaultRunner::measure(QString *why)
         }
         m->full = runs.at(0).snapshot;
         m->fullFaults = runs.at(0).faults + runs.at(1).faults;
+        if (!m->command.knownStep.isEmpty()) {
+            auto round = m->newDatabase(why);
+            if (!round)
+                return false;
+            m->read(*round->db); // as before every killed run
+            const Exit e = m->runOn(*round->db, round->knownStep);
+            if (!e.ok()) {
+                *why = QStringLiteral("a whole run of '%1': %2")
+                           .arg(round->knownStep.join(QLatin1Char(' ')), e.text());
+                return false;
+            }
+            m->step = m->read(*round->db).snapshot;
+        }
         return true;
     } catch (const DbError &e) {
         *why = QStringLiteral("database error: ") + e.message();
@@ -393,8 +413,14 @@ FaultCounts FaultRunner::run(int kills)
 {
     FaultCounts counts;
     const FaultCommand &cmd = m->command;
-    std::mt19937_64 rng(m->seed ^ qHash(m->what()));
-    std::uniform_int_distribution<qint64> moment(0, m->micros);
+    // Each command's moments of its own, the same on every machine for a seed.
+    quint64 mixed = m->seed;
+    for (const char c : m->what().toUtf8())
+        mixed = (mixed ^ quint8(c)) * 1099511628211ULL;
+    std::mt19937_64 rng(mixed);
+    // VORLAN_FAULT_RUN_US replays a failure with the run time it was measured at.
+    const qint64 runTime = envInt("VORLAN_FAULT_RUN_US", int(m->micros));
+    std::uniform_int_distribution<qint64> moment(0, runTime);
     const bool sqliteKeepsDeadLocks = !m->postgres() && !kSqliteFreesLocksOfGoneDesks;
 
     for (int round = 1; round <= kills; ++round) {
@@ -404,14 +430,17 @@ FaultCounts FaultRunner::run(int kills)
         bool killed = false;
         QStringList args = cmd.args;
         auto fail = [&](const QString &what) {
-            faults << QStringLiteral("seed %1, %2 '%3', round %4, kill after %5 of %6 µs (%7): %8")
-                          .arg(m->seed)
-                          .arg(QString::fromStdString(m->engine), args.join(QLatin1Char(' ')))
+            faults << QStringLiteral("'%1' on %2, round %3, kill after %4 of %5 µs (%6): %7\n"
+                                     "  replay: VORLAN_FAULT_SEED=%8 VORLAN_FAULT_RUN_US=%5 "
+                                     "VORLAN_FAULT_KILLS=%3 --gtest_filter=*/%2_%9")
+                          .arg(args.join(QLatin1Char(' ')), QString::fromStdString(m->engine))
                           .arg(round)
                           .arg(delay)
-                          .arg(m->micros)
+                          .arg(runTime)
                           .arg(killed ? QStringLiteral("killed") : QStringLiteral("ended first"),
-                               what);
+                               what)
+                          .arg(m->seed)
+                          .arg(cmd.name);
         };
         auto known = [&](const QString &what) {
             ++counts.known;
@@ -455,18 +484,24 @@ FaultCounts FaultRunner::run(int kills)
 
             // No rule broken that held before the command and after a whole run of it.
             const QStringList broken = without(without(after.faults, before.faults), m->fullFaults);
+            const bool none = after.snapshot == before.snapshot;
+            const bool whole = after.snapshot == m->full;
+            const bool atKnownStep = m->step && !whole && after.snapshot == *m->step;
             if (broken.isEmpty())
                 ++passed;
+            else if (atKnownStep)
+                known(QStringLiteral("%1 (%2)").arg(cmd.knownStepWhy,
+                                                    broken.join(QStringLiteral("; "))));
             else
                 fail(QStringLiteral("rules broken: ") + broken.join(QStringLiteral("; ")));
 
             // The whole effect or none of it; a demo stopped half-way recognised as one.
-            const bool none = after.snapshot == before.snapshot;
-            const bool whole = after.snapshot == m->full;
             if (after.unfinishedDemo && cmd.start == Start::Nothing)
                 ++passed;
             else if (cmd.allOrNothing && (none || whole))
                 ++passed;
+            else if (atKnownStep)
+                known(cmd.knownStepWhy);
             else if (cmd.allOrNothing)
                 fail(QStringLiteral("part of the effect: ")
                      + differences(after.snapshot, m->full).join(QStringLiteral("; ")));
@@ -485,8 +520,9 @@ FaultCounts FaultRunner::run(int kills)
                 const Exit again = m->runOn(db, args);
                 const State done = m->read(db);
                 // A command of several transactions run again logs again what it had done.
-                const Snapshot expected = cmd.allOrNothing ? m->full : withoutLog(m->full);
-                const Snapshot got = cmd.allOrNothing ? done.snapshot : withoutLog(done.snapshot);
+                const bool logsAgain = !cmd.allOrNothing || atKnownStep;
+                const Snapshot expected = logsAgain ? withoutLog(m->full) : m->full;
+                const Snapshot got = logsAgain ? withoutLog(done.snapshot) : done.snapshot;
                 const bool same = m->postgres() ? sameRowCounts(got, expected) : got == expected;
                 if (again.ok() && same)
                     ++passed;

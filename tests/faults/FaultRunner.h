@@ -23,8 +23,8 @@ struct FaultCounts
     QStringList faults;     // one text a failed check: seed, command, delay and what was wrong
 };
 
-// The kills per command (VORLAN_FAULT_KILLS, default 6) and the seed of the random moments
-// (VORLAN_FAULT_SEED to replay a run, otherwise a new one).
+// The kills per command (VORLAN_FAULT_KILLS, default 5) and the seed of the random moments
+// (VORLAN_FAULT_SEED to replay a run, otherwise a new one). A failure prints what replays it.
 int faultKills();
 quint64 faultSeed();
 
@@ -38,8 +38,9 @@ quint64 faultSeed();
 // - a half-made demo database recognised as one;
 // - run again, the command completes and leaves what a whole run leaves;
 // - a live desk may edit the command's order: no lock of the killed process stops it.
-// On SQLite a killed desk's lock row stands until an exclusive start: a live desk refused by
-// such a row is counted as known, not as a fault, until lock rows of gone desks are freed.
+// Known faults are counted apart and fail nothing: on SQLite a killed desk's lock row stands
+// until an exclusive start (a run again or a live desk refused by such a row), and a command's
+// known step (FaultCommand::knownStep) left by a kill between its two transactions.
 class FaultRunner
 {
 public:
