@@ -3,6 +3,7 @@
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
+#include "data/LockRelease.h"
 #include "platform/HostPaths.h"
 #include "platform/NumberFormat.h"
 #include "demo/DemoDatabase.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 #include "CalcCommand.h"
+#include "CliOutput.h"
 #include "JournalCommand.h"
 #include "OrderCommand.h"
 #include "ReportCommand.h"
@@ -279,14 +281,12 @@ int cmdParam(const Globals &g, const QStringList &args)
             break;
         }
         case ParamColumn::DateTime: {
-            QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-            if (!dt.isValid())
-                dt = QDate::fromString(text, Qt::ISODate).startOfDay();
-            if (!dt.isValid())
+            const std::optional<QDateTime> dt = cli::parseDateTime(text);
+            if (!dt)
                 return usage(
                     QStringLiteral("param set %1: VALUE must be a date (YYYY-MM-DD[THH:MM:SS])")
                         .arg(code));
-            value = dt;
+            value = *dt;
             break;
         }
         case ParamColumn::Str:
@@ -301,6 +301,10 @@ int cmdParam(const Globals &g, const QStringList &args)
     }
 }
 
+} // namespace
+
+namespace {
+int runCommand(const Globals &g, bool dbSet, const QString &command, const QStringList &rest);
 } // namespace
 
 int runCli(const QStringList &argsIn)
@@ -344,6 +348,20 @@ int runCli(const QStringList &argsIn)
         const QString home = defaultHomeDir();
         g.db = defaultDatabasePath(home);
     }
+    // A command stopped by a signal gives its record locks back first; a lock left by a
+    // command of this machine that died is freed by the next one, and said so.
+    releaseLocksOnSignals(QStringLiteral("vorlan"), g.db);
+    DataServices::setDefaultNoticeSink([](const QString &text) { err(text); });
+    const int status = runCommand(g, dbSet, command, rest);
+    for (const QString &report : takeUnreleasedLockReports())
+        err(report);
+    return status;
+}
+
+namespace {
+
+int runCommand(const Globals &g, bool dbSet, const QString &command, const QStringList &rest)
+{
     if (command == QLatin1String("init"))
         return cmdInit(g, rest);
     if (command == QLatin1String("upgrade"))
@@ -366,5 +384,7 @@ int runCli(const QStringList &argsIn)
         return runReportCommand(g.db, g.user, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
+
+} // namespace
 
 } // namespace vorlan

@@ -48,6 +48,22 @@ std::optional<QDate> parseDate(const QString &text)
     return year > 0 && date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+std::optional<QDateTime> parseDateTime(const QString &text)
+{
+    if (const std::optional<QDate> day = parseDate(text))
+        return day->startOfDay();
+    static const QRegularExpression moment(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = moment.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<QDate> day = parseDate(m.captured(1));
+    const QTime time(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!day || !time.isValid())
+        return std::nullopt;
+    return QDateTime(*day, time);
+}
+
 QString reversedPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to)
 {
     if (from && to && *to < *from)

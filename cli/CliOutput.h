@@ -3,6 +3,7 @@
 #include "platform/RowId.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,9 @@ int failure(const char *command, const QString &text);
 // A day given as YYYY-MM-DD or DD.MM.YYYY: the whole text (blanks around it aside), a day that
 // exists; nothing else is a date.
 std::optional<QDate> parseDate(const QString &text);
+// A moment given as a day of parseDate's forms, or YYYY-MM-DDTHH:MM:SS (a blank for the T):
+// a time of day that exists, nothing after it.
+std::optional<QDateTime> parseDateTime(const QString &text);
 // The usage error of a period whose given end comes before its given start ("--to is before
 // --from"); empty when both are in order or either is not given.
 QString reversedPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to);

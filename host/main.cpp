@@ -5,6 +5,7 @@
 
 #include "context/ModuleContext.h"
 #include "data/HostSchema.h"
+#include "data/LockRelease.h"
 #include "demo/DemoDatabase.h"
 #include "platform/HostPaths.h"
 #include "platform/WorkstationLocale.h"
@@ -96,6 +97,8 @@ int main(int argc, char *argv[])
         options.requested = parser.isSet(sharedOpt) ? ShareMode::Shared : ShareMode::Exclusive;
         options.mustExist = !fresh;
         connection = Connection::open(options);
+        // The module's windows take the record locks; a stop by a signal gives them back.
+        releaseLocksOnSignals(QStringLiteral("vorlan-host"), target, false);
         fellBack = options.requested == ShareMode::Exclusive && !connection->isExclusive();
         // A first start that was stopped while it made the demo leaves the file without tables
         // (the demo is made in one transaction): the next first start that has it to itself

@@ -14,8 +14,8 @@ CounterpartyEditor::~CounterpartyEditor()
 {
     try {
         release();
-    } catch (const DbError &) {
-        // the lock row stays; nothing more can be done while closing
+    } catch (const DbError &e) {
+        reportUnreleasedLock(LockCatalogueElement, KindCounterparties, m_id, e.message());
     }
 }
 

@@ -27,8 +27,8 @@ GoodsEditor::~GoodsEditor()
 {
     try {
         release();
-    } catch (const DbError &) {
-        // the lock row stays; nothing more can be done while closing
+    } catch (const DbError &e) {
+        reportUnreleasedLock(LockCatalogueElement, KindGoods, m_id, e.message());
     }
 }
 

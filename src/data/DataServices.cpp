@@ -7,12 +7,6 @@ namespace vorlan {
 
 namespace {
 const QString kDateStart = QStringLiteral(":pDateSTART");
-
-// The name every desk locks before it tests and writes one record's lock row.
-QString lockRowName(int element, int kind, qint64 id)
-{
-    return QStringLiteral("tBlockingSprDoc:%1:%2:%3").arg(element).arg(kind).arg(id);
-}
 } // namespace
 
 ParamColumn paramColumn(int code)
@@ -258,98 +252,6 @@ void DataServices::SetPrice(qint64 goods, qint64 priceType, double price, const 
         ins.exec();
     }
     tx.commit();
-}
-
-bool DataServices::lockRowExists(int element, int kind, qint64 id)
-{
-    Query q = m_db.query(QStringLiteral("SELECT * FROM tBlockingSprDoc WHERE "
-                                        "(kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) "
-                                        "and (id_sprdoc=:pID);"));
-    q.bindInt(QStringLiteral(":pElement"), element);
-    q.bindInt(QStringLiteral(":pKind"), kind);
-    q.bindInt(QStringLiteral(":pID"), id);
-    q.exec();
-    const bool found = q.next();
-    q.finish();
-    return found;
-}
-
-bool DataServices::IsBlocked(int element, int kind, qint64 id)
-{
-    if (!lockRowExists(element, kind, id))
-        return false;
-    return !m_db.hasSessionNames() || m_db.sessionNameHeld(lockRowName(element, kind, id));
-}
-
-void DataServices::SetBlocking(int element, int kind, qint64 id, bool lock)
-{
-    if (lock) {
-        TryBlocking(element, kind, id); // a lock somebody already holds stays as it is
-        return;
-    }
-    // The row and the name go in one step against a desk about to take the record.
-    Transaction tx(m_db);
-    m_db.lockName(lockRowName(element, kind, id));
-    Query q = m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc WHERE "
-                                        "((kodTypeElementa=:pElement) and (kodTypeSprDoc=:pKind) "
-                                        "and (id_sprdoc=:pID));"));
-    q.bindInt(QStringLiteral(":pElement"), element);
-    q.bindInt(QStringLiteral(":pKind"), kind);
-    q.bindInt(QStringLiteral(":pID"), id);
-    q.exec();
-    q.finish();
-    m_db.releaseSessionName(lockRowName(element, kind, id));
-    tx.commit();
-}
-
-void DataServices::HoldBlocking(int element, int kind, qint64 id)
-{
-    m_db.lockName(lockRowName(element, kind, id));
-}
-
-bool DataServices::TryBlocking(int element, int kind, qint64 id)
-{
-    // The test and the take are one step: SQLite's transaction holds the database's write lock
-    // from its start; on PostgreSQL every taker of this record queues on its name first, so
-    // the second one sees the first one's row.
-    const QString name = lockRowName(element, kind, id);
-    Transaction tx(m_db);
-    m_db.lockName(name);
-    if (lockRowExists(element, kind, id)) {
-        if (!m_db.hasSessionNames() || m_db.sessionNameHeld(name))
-            return false;
-        // Left by a desk that is gone: the record is free, the row is taken over.
-        Query q = m_db.query(
-            QStringLiteral("DELETE FROM tBlockingSprDoc WHERE ((kodTypeElementa=:pElement) and "
-                           "(kodTypeSprDoc=:pKind) and (id_sprdoc=:pID));"));
-        q.bindInt(QStringLiteral(":pElement"), element);
-        q.bindInt(QStringLiteral(":pKind"), kind);
-        q.bindInt(QStringLiteral(":pID"), id);
-        q.exec();
-        q.finish();
-    }
-    Query q
-        = m_db.query(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, "
-                                    "kodTypeSprDoc, id_sprdoc) VALUES (:pElement, :pKind, :pID);"));
-    q.bindInt(QStringLiteral(":pElement"), element);
-    q.bindInt(QStringLiteral(":pKind"), kind);
-    q.bindInt(QStringLiteral(":pID"), id);
-    q.exec();
-    q.finish();
-    // Given back with the transaction if it rolls back, so a failed take leaves nothing held.
-    if (!m_db.holdSessionName(name))
-        return false;
-    tx.commit();
-    return true;
-}
-
-int DataServices::ClearBlocking()
-{
-    if (!m_db.isExclusive())
-        return 0;
-    Query q = m_db.query(QStringLiteral("DELETE FROM tBlockingSprDoc;"));
-    q.exec();
-    return int(q.rowsAffected());
 }
 
 void DataServices::LogUserAction(int action, qint64 intCode, const QString &text,

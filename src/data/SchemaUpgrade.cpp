@@ -105,6 +105,8 @@ SchemaUpgrade::Result SchemaUpgrade::run()
             stage6();
         if (start < 7)
             stage7();
+        if (start < 8)
+            stage8();
     } catch (const StageFailed &) {
         return m_result;
     }
@@ -356,6 +358,31 @@ void SchemaUpgrade::stage7()
         m_result.changes += 3;
     }
     finishStage(7);
+}
+
+// Who holds each record lock: the machine, the process and its start, the login and the user,
+// and since when. The host's lock table keeps its shape; a lock row without a holder row is one
+// an older desk took.
+void SchemaUpgrade::stage8()
+{
+    if (!m_db.tableNames().contains(QStringLiteral("t_PIn1GzLockHolder"))) {
+        Transaction tx(m_db);
+        schema(QStringLiteral("8_1"),
+               QStringLiteral("CREATE TABLE t_PIn1GzLockHolder (ID AUTOINCREMENT, kodTypeElementa "
+                              "INTEGER DEFAULT 0 , kodTypeSprDoc INTEGER DEFAULT 0 , id_sprdoc "
+                              "INTEGER DEFAULT 0 , host_name VARCHAR(255), process_id INTEGER "
+                              "DEFAULT 0 , process_start VARCHAR(100), login_name VARCHAR(100), "
+                              "id_user INTEGER DEFAULT 0 , dt_taken DATE, PRIMARY KEY(ID));"));
+        schema(QStringLiteral("8_2"),
+               QStringLiteral("CREATE INDEX ix_lock_holder ON t_PIn1GzLockHolder "
+                              "(kodTypeElementa, kodTypeSprDoc, id_sprdoc);"));
+        schema(QStringLiteral("8_3"),
+               QStringLiteral("CREATE INDEX ix_lock_process ON t_PIn1GzLockHolder "
+                              "(host_name, process_id);"));
+        tx.commit();
+        m_result.changes += 3;
+    }
+    finishStage(8);
 }
 
 } // namespace vorlan

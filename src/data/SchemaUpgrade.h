@@ -14,7 +14,7 @@ namespace vorlan {
 class SchemaUpgrade
 {
 public:
-    static constexpr int kCurrentVersion = 7;
+    static constexpr int kCurrentVersion = 8;
 
     struct Result
     {
@@ -47,6 +47,7 @@ private:
     void stage5();
     void stage6();
     void stage7();
+    void stage8();
     void finishStage(int version);
     bool hasColumn(const QString &table, const QString &column);
 

@@ -8,6 +8,9 @@
 
 #include <QLocale>
 
+#include <optional>
+#include <utility>
+
 namespace vorlan {
 
 namespace {
@@ -62,8 +65,8 @@ OrderDocument::~OrderDocument()
 {
     try {
         FormDestroy();
-    } catch (...) {
-        // A lock row left behind only makes the next window read-only.
+    } catch (const DbError &) {
+        // reported by FormDestroy for the program to show before it ends
     }
 }
 
@@ -164,8 +167,11 @@ void OrderDocument::loadExisting(qint64 id)
     // another one saved and let go reads what that one saved, and its own save cannot bring back
     // what was there before.
     const bool orderTaken = m_services.TryBlocking(LockDocument, DocOrder, id);
+    m_lockHolder.clear();
     if (orderTaken)
         m_orderLockId = id;
+    else
+        m_lockHolder = m_services.DescribeLock(LockDocument, DocOrder, id);
     Query q = m_db.query(QStringLiteral(
         "SELECT T1.*, (SELECT tKontra.name FROM tKontra WHERE tKontra.ID=T1.id_kontra) as "
         "NameKA, tProect.name as NameProect FROM t_PIn1GzDocZakaz T1, tProect WHERE "
@@ -240,6 +246,8 @@ void OrderDocument::loadExisting(qint64 id)
             m_docRealLocked = !m_services.TryBlocking(LockDocument, DocSale, h.idDocReal);
             if (!m_docRealLocked)
                 m_docRealLockId = h.idDocReal;
+            else if (orderTaken)
+                m_lockHolder = m_services.DescribeLock(LockDocument, DocSale, h.idDocReal);
         }
     }
 
@@ -287,7 +295,8 @@ OrderFacts OrderDocument::facts() const
 
 QString OrderDocument::readOnlyReason() const
 {
-    return m_readOnly ? orderrules::readOnlyReason(m_docRealProved, m_docRealLocked) : QString();
+    return m_readOnly ? orderrules::readOnlyReason(m_docRealProved, m_docRealLocked, m_lockHolder)
+                      : QString();
 }
 
 OrderDocument::OrderWrite::OrderWrite(OrderDocument &doc)
@@ -739,12 +748,24 @@ void OrderDocument::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    if (m_orderLockId > 0)
-        m_services.SetBlocking(LockDocument, DocOrder, m_orderLockId, false);
-    if (m_docRealLockId > 0)
-        m_services.SetBlocking(LockDocument, DocSale, m_docRealLockId, false);
-    m_orderLockId = 0;
-    m_docRealLockId = 0;
+    // Each lock is given back on its own; one that could not be is reported, never dropped.
+    std::optional<DbError> failed;
+    const auto release = [&](int kind, qint64 &id) {
+        const qint64 held = std::exchange(id, 0);
+        if (held <= 0)
+            return;
+        try {
+            m_services.SetBlocking(LockDocument, kind, held, false);
+        } catch (const DbError &e) {
+            reportUnreleasedLock(LockDocument, kind, held, e.message());
+            if (!failed)
+                failed = e;
+        }
+    };
+    release(DocOrder, m_orderLockId);
+    release(DocSale, m_docRealLockId);
+    if (failed)
+        throw *failed;
 }
 
 QString orderStateText(int state)

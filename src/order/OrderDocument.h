@@ -524,6 +524,7 @@ private:
     bool m_readOnly = false;
     bool m_docRealProved = false;
     bool m_docRealLocked = false;
+    QString m_lockHolder; // who holds the order or its sale document when another desk does
     bool m_showAll = false;
     RowList m_lines;
     int m_lineRow = -1;

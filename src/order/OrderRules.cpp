@@ -32,20 +32,25 @@ OrderFacts OrderFacts::read(DataServices &services, qint64 orderId)
         = saleDocument > 0 && !posted && services.IsBlocked(LockDocument, DocSale, saleDocument);
     const bool orderHeld = services.IsBlocked(LockDocument, DocOrder, orderId);
     f.readOnly = posted || saleHeld || orderHeld;
-    if (f.readOnly)
-        f.readOnlyWhy = orderrules::readOnlyReason(posted, saleHeld);
+    if (f.readOnly) {
+        const QString holder
+            = posted       ? QString()
+              : saleHeld ? services.DescribeLock(LockDocument, DocSale, saleDocument)
+                         : services.DescribeLock(LockDocument, DocOrder, orderId);
+        f.readOnlyWhy = orderrules::readOnlyReason(posted, saleHeld, holder);
+    }
     return f;
 }
 
 namespace orderrules {
 
-QString readOnlyReason(bool salePosted, bool saleHeldElsewhere)
+QString readOnlyReason(bool salePosted, bool saleHeldElsewhere, const QString &holder)
 {
     if (salePosted)
         return QStringLiteral("его документ расхода проведен");
-    if (saleHeldElsewhere)
-        return QStringLiteral("его документ расхода открыт в другом окне");
-    return QStringLiteral("он открыт в другом окне");
+    const QString held = saleHeldElsewhere ? QStringLiteral("его документ расхода открыт в другом окне")
+                                           : QStringLiteral("он открыт в другом окне");
+    return holder.isEmpty() ? held : held + QStringLiteral(" (") + holder + QLatin1Char(')');
 }
 
 OrderVerdict canEdit(const OrderFacts &order)

@@ -46,7 +46,8 @@ OrderVerdict canPrint(const OrderFacts &order);
 OrderVerdict canPrintTickets(const OrderFacts &order);
 
 // Why an order that opened read-only cannot be written, in the words of the command line.
-QString readOnlyReason(bool salePosted, bool saleHeldElsewhere);
+// `holder` (DataServices::DescribeLock) follows the lock's reason: who holds it and how to free it.
+QString readOnlyReason(bool salePosted, bool saleHeldElsewhere, const QString &holder = {});
 
 } // namespace orderrules
 

@@ -1222,6 +1222,8 @@ void TfrmDOCZakaz::enableControls()
                               : hint + QStringLiteral("\n(недоступно: ") + verdict.refusal
                                     + QLatin1Char(')'));
     };
+    // A read-only order says why (who holds it and how to free it) where the user looks first.
+    rule(btnSave, QStringLiteral("Сохранить документ"), orderrules::canEdit(facts));
     rule(btnDocRealRefresh, QStringLiteral("Обновить/Записать данные в документ расхода"),
          orderrules::canWriteSaleDocument(facts));
     rule(btnPrint, QStringLiteral("Печать"), orderrules::canPrint(facts));

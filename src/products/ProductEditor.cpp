@@ -59,8 +59,8 @@ ProductEditor::~ProductEditor()
 {
     try {
         close();
-    } catch (const DbError &) {
-        // The lock row stays; the next editor of the product opens it read-only.
+    } catch (const DbError &e) {
+        reportUnreleasedLock(LockCatalogueElement, KindProducts, m_productId, e.message());
     }
 }
 

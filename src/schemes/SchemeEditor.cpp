@@ -47,8 +47,8 @@ SchemeEditor::~SchemeEditor()
 {
     try {
         close();
-    } catch (const DbError &) {
-        // The lock row stays; the next editor of the scheme opens it read-only.
+    } catch (const DbError &e) {
+        reportUnreleasedLock(LockCatalogueElement, KindSchemes, m_schemeId, e.message());
     }
 }
 

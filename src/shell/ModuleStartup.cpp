@@ -18,6 +18,11 @@ SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection
                            ? hostDir
                            : hostDir + QLatin1Char('/');
     context.services = std::make_unique<DataServices>(connection, record.UserID);
+    // A lock a desk of this machine left when it died is freed where it is met, and said so.
+    context.services->setNoticeSink([&context](const QString &text) {
+        if (context.prompter)
+            context.prompter->info(text);
+    });
     if (options.readSettings)
         context.settings = loadSettings(context.gHostDir);
     loadPropertyNames(context);

@@ -109,7 +109,7 @@ TEST_P(DatabaseStateTest, AHalfMadeDemoOfAnOlderProgramIsRecognised)
         }
         auto db = open();
         DataServices services(*db, 0);
-        EXPECT_EQ(SchemaUpgrade::installedVersion(services), upgraded ? 7 : 0)
+        EXPECT_EQ(SchemaUpgrade::installedVersion(services), upgraded ? SchemaUpgrade::kCurrentVersion : 0)
             << "the upgrade did not run";
     }
 }
@@ -143,7 +143,7 @@ TEST_P(DatabaseStateTest, CommandsOnOutOfDateModuleTablesAskForTheUpgrade)
     for (const QStringList &args : commands) {
         const CliRun r = args.first() == QLatin1String("calc") ? run(args) : cli(args);
         EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
-        EXPECT_TRUE(contains(r.err, QStringLiteral("версия 0, нужна 7): обновите базу: "
+        EXPECT_TRUE(contains(r.err, QStringLiteral("версия 0, нужна 8): обновите базу: "
                                                    "vorlan upgrade")))
             << args.join(' ').toStdString() << ": " << r.err;
     }

@@ -95,8 +95,18 @@ TEST_P(HostileArgumentsTest, DatesAreWholeDatesOfTheDocumentedForms)
             EXPECT_TRUE(r.out.empty()) << r.out;
         }
     }
+    // The date parameter takes a time of day too, and nothing else after the day.
+    for (const QString &bad :
+         {QStringLiteral("2026/01/01"), QStringLiteral("2026-01-01T25:00:00"),
+          QStringLiteral("2026-01-01T10:00:00Z"), QStringLiteral("-2026-01-01"),
+          QStringLiteral("2026-01-01T10:00:00; DROP TABLE tParApl"), QStringLiteral("2026-02-30")}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_EQ(cli({"param", "set", "4", bad}).code, 2);
+    }
     EXPECT_EQ(footprint(), before);
     EXPECT_FALSE(QFile::exists(pdf));
+    ASSERT_EQ(cli({"param", "set", "4", "2026-01-01T10:20:30"}).code, 0);
+    EXPECT_EQ(cli({"param", "get", "4"}).out, "2026-01-01 10:20:30\n");
 
     // Both documented forms, blanks around them aside, are the same day.
     for (const QString &good : {QStringLiteral("2026-03-10"), QStringLiteral("10.03.2026"),

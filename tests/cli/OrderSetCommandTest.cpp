@@ -6,6 +6,8 @@
 
 #include "platform/Money.h"
 
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 namespace vorlan::test {
@@ -144,6 +146,62 @@ TEST_P(OrderSetCommandTest, NoSaleDocumentAndNoPrintingWhileTheCalculationIsOff)
     }
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(order(3, "id_DocReal").toLongLong(), 0);
+}
+
+// A lock row that a command of this machine left when it died is freed by the next command,
+// which says so; a lock of another machine is named with its holder and the way to free it.
+TEST_P(OrderSetCommandTest, ALockLeftByADeadCommandIsFreedAndAnotherMachinesIsExplained)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const auto holdOrder = [&](const QString &host, qint64 pid) {
+        m_db->query(QStringLiteral("DELETE FROM tBlockingSprDoc;")).exec();
+        m_db->query(QStringLiteral("DELETE FROM t_PIn1GzLockHolder;")).exec();
+        m_db->query(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, "
+                                  "id_sprdoc) VALUES (0, 50, 3);"))
+            .exec();
+        m_db->query(QStringLiteral("INSERT INTO t_PIn1GzLockHolder (kodTypeElementa, "
+                                  "kodTypeSprDoc, id_sprdoc, host_name, process_id, "
+                                  "process_start, login_name) VALUES (0, 50, 3, :pHost, :pPid, "
+                                  "'x:1', 'olga');"))
+            .bindText(QStringLiteral(":pHost"), host)
+            .bindInt(QStringLiteral(":pPid"), pid)
+            .exec();
+    };
+
+    holdOrder(QSysInfo::machineHostName(), deadPid);
+    const CliRun freed = cli({"order", "set", "3", "--comment", "после сбоя"});
+    if (m_database->isPostgres()) {
+        // The row stands on no session of the server: free as before.
+        EXPECT_EQ(freed.code, 0) << freed.err;
+    } else {
+        ASSERT_EQ(freed.code, 0) << freed.err;
+        EXPECT_TRUE(contains(freed.err,
+                             QStringLiteral("vorlan: Снята блокировка заказа (ID 3), оставленная "
+                                            "программой, которая уже не работает (процесс %1 на "
+                                            "этом компьютере, пользователь olga, с ")
+                                 .arg(deadPid)))
+            << freed.err;
+    }
+    EXPECT_EQ(order(3, "koment").toString(), QStringLiteral("после сбоя"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")).toInt(), 0)
+        << "given back when the command ended";
+
+    if (m_database->isPostgres())
+        return; // there the server, not the holder row, tells a live desk from a gone one
+    holdOrder(QStringLiteral("desk-2"), deadPid);
+    const CliRun refused = cli({"order", "set", "3", "--comment", "поверх"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(contains(refused.err, QStringLiteral("он открыт в другом окне (на компьютере desk-2, "
+                                                     "пользователь olga, с ")))
+        << refused.err;
+    EXPECT_TRUE(contains(refused.err, QStringLiteral("блокировку снимет монопольный запуск "
+                                                     "программы)")))
+        << refused.err;
+    EXPECT_EQ(order(3, "koment").toString(), QStringLiteral("после сбоя"));
 }
 
 VORLAN_DB_TEST_SUITE(OrderSetCommandTest);

@@ -1,8 +1,10 @@
 // A second desk for the lock race: opens the database shared and says "ready"; then, for each
 // record ID read from standard input, tries to take the record's lock at once and answers
-// "1" when it took it, "0" when it did not. Ends at the end of its input.
+// "1" when it took it, "0" when it did not. Ends at the end of its input. With
+// --release-on-signals a stop by a signal gives its locks back first.
 
 #include "data/DataServices.h"
+#include "data/LockRelease.h"
 
 #include <QCoreApplication>
 
@@ -15,12 +17,16 @@ using namespace vorlan;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s TARGET\n", argv[0]);
+    const bool release = argc == 3 && qstrcmp(argv[2], "--release-on-signals") == 0;
+    if (argc != 2 && !release) {
+        std::fprintf(stderr, "usage: %s TARGET [--release-on-signals]\n", argv[0]);
         return 2;
     }
     try {
-        auto db = Connection::open({QString::fromLocal8Bit(argv[1]), ShareMode::Shared});
+        const QString target = QString::fromLocal8Bit(argv[1]);
+        if (release)
+            releaseLocksOnSignals(QStringLiteral("lock-racer"), target);
+        auto db = Connection::open({target, ShareMode::Shared});
         DataServices services(*db);
         std::cout << "ready" << std::endl;
         std::string line;

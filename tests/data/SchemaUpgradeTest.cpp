@@ -27,7 +27,7 @@ protected:
 };
 
 const QString kSummary
-    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 7\rКоличество изменений: %1");
+    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 8\rКоличество изменений: %1");
 } // namespace
 
 TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
@@ -51,12 +51,12 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
     addMaterial(10.01);
     addMaterial(7);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 7);
-    EXPECT_EQ(r.changes, 33);
+    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.changes, 36);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"),
-                           kSummary.arg(33)}));
-    EXPECT_EQ(services().ReadParamInt(101), 7);
+                           kSummary.arg(36)}));
+    EXPECT_EQ(services().ReadParamInt(101), 8);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
     EXPECT_EQ(
@@ -80,8 +80,8 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
 TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
 {
     const auto r = upgrade();
-    EXPECT_EQ(r.changes, 32);
-    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(32)});
+    EXPECT_EQ(r.changes, 35);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(35)});
 }
 
 TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
@@ -103,11 +103,11 @@ TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
     addMaterial(2.126);
     addMaterial(4.5);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 7);
-    EXPECT_EQ(r.changes, 33);
+    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.changes, 36);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 2"),
-                           kSummary.arg(33)}));
+                           kSummary.arg(36)}));
     Query q = db().query(QStringLiteral("SELECT summa FROM t_PIn1GzZakTmat ORDER BY ID;"));
     q.exec();
     for (const double expected : {3.333, 10.0, 2.13, 4.5}) {
@@ -135,7 +135,7 @@ TEST_P(SchemaUpgradeTest, FromVersionThreeWithOneColumnPresent)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz DROP flProvDocReal ;"));
     services().WriteParam(101, 3);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.version, 8);
     EXPECT_EQ(r.changes, 2) << "flProvDocReal and the scheme table";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(2)});
     EXPECT_TRUE(columns("t_PIn1GzDocZakaz").contains(QStringLiteral("flProvDocReal")));
@@ -159,9 +159,9 @@ TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
     db().execute(QStringLiteral("DROP VIEW t_PIn1DUVar;"));
     const auto resumed = upgrade();
     EXPECT_FALSE(resumed.failed);
-    EXPECT_EQ(resumed.version, 7);
-    // Five tables of version 2, then versions 3 to 7.
-    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3);
+    EXPECT_EQ(resumed.version, 8);
+    // Five tables of version 2, then versions 3 to 8.
+    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3 + 3);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
 }
 
@@ -173,8 +173,8 @@ TEST_P(SchemaUpgradeTest, StageFiveResumedAfterItsColumnWasAdded)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
     const auto r = upgrade();
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.version, 7);
-    EXPECT_EQ(r.changes, 33 - 2) << "the column's two steps are not counted again";
+    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.changes, 36 - 2) << "the column's two steps are not counted again";
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(),
         2)
@@ -202,7 +202,7 @@ TEST_P(SchemaUpgradeTest, VersionFiveGetsTheRestrictionTables)
     db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (1, 1);"));
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.version, 8);
     EXPECT_EQ(r.changes, 5);
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(5)});
     // Compared without case: PostgreSQL lists id_du_znach as another table spells it.
@@ -243,7 +243,7 @@ TEST_P(SchemaUpgradeTest, VersionSixGetsTheScanTable)
     services().WriteParam(101, 6);
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 7);
+    EXPECT_EQ(r.version, 8);
     EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(3)});
     QStringList names = columns("t_PIn1GzScan");
@@ -264,6 +264,27 @@ TEST_P(SchemaUpgradeTest, VersionSixGetsTheScanTable)
     db().execute(QStringLiteral("DROP TABLE ix_scan_time;"));
     EXPECT_EQ(upgrade().changes, 3);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1GzScan")));
+}
+
+TEST_P(SchemaUpgradeTest, VersionSevenGetsTheLockHolderTable)
+{
+    upgrade();
+    db().execute(QStringLiteral("DROP TABLE t_PIn1GzLockHolder;"));
+    services().WriteParam(101, 7);
+    // A lock row of a desk of version 7 stays what it was: a lock without a holder.
+    services().TryBlocking(LockDocument, DocOrder, 4);
+
+    const auto r = upgrade();
+    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
+    QStringList names = columns("t_PIn1GzLockHolder");
+    for (QString &n : names)
+        n = n.toLower();
+    EXPECT_EQ(names, (QStringList{"id", "kodtypeelementa", "kodtypesprdoc", "id_sprdoc",
+                                  "host_name", "process_id", "process_start", "login_name",
+                                  "id_user", "dt_taken"}));
+    EXPECT_FALSE(DataServices(db()).LockHolderOf(LockDocument, DocOrder, 4));
+    EXPECT_EQ(upgrade().changes, 0) << "a second run adds nothing";
 }
 
 VORLAN_DB_TEST_SUITE(SchemaUpgradeTest);

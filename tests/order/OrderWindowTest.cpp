@@ -201,6 +201,10 @@ TEST_P(OrderWindowTest, NewOrderFromTheMenuStaysOpenAfterItsFirstSaveWithItsLine
     EXPECT_NE(second.data(), w.data());
     EXPECT_EQ(second->windowTitle(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
     EXPECT_FALSE(second->btnSave->isEnabled());
+    EXPECT_EQ(second->btnSave->toolTip(),
+              QStringLiteral("Сохранить документ\n(недоступно: заказ открыт только для чтения: он "
+                             "открыт в другом окне)"))
+        << "another window of this program: nothing more to say";
     second->btnCancel->click();
     EXPECT_TRUE(gone(second));
     EXPECT_EQ(host.mdiChildCount(), 1);
