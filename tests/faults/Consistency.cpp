@@ -15,6 +15,8 @@ namespace vorlan::faults {
 namespace {
 
 const QString kLockTable = QStringLiteral("tBlockingSprDoc");
+// Who holds each lock row: the machine, the process, since when.
+const QString kLockHolderTable = QStringLiteral("t_PIn1GzLockHolder");
 
 QString valueText(const QVariant &v)
 {
@@ -55,8 +57,9 @@ QStringList rowTexts(Connection &db, const QString &sql, const QString &skip = Q
 
 struct OrphanRule
 {
-    const char *what; // "<row> without <parent>", completed by the row's values
-    const char *sql;  // the rows that break it
+    const char *what;            // the row's columns as the text names them, '|' between them
+    const char *sql;             // the rows that break it
+    const char *table = nullptr; // the rule holds once this table is there (a later stage)
 };
 
 // Rows that belong to a row that is not there. The database declares no foreign keys: the
@@ -87,6 +90,12 @@ const OrphanRule kOrphans[] = {
     {"order ID|linked sale document",
      "SELECT ID, id_DocReal FROM t_PIn1GzDocZakaz WHERE id_DocReal>0 AND id_DocReal NOT IN "
      "(SELECT ID FROM tDocRaschod);"},
+    {"lock holder row ID|element|kind|record",
+     "SELECT H.ID, H.kodTypeElementa, H.kodTypeSprDoc, H.id_sprdoc FROM t_PIn1GzLockHolder H "
+     "LEFT JOIN tBlockingSprDoc B ON B.kodTypeElementa=H.kodTypeElementa AND "
+     "B.kodTypeSprDoc=H.kodTypeSprDoc AND B.id_sprdoc=H.id_sprdoc WHERE B.kodTypeElementa IS "
+     "NULL;",
+     "t_PIn1GzLockHolder"},
 };
 
 QString kopecksText(qint64 k)
@@ -151,7 +160,8 @@ Snapshot snapshot(Connection &db)
     const QString ownId = db.engine() == Engine::PostgreSQL ? QStringLiteral("ID") : QString();
     Snapshot s;
     for (const QString &table : db.tableNames()) {
-        if (table.compare(kLockTable, Qt::CaseInsensitive) == 0)
+        if (table.compare(kLockTable, Qt::CaseInsensitive) == 0
+            || table.compare(kLockHolderTable, Qt::CaseInsensitive) == 0)
             continue;
         // The names come from the database's own listing.
         QStringList rows = rowTexts(db, QStringLiteral("SELECT * FROM %1;").arg(table), ownId);
@@ -227,6 +237,8 @@ QStringList ruleFaults(Connection &db, const OrderSettings &settings)
         || !tables.contains(QStringLiteral("t_PIn1GzScan")))
         return faults; // no database, or its module tables not yet brought up to date
     for (const OrphanRule &rule : kOrphans) {
+        if (rule.table && !tables.contains(QString::fromUtf8(rule.table)))
+            continue;
         const QStringList what = QString::fromUtf8(rule.what).split(QLatin1Char('|'));
         const RowList rows = loadRows(db, QString::fromUtf8(rule.sql));
         for (const QVariantList &r : rows.rows) {

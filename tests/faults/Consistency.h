@@ -12,9 +12,9 @@
 
 namespace vorlan::faults {
 
-// Every table but the lock rows, each as its rows' texts, sorted, so that two databases compare
-// row for row. Dates and times are left out: a run at another moment writes other ones; so are
-// the rows' own IDs on PostgreSQL, whose sequences are not rolled back.
+// Every table but the lock rows and their holders, each as its rows' texts, sorted, so that two
+// databases compare row for row. Dates and times are left out: a run at another moment writes other
+// ones; so are the rows' own IDs on PostgreSQL, whose sequences are not rolled back.
 struct Snapshot
 {
     QMap<QString, QStringList> tables;
@@ -33,7 +33,7 @@ QStringList integrityFaults(Connection &db);
 // The rules every database of the program keeps, one text per row that breaks one, naming it:
 // stored order totals equal to a fresh sum of their lines, paid amounts equal to the payment
 // history, a sale document that is not posted in agreement with its order, and no row that
-// belongs to an order, a line, a scheme or a sale document that is not there.
+// belongs to an order, a line, a scheme, a sale document or a lock row that is not there.
 QStringList ruleFaults(Connection &db, const OrderSettings &settings);
 
 // The lock rows, "element:kind:id" each, sorted.

@@ -25,10 +25,6 @@ namespace vorlan::faults {
 
 namespace {
 
-// Lock rows of a desk that is gone are free on PostgreSQL (they stand on the desk's session);
-// on SQLite they stand until an exclusive start. Set when the desks of one host free them.
-constexpr bool kSqliteFreesLocksOfGoneDesks = false;
-
 constexpr int kRunTimeoutMs = 120000;
 constexpr int kSessionEndTimeoutMs = 30000;
 constexpr qint64 kFirstUser = 1; // the user the program runs as without --user
@@ -421,7 +417,6 @@ FaultCounts FaultRunner::run(int kills)
     // VORLAN_FAULT_RUN_US replays a failure with the run time it was measured at.
     const qint64 runTime = envInt("VORLAN_FAULT_RUN_US", int(m->micros));
     std::uniform_int_distribution<qint64> moment(0, runTime);
-    const bool sqliteKeepsDeadLocks = !m->postgres() && !kSqliteFreesLocksOfGoneDesks;
 
     for (int round = 1; round <= kills; ++round) {
         const qint64 delay = moment(rng);
@@ -472,7 +467,6 @@ FaultCounts FaultRunner::run(int kills)
                 fail(QStringLiteral("the run ended on its own but failed: ") + e.text());
             const State after = m->read(db);
             const QStringList leftLocks = without(after.locks, before.locks);
-            const bool deadLock = sqliteKeepsDeadLocks && !leftLocks.isEmpty();
             const QString leftText
                 = leftLocks.isEmpty() ? QStringLiteral("none") : leftLocks.join(QLatin1Char(' '));
 
@@ -507,8 +501,8 @@ FaultCounts FaultRunner::run(int kills)
                      + differences(after.snapshot, m->full).join(QStringLiteral("; ")));
 
             // Run again, the command completes as a whole run does (on PostgreSQL the IDs a
-            // rolled-back insert drew are gone, so there only the rows are counted); a half-made
-            // demo is refused.
+            // rolled-back insert drew are gone, so there the rows are counted); a half-made demo
+            // is refused.
             if (after.unfinishedDemo) {
                 const Exit again = m->runOn(db, args);
                 if (!again.killed && again.code == 1)
@@ -519,23 +513,22 @@ FaultCounts FaultRunner::run(int kills)
             } else if (!whole) {
                 const Exit again = m->runOn(db, args);
                 const State done = m->read(db);
-                // A command of several transactions run again logs again what it had done.
-                const bool logsAgain = !cmd.allOrNothing || atKnownStep;
-                const Snapshot expected = logsAgain ? withoutLog(m->full) : m->full;
-                const Snapshot got = logsAgain ? withoutLog(done.snapshot) : done.snapshot;
-                const bool same = m->postgres() ? sameRowCounts(got, expected) : got == expected;
+                // Where part of the effect was there, the command does it anew: new rows of new
+                // IDs, a log entry again; there the rows are counted.
+                const bool redone = !none;
+                const Snapshot expected = redone ? withoutLog(m->full) : m->full;
+                const Snapshot got = redone ? withoutLog(done.snapshot) : done.snapshot;
+                const bool same
+                    = m->postgres() || redone ? sameRowCounts(got, expected) : got == expected;
                 if (again.ok() && same)
                     ++passed;
-                else if (deadLock && !again.ok())
-                    known(QStringLiteral("run again refused, lock rows left: %1: %2")
-                              .arg(leftText, again.text()));
                 else
-                    fail(QStringLiteral("run again: %1%2")
-                             .arg(again.text(), again.ok()
-                                                    ? QStringLiteral("; leaves ")
-                                                          + differences(done.snapshot, m->full)
-                                                                .join(QStringLiteral("; "))
-                                                    : QString()));
+                    fail(QStringLiteral("run again (lock rows left: %1): %2%3")
+                             .arg(leftText, again.text(),
+                                  again.ok() ? QStringLiteral("; leaves ")
+                                                   + differences(done.snapshot, m->full)
+                                                         .join(QStringLiteral("; "))
+                                             : QString()));
             }
 
             // A live desk edits the command's order: no lock of the killed process stands in its
@@ -547,9 +540,6 @@ FaultCounts FaultRunner::run(int kills)
                                     kLiveComment, QStringLiteral("--yes")});
                 if (live.ok())
                     ++passed;
-                else if (deadLock)
-                    known(QStringLiteral("a live desk refused, lock rows left: %1: %2")
-                              .arg(leftText, live.text()));
                 else
                     fail(QStringLiteral("a live desk cannot edit order %1 (lock rows left: %2): "
                                         "%3")

@@ -37,10 +37,11 @@ quint64 faultSeed();
 // - the command's whole effect or none of it (all-or-nothing commands);
 // - a half-made demo database recognised as one;
 // - run again, the command completes and leaves what a whole run leaves;
-// - a live desk may edit the command's order: no lock of the killed process stops it.
-// Known faults are counted apart and fail nothing: on SQLite a killed desk's lock row stands
-// until an exclusive start (a run again or a live desk refused by such a row), and a command's
-// known step (FaultCommand::knownStep) left by a kill between its two transactions.
+// - a live desk may edit the command's order: no lock of the killed process stops it (a lock
+//   row whose holder is gone is free: on PostgreSQL its session ended, on SQLite its process
+//   of this machine).
+// A known fault is counted apart and fails nothing: a command's known step
+// (FaultCommand::knownStep) left by a kill between its two transactions.
 class FaultRunner
 {
 public:
