@@ -104,7 +104,6 @@ Exit runProgram(const QProcessEnvironment &env, const QString &target, const QSt
 // What a database holds as the checks see it.
 struct State
 {
-    bool exists = false;
     Snapshot snapshot;
     QStringList integrity;
     QStringList faults;
@@ -297,7 +296,6 @@ struct FaultRunner::Impl
         if (!postgres() && !QFileInfo::exists(db.target()))
             return s;
         auto c = db.open(ShareMode::Shared);
-        s.exists = true;
         s.integrity = integrityFaults(*c);
         s.snapshot = snapshot(*c);
         s.faults = ruleFaults(*c, orderSettings(kFirstUser));
