@@ -325,9 +325,6 @@ FaultRunner::FaultRunner(std::string engine, FaultCommand command, quint64 seed)
     m->oldHome = qgetenv("VORLAN_HOME");
     qputenv("VORLAN_HOME", m->home.path().toUtf8());
     m->env.insert(QStringLiteral("VORLAN_HOME"), m->home.path());
-    // Rows written in the order of a hash come out in one order in every process, so that two
-    // whole runs give their rows the same IDs.
-    m->env.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
 }
 
 FaultRunner::~FaultRunner()
