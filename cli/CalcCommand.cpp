@@ -147,6 +147,7 @@ int runCalcCommand(const QStringList &args)
             options.target = database;
             options.requested = ShareMode::Shared;
             options.mustExist = true;
+            options.access = DbAccess::ReadOnly;
             connection = Connection::open(options);
             requireCurrentModuleTables(*connection);
             tables = std::make_unique<DbLookupTables>(*connection);

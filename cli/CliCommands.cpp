@@ -116,12 +116,14 @@ struct Globals
     qint64 user = 0;
 };
 
-std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, bool *fellBack = nullptr)
+std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, DbAccess access,
+                                         bool *fellBack = nullptr)
 {
     Connection::OpenOptions options;
     options.target = g.db;
     options.requested = mode;
     options.mustExist = true;
+    options.access = access;
     auto c = Connection::open(options);
     if (fellBack)
         *fellBack = mode == ShareMode::Exclusive && !c->isExclusive();
@@ -140,7 +142,7 @@ void proposeStornoService(const Globals &g)
     if (settings.gIDUslStorno > 0)
         return;
     try {
-        auto c = openExisting(g, ShareMode::Shared, nullptr);
+        auto c = openExisting(g, ShareMode::Shared, DbAccess::ReadOnly);
         settings.gIDUslStorno = DataServices(*c, 0).ProposedStornoService();
     } catch (const DbError &) {
         return;
@@ -208,7 +210,8 @@ int cmdUpgrade(const Globals &g, const QStringList &args)
     }
     try {
         bool fellBack = false;
-        auto c = openExisting(g, shared ? ShareMode::Shared : ShareMode::Exclusive, &fellBack);
+        auto c = openExisting(g, shared ? ShareMode::Shared : ShareMode::Exclusive,
+                              DbAccess::ReadWrite, &fellBack);
         // Its tables could be brought up to date, but it would stay a demo without orders.
         if (isUnfinishedDemo(*c)) {
             err(unfinishedDemoMessage(*c));
@@ -251,7 +254,9 @@ int cmdParam(const Globals &g, const QStringList &args)
     if (!ok)
         return usage(QStringLiteral("param: CODE must be an integer, not '%1'").arg(args.at(1)));
     try {
-        auto c = openExisting(g, ShareMode::Shared);
+        auto c
+            = openExisting(g, ShareMode::Shared,
+                           verb == QLatin1String("get") ? DbAccess::ReadOnly : DbAccess::ReadWrite);
         DataServices services(*c, g.user);
         if (verb == QLatin1String("get")) {
             const QVariant v = services.ReadParam(code);

@@ -247,7 +247,7 @@ int runJournalCommand(const QString &database, qint64 user, const QStringList &a
         settings.gDateEndG = to->startOfDay();
     QList<JournalLine> lines;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         SilentPrompter prompter;
@@ -294,7 +294,7 @@ int runOrderDelete(const QString &database, qint64 user, const QStringList &args
     Outcome outcome = Outcome::NotAsked;
     QString deleted;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         ModuleSettings settings;

@@ -38,7 +38,9 @@ int runOrderCheck(const QString &database, qint64 user, const QStringList &argsI
     QStringList out;
     bool violates = false;
     try {
-        auto db = openOrderDatabase(database);
+        // The check rehearses the calculation in a transaction it rolls back, which needs a
+        // database it could write; one that cannot be written is checked as it is stored.
+        auto db = openOrderDatabase(database, DbAccess::Automatic);
         DataServices services(*db, user);
         // The load, its lock and the check's trial calculation are one transaction that is
         // rolled back: nothing stays written.

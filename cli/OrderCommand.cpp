@@ -552,12 +552,13 @@ OrderSettings orderSettings(qint64 user)
     return settings;
 }
 
-std::unique_ptr<Connection> openOrderDatabase(const QString &target)
+std::unique_ptr<Connection> openOrderDatabase(const QString &target, DbAccess access)
 {
     Connection::OpenOptions options;
     options.target = target;
     options.requested = ShareMode::Shared;
     options.mustExist = true;
+    options.access = access;
     auto c = Connection::open(options);
     if (!hasHostTables(*c))
         throw DbError(
@@ -649,7 +650,7 @@ int runOrderCommand(const QString &database, qint64 user, const QStringList &arg
     CollectingPrompter prompter;
     std::optional<OrderView> view;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
         DataServices services(*db, user);
         view = readOrder(services, prompter, orderSettings(user), *id);
     } catch (const DbError &e) {

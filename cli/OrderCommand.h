@@ -8,6 +8,7 @@
 namespace vorlan {
 
 class Connection;
+enum class DbAccess;
 struct OrderSettings;
 
 // vorlan [--db D] [--user ID] order show|recalc|explain|sale ORDER_ID ...
@@ -31,8 +32,10 @@ int runOrderUnpay(const QString &database, qint64 user, const QStringList &args)
 
 // What the order commands share: the database the host made, opened shared (DbError when it
 // has no host tables or its module tables are older than the program), and the order settings
-// of the user and of this desk.
-std::unique_ptr<Connection> openOrderDatabase(const QString &target);
+// of the user and of this desk. A command that only reads opens it ReadOnly (it then serves a
+// read-only file too); one that writes opens it ReadWrite and is refused at once by a
+// database that cannot be written.
+std::unique_ptr<Connection> openOrderDatabase(const QString &target, DbAccess access);
 // DbError telling the user to run the upgrade when the module's tables are out of date.
 void requireCurrentModuleTables(Connection &db);
 OrderSettings orderSettings(qint64 user);

@@ -147,7 +147,7 @@ int runOrderPayments(const QString &database, qint64, const QStringList &argsIn)
     PaymentsView view;
     view.orderId = *order;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
         // The payments and the stored amount as one moment of the database: read in one
         // transaction, which writes nothing.
         Transaction tx(*db);
@@ -211,7 +211,7 @@ int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
 
     qint64 payment = 0;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         payment = PaymentHistory::insertPayment(*db, *order,
                                                 {date.value_or(QDate::currentDate()), *amount});
     } catch (const DbError &e) {
@@ -238,7 +238,7 @@ int runOrderUnpay(const QString &database, qint64, const QStringList &argsIn)
     }
     std::optional<qint64> order;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         order = PaymentHistory::deletePayment(*db, payment);
     } catch (const DbError &e) {
         orderWarning(e.message());

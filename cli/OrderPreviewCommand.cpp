@@ -311,7 +311,10 @@ int runOrderPreviewProduct(const QString &database, qint64 user, const QStringLi
     QByteArray text;
     bool allDone = true;
     try {
-        auto db = openOrderDatabase(database);
+        // The preview is the calculation run and rolled back: it needs a database it could
+        // write, and says so clearly on one that cannot be written.
+        auto db
+            = openOrderDatabase(database, args->apply ? DbAccess::ReadWrite : DbAccess::Automatic);
         DataServices services(*db, user);
         ProductChangePreview preview(services, orderSettings(user));
         const PreviewScope scope = PreviewScope::product(args->product);

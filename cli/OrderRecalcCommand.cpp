@@ -149,7 +149,7 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
     bool saleFailed = false;
     QString saleLabel;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         // The user the host would hand over: the default warehouse of a refreshed sale document
         // is that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;
@@ -157,6 +157,11 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
         InterruptGuard interrupt;
         OrderDocument doc(services, prompter, orderSettings(userId));
         doc.LoadDocZakaz(args->order);
+        // With --refresh-sale the lines and the sale document are one step: a command stopped
+        // in between leaves neither.
+        std::optional<Transaction> whole;
+        if (args->refreshSale && doc.loaded() && !doc.ReadOnlyDoc())
+            whole.emplace(*db);
         if (!doc.loaded())
             return failure(notFound(args->order, prompter));
         if (doc.ReadOnlyDoc()) {
@@ -210,6 +215,8 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
                     saleLabel = doc.header().docRealLabel;
             }
         }
+        if (whole)
+            whole->commit();
     } catch (const DbError &e) {
         return failure(e.message());
     }
@@ -242,7 +249,9 @@ int runOrderExplain(const QString &database, qint64 user, const QStringList &arg
     QStringList explanations;
     QStringList failures;
     try {
-        auto db = openOrderDatabase(database);
+        // The explanation is the calculation run and rolled back: it needs a database it could
+        // write, and says so clearly on one that cannot be written.
+        auto db = openOrderDatabase(database, DbAccess::Automatic);
         DataServices services(*db, user);
         // Everything, the lock the load takes and drops included, is one transaction that is
         // rolled back: nothing stays written, not even when the process is stopped half-way.

@@ -138,7 +138,7 @@ int runOrderSet(const QString &database, qint64 user, const QStringList &argsIn)
     };
     QString saved;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         // The user the host would hand over; the default warehouse of a refreshed sale
         // document is that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;

@@ -184,7 +184,7 @@ struct Session
 
     Session(const QString &database, qint64 userId)
     {
-        db = openOrderDatabase(database);
+        db = openOrderDatabase(database, DbAccess::ReadOnly);
         user = loadHostUser(*db, userId);
         services = std::make_unique<DataServices>(*db, user.UserID);
         currency = loadCurrency(*services);

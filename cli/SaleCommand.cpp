@@ -121,7 +121,7 @@ int runSaleCommand(const QString &database, const QStringList &argsIn)
 
     SalePosting::Result result;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         SalePosting posting(*db);
         result = post ? posting.post(*docId, priceType) : posting.unpost(*docId);
     } catch (const DbError &e) {
@@ -187,7 +187,7 @@ int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn
     CollectingPrompter prompter;
     QString label;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         // The user the host would hand over: the one asked for, or the first one. The default
         // warehouse and the document's creator are that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;

@@ -122,7 +122,8 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
     if (order && namesNoRow(*order))
         return failure(QStringLiteral("заказ %1 не найден").arg(*order));
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, verb == QLatin1String("copy") ? DbAccess::ReadWrite
+                                                                            : DbAccess::ReadOnly);
         DataServices services(*db, user);
         if (verb == QLatin1String("materials")) {
             const std::optional<SchemeMaterials> materials = CalcSchemeMaterials(*db, *id);

@@ -83,7 +83,7 @@ int scanCommand(const QString &database, qint64 user, QStringList args)
         return usageError(QStringLiteral("scan: the ticket key is missing"));
     TicketScanResult r;
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         r = TicketScans(services).scan(key, stage);
@@ -111,7 +111,7 @@ int statusCommand(const QString &database, qint64 user, QStringList args)
     if (namesNoRow(*orderId))
         return cli::failure("ticket", QStringLiteral("Заказа %1 нет.").arg(*orderId));
     try {
-        auto db = openOrderDatabase(database);
+        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         Query q = db->query(QStringLiteral("SELECT numdoc FROM t_PIn1GzDocZakaz WHERE ID=:pID;"));

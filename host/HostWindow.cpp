@@ -33,7 +33,8 @@ HostWindow::HostWindow(Connection &connection, const QString &hostDir)
     setCentralWidget(m_mdi);
     buildMenus();
     statusBar()->showMessage(
-        connection.isExclusive()
+        connection.isReadOnly() ? QStringLiteral("База данных открыта только для чтения")
+        : connection.isExclusive()
             ? QStringLiteral("База данных открыта монопольно")
             : QStringLiteral("База данных открыта в режиме совместного доступа"));
     resize(1200, 800);

@@ -96,10 +96,14 @@ int main(int argc, char *argv[])
         options.target = target;
         options.requested = parser.isSet(sharedOpt) ? ShareMode::Shared : ShareMode::Exclusive;
         options.mustExist = !fresh;
+        // A database this desk cannot write (a read-only file, folder, medium or server) is
+        // opened to read, and the desk says so.
+        options.access = DbAccess::Automatic;
         connection = Connection::open(options);
         // The module's windows take the record locks; a stop by a signal gives them back.
         releaseLocksOnSignals(QStringLiteral("vorlan-host"), target, false);
-        fellBack = options.requested == ShareMode::Exclusive && !connection->isExclusive();
+        fellBack = options.requested == ShareMode::Exclusive && !connection->isExclusive()
+                   && !connection->isReadOnly();
         // A first start that was stopped while it made the demo leaves the file without tables
         // (the demo is made in one transaction): the next first start that has it to itself
         // makes it again.
@@ -140,6 +144,8 @@ int main(int argc, char *argv[])
     if (fellBack)
         window.statusBar()->showMessage(QStringLiteral(
             "База данных используется другой программой: открыта в режиме совместного доступа"));
+    if (connection->isReadOnly())
+        QMessageBox::information(&window, QStringLiteral("Vorlan"), connection->readOnlyMessage());
     const QString modulePath
         = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Vorlan.plu"));
     try {

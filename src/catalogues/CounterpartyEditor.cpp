@@ -47,7 +47,9 @@ bool CounterpartyEditor::load(qint64 value)
     // The lock comes before the element is read: an editor that gets it only after another one
     // saved and let go reads that save, and its own save cannot bring back what was there
     // before. Another window holding the lock makes this one read-only.
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindCounterparties, value);
+    // A database open read-only takes no lock: the editor opens read-only.
+    m_locked = !m_services.connection().isReadOnly()
+               && m_services.TryBlocking(LockCatalogueElement, KindCounterparties, value);
     m_readOnly = !m_locked;
     Connection &db = m_services.connection();
     {

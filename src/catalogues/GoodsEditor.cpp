@@ -48,7 +48,9 @@ bool GoodsEditor::load(qint64 value)
     // The lock comes before the item is read: an editor that gets it only after another one
     // saved and let go reads what that one saved, and its own save cannot bring back what was
     // there before. Another window holding the lock makes this one read-only.
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindGoods, m_id);
+    // A database open read-only takes no lock: the editor opens read-only.
+    m_locked = !m_services.connection().isReadOnly()
+               && m_services.TryBlocking(LockCatalogueElement, KindGoods, m_id);
     m_readOnly = !m_locked;
     {
         // Units are joined loosely, so an item without a main unit can still be opened.

@@ -294,8 +294,25 @@ qint64 OrderJournal::idOf(int row)
     return m_rows.ensureRow(row) ? m_rows.id(row) : 0;
 }
 
+QString OrderJournal::writeRefusal() const
+{
+    const Connection &db = m_services.connection();
+    return db.isReadOnly() ? db.readOnlyMessage() : QString();
+}
+
+// Shown once for a command that would write; true when it must stop.
+static bool refused(Prompter &prompter, const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return false;
+    prompter.info(refusal);
+    return true;
+}
+
 bool OrderJournal::canCreate(int currentRow)
 {
+    if (refused(m_prompter, writeRefusal()))
+        return false;
     if (m_rows.rowCount() == 0 && !m_rows.ensureRow(0))
         return true;
     return kindOf(currentRow) == DocOrder;
@@ -317,6 +334,8 @@ OrderJournal::DeleteOutcome OrderJournal::deleteDocument(int kind, qint64 id,
                                                          const QString &givenReason)
 {
     m_deletedText.clear();
+    if (id > 0 && refused(m_prompter, writeRefusal()))
+        return DeleteOutcome::Forbidden;
     if (id <= 0 || !m_prompter.confirm(kDeleteQuestion))
         return DeleteOutcome::NotAsked;
     QString reason = leftCharacters(givenReason.trimmed(), 250);
@@ -411,7 +430,7 @@ QString OrderJournal::deleteOrder(qint64 id, const QString &reason, DeleteOutcom
 
 bool OrderJournal::updateSaleFlags(const Progress &progress)
 {
-    if (!m_prompter.confirm(kSaleFlagsQuestion))
+    if (refused(m_prompter, writeRefusal()) || !m_prompter.confirm(kSaleFlagsQuestion))
         return false;
     return refreshSaleFlags(progress) >= 0;
 }

@@ -100,7 +100,11 @@ public:
     // The row's document kind (KVD) and ID; 0 without such a row.
     int kindOf(int row);
     qint64 idOf(int row);
-    // "Новый": allowed on an empty journal or when the current row is an order.
+    // Why nothing can be written from the journal (new orders, deletes, the sale flags, ticket
+    // scans): the database is open read-only. Empty when it can be written.
+    QString writeRefusal() const;
+    // "Новый": allowed on an empty journal or when the current row is an order, and when the
+    // database can be written (else the refusal is shown).
     bool canCreate(int currentRow);
     // "Редактировать": the order of the row, 0 when the row is not an order.
     qint64 orderToEdit(int row);

@@ -232,6 +232,18 @@ void TfrmGurnalG::buildControls()
     btnDiapazon->setEnabled(bool(m_dialogs.period));
     btnSelectDoc->setEnabled(bool(m_dialogs.kinds));
     connect(btnUpdateProvDoc, &QToolButton::clicked, this, [this] { btnUpdateProvDocClick(); });
+    // A database open read-only: the commands that write are closed, and say why.
+    if (const QString refusal = m_journal.writeRefusal(); !refusal.isEmpty()) {
+        for (QWidget *w : std::initializer_list<QWidget *>{btnNewRec, btnDelRec, btnUpdateProvDoc,
+                                                           edScanKey, cbScanStage}) {
+            w->setEnabled(false);
+            w->setToolTip(w->toolTip() + QStringLiteral("\n(недоступно: ") + refusal
+                          + QLatin1Char(')'));
+        }
+        for (QAction *a : PopupMenu->actions())
+            if (a->text() != QStringLiteral("Редактировать"))
+                a->setEnabled(false);
+    }
     connect(cbFieldsSearch, &QComboBox::activated, this,
             [this](int item) { cbFieldsSearchChange(item); });
     connect(FindStr, &QLineEdit::textChanged, this, [this](const QString &text) {

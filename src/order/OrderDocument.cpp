@@ -153,7 +153,7 @@ void OrderDocument::loadNew()
 
     m_docRealProved = false;
     m_docRealLocked = false;
-    m_readOnly = false;
+    m_readOnly = m_db.isReadOnly(); // a new order could not be saved
     m_docSaved = false;
     m_caption = kCaptionNew;
     m_loaded = true;
@@ -165,12 +165,16 @@ void OrderDocument::loadExisting(qint64 id)
     m_header = OrderHeader();
     // The order's lock is taken before its header is read: a window that gets it only after
     // another one saved and let go reads what that one saved, and its own save cannot bring back
-    // what was there before.
-    const bool orderTaken = m_services.TryBlocking(LockDocument, DocOrder, id);
+    // what was there before. A connection that writes nothing takes no lock: whether another
+    // window holds the order is only looked up.
+    const bool databaseReadOnly = m_db.isReadOnly();
+    const bool orderTaken = !databaseReadOnly && m_services.TryBlocking(LockDocument, DocOrder, id);
+    const bool orderHeld
+        = databaseReadOnly ? m_services.IsBlocked(LockDocument, DocOrder, id) : !orderTaken;
     m_lockHolder.clear();
     if (orderTaken)
         m_orderLockId = id;
-    else
+    else if (orderHeld)
         m_lockHolder = m_services.DescribeLock(LockDocument, DocOrder, id);
     Query q = m_db.query(QStringLiteral(
         "SELECT T1.*, (SELECT tKontra.name FROM tKontra WHERE tKontra.ID=T1.id_kontra) as "
@@ -243,17 +247,23 @@ void OrderDocument::loadExisting(qint64 id)
                              + QStringLiteral(" от ") + shortDate(r.toDateTime(1).date())
                              + QStringLiteral(" г.");
             r.finish();
-            m_docRealLocked = !m_services.TryBlocking(LockDocument, DocSale, h.idDocReal);
-            if (!m_docRealLocked)
-                m_docRealLockId = h.idDocReal;
-            else if (orderTaken)
+            if (databaseReadOnly) {
+                m_docRealLocked = m_services.IsBlocked(LockDocument, DocSale, h.idDocReal);
+            } else {
+                m_docRealLocked = !m_services.TryBlocking(LockDocument, DocSale, h.idDocReal);
+                if (!m_docRealLocked)
+                    m_docRealLockId = h.idDocReal;
+            }
+            if (m_docRealLocked && !orderHeld)
                 m_lockHolder = m_services.DescribeLock(LockDocument, DocSale, h.idDocReal);
         }
     }
 
     // The order is read-only when another window holds it, when its sale document is posted
-    // or held elsewhere; otherwise this document keeps the order's lock.
-    const bool readOnly = !orderTaken || m_docRealProved || m_docRealLocked;
+    // or held elsewhere, or when the database cannot be written; otherwise this document keeps
+    // the order's lock. (A connection opened only to read finds the order as a desk would.)
+    const bool readOnly
+        = orderHeld || m_docRealProved || m_docRealLocked || !m_db.readOnlyReason().isEmpty();
     if (readOnly && orderTaken) {
         m_services.SetBlocking(LockDocument, DocOrder, id, false);
         m_orderLockId = 0;
@@ -286,8 +296,9 @@ OrderFacts OrderDocument::facts() const
     OrderFacts f;
     f.exists = m_loaded;
     f.saved = m_idDoc > 0;
-    f.readOnly = m_readOnly;
+    f.readOnly = m_readOnly || m_db.isReadOnly();
     f.readOnlyWhy = readOnlyReason();
+    f.databaseReadOnly = m_db.isReadOnly();
     f.calculationOff = m_header.autoCalc;
     f.lineCount = int(m_lines.count());
     return f;
@@ -295,6 +306,9 @@ OrderFacts OrderDocument::facts() const
 
 QString OrderDocument::readOnlyReason() const
 {
+    // The database first: nothing else would matter before it can be written.
+    if (m_db.isReadOnly() && (!m_readOnly || !m_db.readOnlyReason().isEmpty()))
+        return orderrules::databaseReadOnlyReason(m_db.readOnlyReason());
     return m_readOnly ? orderrules::readOnlyReason(m_docRealProved, m_docRealLocked, m_lockHolder)
                       : QString();
 }

@@ -177,6 +177,8 @@ public:
     const OrderHeader &header() const { return m_header; }
     double SummaDoc() const { return m_summaDoc; }
     bool DocSaved() const { return m_docSaved; }
+    // The order opened read-only, as a desk finds it: held by another window, its sale document
+    // posted or held, or a database that cannot be written.
     bool ReadOnlyDoc() const { return m_readOnly; }
     bool DocRealProved() const { return m_docRealProved; }
     bool DocRealLocked() const { return m_docRealLocked; }
@@ -184,7 +186,8 @@ public:
     // Lines can be added (and the materials tab shows) once the order has an ID.
     bool linesEnabled() const { return m_idDoc > 0; }
     // The commands that change the order are open; a window enables its controls by it.
-    bool editable() const { return m_loaded && !m_readOnly; }
+    // Never through a connection that writes nothing.
+    bool editable() const { return m_loaded && !m_readOnly && !m_db.isReadOnly(); }
     // What the rules of the window (orderrules::canWriteSaleDocument, canPrint, ...) look at.
     OrderFacts facts() const;
     // Why the order opened read-only ("его документ расхода проведен", ...); empty otherwise.

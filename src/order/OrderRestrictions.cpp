@@ -168,9 +168,12 @@ void OrderDocument::checkLines()
         return;
     Transaction trial(m_db); // rolled back: the recalculation only shows what it would write
     RestrictionChecker checker(m_db);
+    // A connection that writes nothing cannot rehearse the calculation: the lines are checked
+    // with the materials they have.
+    const bool recalculate = !m_header.autoCalc && !m_db.isReadOnly();
     for (int row = 0; row < m_lines.count(); ++row) {
         const qint64 line = m_lines.id(row);
-        if (!m_header.autoCalc) {
+        if (recalculate) {
             LineCalcInput input;
             input.orderId = m_idDoc;
             input.lineId = line;

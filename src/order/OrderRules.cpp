@@ -39,6 +39,12 @@ OrderFacts OrderFacts::read(DataServices &services, qint64 orderId)
                          : services.DescribeLock(LockDocument, DocOrder, orderId);
         f.readOnlyWhy = orderrules::readOnlyReason(posted, saleHeld, holder);
     }
+    // Nothing is written through a connection that only reads, whoever holds the order.
+    if (db.isReadOnly()) {
+        f.databaseReadOnly = true;
+        f.readOnly = true;
+        f.readOnlyWhy = orderrules::databaseReadOnlyReason(db.readOnlyReason());
+    }
     return f;
 }
 
@@ -51,6 +57,12 @@ QString readOnlyReason(bool salePosted, bool saleHeldElsewhere, const QString &h
     const QString held = saleHeldElsewhere ? QStringLiteral("его документ расхода открыт в другом окне")
                                            : QStringLiteral("он открыт в другом окне");
     return holder.isEmpty() ? held : held + QStringLiteral(" (") + holder + QLatin1Char(')');
+}
+
+QString databaseReadOnlyReason(const QString &whyDatabase)
+{
+    return whyDatabase.isEmpty() ? QStringLiteral("база данных открыта только для чтения")
+                                 : whyDatabase;
 }
 
 OrderVerdict canEdit(const OrderFacts &order)

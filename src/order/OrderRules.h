@@ -15,6 +15,7 @@ struct OrderFacts
     bool saved = false;    // the order has its ID (a new window's order has none)
     bool readOnly = false; // another window holds it, or its sale document is posted or held
     QString readOnlyWhy; // why, when readOnly: "его документ расхода проведен", ...
+    bool databaseReadOnly = false; // the connection writes nothing (the database cannot be written)
     bool calculationOff = false; // auto_calc: the automatic calculation is switched off
     int lineCount = 0;           // product lines
 
@@ -48,6 +49,9 @@ OrderVerdict canPrintTickets(const OrderFacts &order);
 // Why an order that opened read-only cannot be written, in the words of the command line.
 // `holder` (DataServices::DescribeLock) follows the lock's reason: who holds it and how to free it.
 QString readOnlyReason(bool salePosted, bool saleHeldElsewhere, const QString &holder = {});
+// The same when the connection writes nothing: the reason the database cannot be written
+// (Connection::readOnlyReason()), or that it was opened only to read.
+QString databaseReadOnlyReason(const QString &whyDatabase);
 
 } // namespace orderrules
 

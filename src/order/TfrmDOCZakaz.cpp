@@ -220,6 +220,11 @@ TfrmDOCZakaz *TfrmDOCZakaz::CreateNewSakaz(ModuleContext &context)
 {
     if (!context.gApplication || !context.services || !context.prompter)
         return nullptr;
+    // A new order could never be saved.
+    if (Connection &db = context.services->connection(); db.isReadOnly()) {
+        context.prompter->info(db.readOnlyMessage());
+        return nullptr;
+    }
     auto *window = new TfrmDOCZakaz(context);
     window->setTag(kModuleWindowTag);
     window->LoadDocZakaz(-1);

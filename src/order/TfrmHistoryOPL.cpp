@@ -90,6 +90,7 @@ TfrmHistoryOPL::TfrmHistoryOPL(Connection &db, Prompter &prompter, QWidget *pare
     , m_history(db, prompter)
     , m_prompter(prompter)
     , m_editPayment(&TfrmEditDateOPL::ask)
+    , m_writeRefusal(db.isReadOnly() ? db.readOnlyMessage() : QString())
 {
     setObjectName(QStringLiteral("TfrmHistoryOPL"));
     setModal(true);
@@ -141,6 +142,10 @@ TfrmHistoryOPL::TfrmHistoryOPL(Connection &db, Prompter &prompter, QWidget *pare
                 if (!m_refreshing && current.isValid())
                     m_history.setCurrentRow(current.row());
             });
+    if (!m_writeRefusal.isEmpty())
+        for (QToolButton *b : {btnNewRec, btnEditRec, btnDelRec})
+            b->setToolTip(b->toolTip() + QStringLiteral("\n(недоступно: ") + m_writeRefusal
+                          + QLatin1Char(')'));
     showRows();
     placeDialog(this, QStringLiteral("История платежей"));
 }
@@ -158,8 +163,10 @@ void TfrmHistoryOPL::showRows()
     setCurrentRow(dbGridSpr, m_history.currentRow());
     m_refreshing = false;
     const bool any = !m_history.rows().isEmpty();
-    btnEditRec->setEnabled(any);
-    btnDelRec->setEnabled(any);
+    const bool writable = m_writeRefusal.isEmpty();
+    btnNewRec->setEnabled(writable);
+    btnEditRec->setEnabled(any && writable);
+    btnDelRec->setEnabled(any && writable);
 }
 
 void TfrmHistoryOPL::btnNewRecClick()
@@ -174,6 +181,8 @@ void TfrmHistoryOPL::btnNewRecClick()
 
 void TfrmHistoryOPL::btnEditRecClick()
 {
+    if (!m_writeRefusal.isEmpty())
+        return; // a double click on a row of a history that cannot be changed
     const std::optional<PaymentHistory::Payment> current = m_history.currentPayment();
     if (!current)
         return;
@@ -186,7 +195,7 @@ void TfrmHistoryOPL::btnEditRecClick()
 
 void TfrmHistoryOPL::btnDelRecClick()
 {
-    if (m_history.rows().isEmpty())
+    if (m_history.rows().isEmpty() || !m_writeRefusal.isEmpty())
         return;
     guarded(m_prompter, [&] { m_history.btnDelRec(); });
     showRows();

@@ -58,6 +58,8 @@ private:
     QueryRowsModel *m_rows = nullptr;
     PaymentEditor m_editPayment;
     bool m_refreshing = false;
+    // The database is open read-only: the payments are shown and cannot be changed.
+    QString m_writeRefusal;
 };
 
 } // namespace vorlan

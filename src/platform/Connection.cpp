@@ -2,6 +2,7 @@
 
 #include "BoundColumns.h"
 #include "ConnectOptions.h"
+#include "DatabaseFileAccess.h"
 #include "JetLike.h"
 #include "QtStatement.h"
 #include "SqliteStatement.h"
@@ -500,7 +501,7 @@ void Transaction::commit()
 void Connection::beginLevel()
 {
     if (m_txDepth == 0)
-        execute(m_dialect.beginTransaction());
+        execute(m_readOnly ? m_dialect.beginReadTransaction() : m_dialect.beginTransaction());
     else
         execute(QStringLiteral("SAVEPOINT sp%1;").arg(m_txDepth));
     ++m_txDepth;
@@ -670,44 +671,114 @@ std::unique_ptr<Connection> Connection::open(const OpenOptions &options)
             conn->m_schema = schema;
         }
     } else {
-        const QString path = options.target;
-        if (path.isEmpty())
-            throw DbError(QStringLiteral("Не указан файл базы данных"));
-        const QFileInfo info(path);
-        if (info.exists()) {
-            if (!info.isFile() || !info.isReadable())
-                throw DbError(
-                    QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                throw DbError(
-                    QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
-            const QByteArray head = f.read(16);
-            if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
-                throw DbError(QStringLiteral("Файл не является базой данных SQLite: %1").arg(path));
-        } else if (options.mustExist) {
-            throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(path));
-        }
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        conn.reset(new Connection(db, Engine::SQLite, options.target));
-        if (!conn->m_db.open())
-            throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
-                              .arg(path, qtErrorText(conn->m_db.lastError())));
-        // Statements run on the driver's own handle, with the host's LIKE installed on it.
-        const QVariant handle = conn->m_db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            conn->m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-        if (!conn->m_sqlite)
-            throw DbError(QStringLiteral("Драйвер SQLite не предоставил соединение: %1").arg(path));
-        installJetLike(conn->m_sqlite);
+        conn = openSqlite(options, name);
     }
     // Session settings only: opening writes nothing into the database.
     for (const QString &statement : conn->m_dialect.sessionSetup())
         conn->execute(statement);
+    if (conn->engine() == Engine::PostgreSQL)
+        conn->settleServerAccess(options.access);
     conn->acquireShareLock(options);
     return conn;
+}
+
+std::unique_ptr<Connection> Connection::openSqlite(const OpenOptions &options, const QString &name)
+{
+    const QString path = options.target;
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("Не указан файл базы данных"));
+    const QFileInfo info(path);
+    DatabaseFileAccess access;
+    if (info.exists()) {
+        if (!info.isFile() || !info.isReadable())
+            throw DbError(QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("Файл базы данных недоступен для чтения: %1").arg(path));
+        const QByteArray head = f.read(16);
+        if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
+            throw DbError(QStringLiteral("Файл не является базой данных SQLite: %1").arg(path));
+        access = inspectDatabaseFile(path);
+    } else if (options.mustExist) {
+        throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(path));
+    }
+    const QString unwritable = access.unwritableReason();
+    if (!unwritable.isEmpty() && options.access == DbAccess::ReadWrite)
+        throw DbError(QStringLiteral("База данных доступна только для чтения: %1 (%2)")
+                          .arg(path, unwritable));
+    std::unique_ptr<Connection> conn(new Connection(
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name), Engine::SQLite, path));
+    conn->m_readOnly = options.access == DbAccess::ReadOnly || !unwritable.isEmpty();
+    conn->m_readOnlyReason = unwritable;
+    conn->openSqliteHandle(path, conn->m_readOnly, false);
+    if (conn->m_readOnly) {
+        // A WAL database is read through its -shm file, which SQLite makes beside the file when
+        // it is missing; where nobody can make it, the file is read as one that cannot change.
+        char *error = nullptr;
+        const int rc = sqlite3_exec(conn->m_sqlite, "SELECT COUNT(*) FROM sqlite_master;", nullptr,
+                                    nullptr, &error);
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        if (rc != SQLITE_OK) {
+            if (!access.readableAsImmutable())
+                throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
+                                  .arg(path, unwritable.isEmpty() ? message : unwritable));
+            conn->openSqliteHandle(path, true, true);
+        }
+    }
+    return conn;
+}
+
+// (Re)opens the driver's connection to the file; the immutable form reads it by its URI.
+void Connection::openSqliteHandle(const QString &path, bool readOnly, bool immutable)
+{
+    m_db.close();
+    m_sqlite = nullptr;
+    QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")};
+    if (readOnly)
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (immutable)
+        options << QStringLiteral("QSQLITE_OPEN_URI");
+    m_db.setDatabaseName(immutable ? immutableDatabaseUri(path) : path);
+    m_db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!m_db.open())
+        throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2")
+                          .arg(path, qtErrorText(m_db.lastError())));
+    // Statements run on the driver's own handle, with the host's LIKE installed on it.
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!m_sqlite)
+        throw DbError(QStringLiteral("Драйвер SQLite не предоставил соединение: %1").arg(path));
+    installJetLike(m_sqlite);
+}
+
+// PostgreSQL: a server or a role that allows only reading makes the connection read-only (or
+// refuses it, when writing was asked for); a read-only connection makes its session read-only,
+// so that the server itself refuses every write.
+void Connection::settleServerAccess(DbAccess access)
+{
+    Query q = query(QStringLiteral("SELECT current_setting('transaction_read_only');"));
+    q.exec();
+    const bool serverReadOnly = q.next() && q.toText(0) == QLatin1String("on");
+    q.finish();
+    if (serverReadOnly) {
+        m_readOnlyReason = QStringLiteral("сервер базы данных допускает только чтение");
+        if (access == DbAccess::ReadWrite)
+            throw DbError(QStringLiteral("База данных доступна только для чтения: %1 (%2)")
+                              .arg(displayName(), m_readOnlyReason));
+    }
+    m_readOnly = serverReadOnly || access == DbAccess::ReadOnly;
+    if (m_readOnly)
+        execute(QStringLiteral("SET default_transaction_read_only TO on;"));
+}
+
+QString Connection::readOnlyMessage() const
+{
+    QString text = QStringLiteral("База данных открыта только для чтения: %1").arg(displayName());
+    if (!m_readOnlyReason.isEmpty())
+        text += QStringLiteral(" (%1)").arg(m_readOnlyReason);
+    return text;
 }
 
 // A session lock from the dialect, or an advisory lock on the SQLite file.
@@ -729,7 +800,8 @@ bool Connection::tryUseLock(bool exclusive)
 
 void Connection::acquireShareLock(const OpenOptions &options)
 {
-    const bool wantExclusive = options.requested == ShareMode::Exclusive;
+    // What exclusive use is for (the upgrade, clearing lock rows) writes.
+    const bool wantExclusive = options.requested == ShareMode::Exclusive && !m_readOnly;
     if (wantExclusive && tryUseLock(true)) {
         m_shareMode = ShareMode::Exclusive;
         return;
@@ -764,6 +836,7 @@ std::unique_ptr<Statement> Connection::prepare(const QString &sql)
         // The PostgreSQL driver streams forward-only results and cuts them short at the next
         // statement on the connection; there every result is fetched whole.
         statement = std::make_unique<QtStatement>(m_db, m_dialect.renderStatement(sql), false);
+    statement->readOnlyMessage = readOnlyMessage();
     const QHash<QString, BoundColumn> bound = boundColumns(sql);
     for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
         const QString table = it->table.toLower();
@@ -907,7 +980,8 @@ void Connection::execute(const QString &sql)
             m_cache->textWidths.clear();
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        throw DbError(qtErrorText(q.lastError()), sql);
+        throw DbError(
+            isReadOnlyRefusal(q.lastError()) ? readOnlyMessage() : qtErrorText(q.lastError()), sql);
 }
 
 void Connection::useWriteAheadLog()

@@ -18,6 +18,10 @@ namespace vorlan {
 
 enum class ParamType { Integer, Double, Text, Memo, Date, DateTime, Boolean };
 enum class ShareMode { Exclusive, Shared };
+// What a connection may do to the database. ReadWrite refuses a database that cannot be
+// written (a read-only file, folder or medium; a read-only server); Automatic opens such a
+// database read-only instead; ReadOnly never writes, whether the database could be written or not.
+enum class DbAccess { ReadWrite, ReadOnly, Automatic };
 
 // A database failure: the engine's message, and the statement that failed when there was one.
 class DbError : public std::runtime_error
@@ -141,6 +145,7 @@ public:
         ShareMode requested = ShareMode::Shared;
         bool fallBackToShared = true; // exclusive refused because another holds it: open shared
         bool mustExist = false;       // SQLite: refuse to create a new file
+        DbAccess access = DbAccess::ReadWrite;
     };
 
     // Opens the database; throws DbError with a message fit for the user.
@@ -155,6 +160,17 @@ public:
     bool isExclusive() const { return m_shareMode == ShareMode::Exclusive; }
     QString target() const { return m_target; }
     QString displayName() const; // the target without a password
+
+    // A read-only connection writes nothing: its transactions are read transactions (one
+    // consistent view of the database) and a write fails with readOnlyMessage(). It never has
+    // exclusive use (a start without writes needs none).
+    bool isReadOnly() const { return m_readOnly; }
+    // Why the database cannot be written ("файл базы данных доступен только для чтения",
+    // "сервер базы данных допускает только чтение", ...);
+    // empty when it could be and only the caller asked for a read-only connection.
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    // "База данных открыта только для чтения: FILE (WHY)": what a refused write says.
+    QString readOnlyMessage() const;
 
     // A statement from the cache (prepared once per SQL text). Bind row IDs as parameters in
     // statements that repeat: the cache then holds one statement per shape.
@@ -209,6 +225,9 @@ private:
     friend class Query;
     Connection(QSqlDatabase db, Engine engine, QString target);
     void acquireShareLock(const OpenOptions &options);
+    static std::unique_ptr<Connection> openSqlite(const OpenOptions &options, const QString &name);
+    void openSqliteHandle(const QString &path, bool readOnly, bool immutable);
+    void settleServerAccess(DbAccess access);
     void releaseShareLock();
     void beginLevel();
     void commitLevel();
@@ -225,6 +244,8 @@ private:
     SqlDialect m_dialect;
     QString m_target;
     ShareMode m_shareMode = ShareMode::Shared;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
     int m_lockFd = -1;
     int m_txDepth = 0;
     QString m_schema = QStringLiteral("public");

@@ -17,6 +17,16 @@ QString qtErrorText(const QSqlError &e)
     return text;
 }
 
+bool isReadOnlyRefusal(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("25006")) // PostgreSQL: read_only_sql_transaction
+        return true;
+    bool number = false;
+    const int sqliteCode = code.toInt(&number);
+    return number && (sqliteCode & 0xff) == 8; // SQLITE_READONLY and its extended codes
+}
+
 namespace {
 // The ":name" placeholders of a statement, outside quoted literals.
 QStringList placeholderNames(const QString &sql)
@@ -62,8 +72,12 @@ void QtStatement::bind(const QString &name, const QVariant &value)
 void QtStatement::exec()
 {
     m_rowsAffected = 0;
-    if (!m_query.exec())
-        throw DbError(qtErrorText(m_query.lastError()), m_sql);
+    if (!m_query.exec()) {
+        const QSqlError error = m_query.lastError();
+        throw DbError(isReadOnlyRefusal(error) && !readOnlyMessage.isEmpty() ? readOnlyMessage
+                                                                             : qtErrorText(error),
+                      m_sql);
+    }
     // The driver counts the rows a query returned as affected; rows changed is what is meant.
     if (!m_isQuery)
         m_rowsAffected = std::max(0, m_query.numRowsAffected());

@@ -10,6 +10,8 @@ namespace vorlan {
 
 // The engine's own words for a Qt SQL error, or Qt's when the engine gave none.
 QString qtErrorText(const QSqlError &error);
+// A write refused because the database or the session is read-only.
+bool isReadOnlyRefusal(const QSqlError &error);
 
 // A statement through the Qt SQL driver (PostgreSQL).
 class QtStatement : public Statement

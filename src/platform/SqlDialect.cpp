@@ -114,6 +114,12 @@ QString SqlDialect::beginTransaction() const
     return isSQLite() ? QStringLiteral("BEGIN IMMEDIATE;") : QStringLiteral("BEGIN;");
 }
 
+QString SqlDialect::beginReadTransaction() const
+{
+    return isSQLite() ? QStringLiteral("BEGIN DEFERRED;")
+                      : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY;");
+}
+
 QString SqlDialect::insertReturningId(const QString &insertSql) const
 {
     if (isSQLite())

@@ -44,6 +44,9 @@ public:
     // Starts a transaction. SQLite takes the write lock at BEGIN, so writers queue there and a
     // transaction that reads before it writes never fails half-way on a busy database.
     QString beginTransaction() const;
+    // Starts a transaction of a connection that only reads: no write lock, and one consistent
+    // view of the database for all its statements.
+    QString beginReadTransaction() const;
 
     // An INSERT that hands back the new row's ID itself: PostgreSQL says RETURNING ID; SQLite
     // keeps the statement and reads the ID from the connection (insertReturnsId() false).

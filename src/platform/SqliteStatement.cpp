@@ -30,7 +30,9 @@ SqliteStatement::~SqliteStatement()
 void SqliteStatement::fail(int rc)
 {
     QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (message.isEmpty())
+    if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_READONLY && !readOnlyMessage.isEmpty())
+        message = readOnlyMessage;
+    else if (message.isEmpty())
         message = QString::fromUtf8(sqlite3_errstr(rc));
     if (m_stmt)
         sqlite3_reset(m_stmt);

@@ -38,6 +38,8 @@ public:
         qsizetype width = 0;
     };
     QHash<QString, TextColumn> textColumns;
+    // What a write the database refuses as read-only says instead of the engine's words.
+    QString readOnlyMessage;
 };
 
 // A cached statement and whether a Query is using it. A slot dropped from the cache while in

@@ -75,7 +75,9 @@ void ProductEditor::LoadProduct(qint64 id)
     // The lock comes before the product is read: an editor that gets it only after another
     // one saved and let go reads that save, and its own save cannot bring back what was there
     // before. Another window holding the lock makes this one read-only.
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindProducts, id);
+    // A database open read-only takes no lock: the editor opens read-only.
+    m_locked = !m_services.connection().isReadOnly()
+               && m_services.TryBlocking(LockCatalogueElement, KindProducts, id);
     m_readOnly = !m_locked;
     if (!loadHeader(id)) {
         // Nothing to edit: a save would write empty fields over whatever the ID names.

@@ -73,7 +73,9 @@ void SchemeEditor::OpenScheme(qint64 schemeId)
     }
     // The lock comes before the scheme is read: an editor that gets it only after another one
     // saved and let go reads that save. Another window holding it makes this one read-only.
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindSchemes, schemeId);
+    // A database open read-only takes no lock: the editor opens read-only.
+    m_locked = !m_services.connection().isReadOnly()
+               && m_services.TryBlocking(LockCatalogueElement, KindSchemes, schemeId);
     std::optional<SchemeModel> loaded = loadScheme(m_services.connection(), schemeId);
     if (!loaded) {
         // Nothing to edit: a save would write segments under an ID that names no scheme.

@@ -4,6 +4,16 @@
 
 namespace vorlan {
 
+QString outdatedReadOnlyMessage(const Connection &connection, int version)
+{
+    return QStringLiteral("Таблицы модуля в базе данных старее программы (версия %1, нужна %2), "
+                          "а обновить их нельзя: %3.\nОбновите базу, открыв ее с правом записи "
+                          "в монопольном режиме, или командой «vorlan upgrade».")
+        .arg(version)
+        .arg(SchemaUpgrade::kCurrentVersion)
+        .arg(connection.readOnlyMessage());
+}
+
 SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection,
                                   HostApplication *application, const HostRecord &record,
                                   Prompter &prompter, const QString &hostDir,
@@ -26,11 +36,21 @@ SchemaUpgrade::Result startModule(ModuleContext &context, Connection &connection
     if (options.readSettings)
         context.settings = loadSettings(context.gHostDir);
     loadPropertyNames(context);
-    SchemaUpgrade upgrade(*context.services, prompter, context.gExclusiveMode);
-    if (options.progress)
-        upgrade.setProgress(options.progress);
-    const SchemaUpgrade::Result result = upgrade.run();
-    if (context.gExclusiveMode) {
+    SchemaUpgrade::Result result;
+    if (connection.isReadOnly()) {
+        // Nothing is written at the start of a desk that cannot write: no upgrade, no lock rows
+        // cleared. Tables older than the program would not serve it.
+        result.skipped = true;
+        result.version = SchemaUpgrade::installedVersion(*context.services);
+        if (result.version < SchemaUpgrade::kCurrentVersion)
+            throw DbError(outdatedReadOnlyMessage(connection, result.version));
+    } else {
+        SchemaUpgrade upgrade(*context.services, prompter, context.gExclusiveMode);
+        if (options.progress)
+            upgrade.setProgress(options.progress);
+        result = upgrade.run();
+    }
+    if (context.gExclusiveMode && !connection.isReadOnly()) {
         // No other desk can be connected now: every lock row is one a desk left behind when it
         // ended without closing its windows.
         try {

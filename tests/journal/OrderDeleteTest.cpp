@@ -254,6 +254,27 @@ TEST_P(OrderDeleteTest, AFailedStepRollsTheWholeDeleteBack)
     EXPECT_EQ(j.deleteRow(0), OrderJournal::DeleteOutcome::NotAsked);
 }
 
+// A database open read-only: the journal's writing commands refuse with its reason, before
+// they ask anything.
+TEST_P(OrderDeleteTest, ADatabaseOpenReadOnlyRefusesTheJournalsWritesWithItsReason)
+{
+    const Dependents d = orderWithDependents(1);
+    const QList<qint64> before = rowsOf(d);
+    db().shareAfterStart();
+    auto reader = m_database->openReadOnly();
+    DataServices readerServices(*reader, 1);
+    CollectingPrompter prompter;
+    OrderJournal j(readerServices, prompter, m_settings, 1);
+    const QString refusal = reader->readOnlyMessage();
+    EXPECT_EQ(j.writeRefusal(), refusal);
+    EXPECT_FALSE(j.canCreate(0));
+    EXPECT_EQ(j.deleteDocument(DocOrder, d.order), OrderJournal::DeleteOutcome::Forbidden);
+    EXPECT_FALSE(j.updateSaleFlags());
+    EXPECT_EQ(prompter.shown, QStringList(3, refusal));
+    EXPECT_EQ(rowsOf(d), before);
+    EXPECT_TRUE(journal().writeRefusal().isEmpty()) << "a desk that can write";
+}
+
 VORLAN_DB_TEST_SUITE(OrderDeleteTest);
 
 } // namespace

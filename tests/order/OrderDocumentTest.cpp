@@ -1,6 +1,10 @@
 #include "OrderFixture.h"
 
+#include "support/ReadOnlyCopy.h"
+
 #include <QThread>
+
+#include <cstdio>
 
 #include <functional>
 #include <thread>
@@ -417,6 +421,70 @@ TEST_P(OrderDocumentTest, TheSaleDocumentDecidesReadOnlyAndItsLockIsReleasedAsTa
     EXPECT_EQ(doc.header().idDocReal, 0);
     EXPECT_EQ(doc.header().docRealLabel, QStringLiteral("Документ не найден!"));
     EXPECT_FALSE(doc.ReadOnlyDoc());
+}
+
+// A desk that reads only takes no lock and changes nothing; it finds an order as any desk would
+// (held by another window or not) and says why nothing can be written.
+TEST_P(OrderDocumentTest, AConnectionThatOnlyReadsOpensOrdersWithoutLocksAndRefusesChanges)
+{
+    const qint64 id = storedOrder({});
+    line(id, 100, 1, 0);
+    db().shareAfterStart();
+    auto reader = m_database->openReadOnly();
+    DataServices readerServices(*reader, 1);
+    const QString why = QStringLiteral("база данных открыта только для чтения");
+    {
+        OrderDocument doc(readerServices, m_prompter, m_settings);
+        doc.LoadDocZakaz(id);
+        ASSERT_TRUE(doc.loaded());
+        EXPECT_FALSE(doc.ReadOnlyDoc()) << "no other window holds it";
+        EXPECT_FALSE(doc.editable());
+        EXPECT_EQ(doc.readOnlyReason(), why);
+        EXPECT_EQ(orderrules::canEdit(doc.facts()).refusal,
+                  QStringLiteral("заказ открыт только для чтения: ") + why);
+        EXPECT_FALSE(doc.setKoment(QStringLiteral("x")));
+        EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+        EXPECT_EQ(locks(DocOrder, id), 0);
+    }
+    const OrderFacts stored = OrderFacts::read(readerServices, id);
+    EXPECT_TRUE(stored.databaseReadOnly && stored.readOnly);
+    EXPECT_EQ(stored.readOnlyWhy, why);
+
+    ASSERT_TRUE(services().TryBlocking(LockDocument, DocOrder, id));
+    {
+        OrderDocument doc(readerServices, m_prompter, m_settings);
+        doc.LoadDocZakaz(id);
+        EXPECT_TRUE(doc.ReadOnlyDoc());
+        EXPECT_EQ(doc.readOnlyReason(), QStringLiteral("он открыт в другом окне"));
+    }
+    EXPECT_EQ(locks(DocOrder, id), 1) << "the other window keeps its lock";
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+// A database file this desk cannot write: the order opens read-only, with that reason.
+TEST_P(OrderDocumentTest, AnOrderOfADatabaseThatCannotBeWrittenOpensReadOnlyWithTheReason)
+{
+    if (m_database->isPostgres())
+        GTEST_SKIP() << "a file of its own";
+    const qint64 id = storedOrder({});
+    line(id, 100, 1, 0);
+    db().execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+    ReadOnlyCopy copy(m_database->target());
+    const ChildRun run = runUnprivileged([&] {
+        Connection::OpenOptions options;
+        options.target = copy.path();
+        options.access = DbAccess::Automatic;
+        auto db = Connection::open(options);
+        DataServices services(*db, 1);
+        OrderDocument doc(services, m_prompter, m_settings);
+        doc.LoadDocZakaz(id);
+        std::fprintf(stderr, "%s\n%s\n", doc.caption().toUtf8().constData(),
+                     doc.readOnlyReason().toUtf8().constData());
+        return doc.loaded() && doc.ReadOnlyDoc() && !doc.editable() ? 0 : 1;
+    });
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "Документ ЗАКАЗ (Только чтение)\n"
+                       "файл базы данных доступен только для чтения\n");
 }
 
 // Two desks save new orders at the same moment, again and again: every order gets a number

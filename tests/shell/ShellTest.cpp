@@ -3,6 +3,7 @@
 #include "context/ModuleContext.h"
 #include "context/ModuleParams.h"
 #include "data/DemoData.h"
+#include "shell/ModuleStartup.h"
 #include "platform/Cp1251.h"
 
 #include <QFile>
@@ -145,3 +146,54 @@ TEST_P(ContextTest, HostUsers)
 }
 
 VORLAN_DB_TEST_SUITE(ContextTest);
+
+namespace {
+class ReadOnlyStartTest : public HostDbTest
+{
+};
+} // namespace
+
+// A desk that cannot write starts without writing: no upgrade, no lock rows cleared; tables
+// older than the program cannot serve it and are refused with the way to upgrade them.
+TEST_P(ReadOnlyStartTest, WritesNothingAndRefusesTablesOlderThanTheProgram)
+{
+    db().shareAfterStart();
+    Connection::OpenOptions options;
+    options.target = m_database->target();
+    options.requested = ShareMode::Exclusive;
+    options.access = DbAccess::ReadOnly;
+    auto reader = Connection::open(options);
+    const HostRecord user = loadHostUser(*reader, 0);
+    StartupOptions startup;
+    startup.readSettings = false;
+    CollectingPrompter prompter;
+    const QStringList tables = db().tableNames();
+    {
+        ModuleContext context;
+        try {
+            startModule(context, *reader, nullptr, user, prompter, QString(), startup);
+            ADD_FAILURE() << "started on tables older than the program";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("старее программы"))
+                        && e.message().contains(reader->readOnlyMessage())
+                        && e.message().contains(QStringLiteral("vorlan upgrade")))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(db().tableNames(), tables);
+
+    SchemaUpgrade(services(), prompter, true).run();
+    services().SetBlocking(LockDocument, DocOrder, 1, true);
+    prompter.shown.clear();
+    ModuleContext context;
+    const SchemaUpgrade::Result result
+        = startModule(context, *reader, nullptr, user, prompter, QString(), startup);
+    EXPECT_TRUE(result.skipped);
+    EXPECT_EQ(result.version, SchemaUpgrade::kCurrentVersion);
+    EXPECT_FALSE(context.gExclusiveMode);
+    EXPECT_TRUE(services().IsBlocked(LockDocument, DocOrder, 1)) << "a lock row stays";
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.shown.join('\n').toStdString();
+    stopModule(context);
+}
+
+VORLAN_DB_TEST_SUITE(ReadOnlyStartTest);

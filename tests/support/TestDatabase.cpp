@@ -64,6 +64,15 @@ std::unique_ptr<Connection> TestDatabase::open(ShareMode mode, bool fallBack) co
     return Connection::open(options);
 }
 
+std::unique_ptr<Connection> TestDatabase::openReadOnly() const
+{
+    Connection::OpenOptions options;
+    options.target = m_target;
+    options.requested = ShareMode::Shared;
+    options.access = DbAccess::ReadOnly;
+    return Connection::open(options);
+}
+
 void DbTest::SetUp()
 {
     if (!engineAvailable(GetParam()))

@@ -30,6 +30,8 @@ public:
     // Opens a (further) connection to the same database.
     std::unique_ptr<Connection> open(ShareMode mode = ShareMode::Exclusive,
                                      bool fallBack = true) const;
+    // A connection that writes nothing (DbAccess::ReadOnly).
+    std::unique_ptr<Connection> openReadOnly() const;
     QString target() const { return m_target; }
     QString dir() const { return m_dir.path(); }
     bool isPostgres() const { return m_schema.size() > 0; }
