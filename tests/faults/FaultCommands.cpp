@@ -65,9 +65,6 @@ QList<FaultCommand> makeCommands()
     c = command("order_recalc_refresh_sale", "order recalc {order:3} --refresh-sale", 3);
     c.prepare = {words("order sale {order:3}")};
     c.prepareSql = kRaisePrices;
-    c.knownStep = words("order recalc {order:3}");
-    c.knownStepWhy = QStringLiteral("the order recalculated, its sale document not rewritten: the "
-                                    "recalculation and the rewrite are two transactions");
     list << c;
 
     list << command("order_sale", "order sale {order:3}", 3);

@@ -27,11 +27,6 @@ struct FaultCommand
     // A kill leaves the command's whole effect or none of it. False for a command made of
     // several transactions; its retry must still complete it.
     bool allOrNothing = true;
-    // A known fault: the command is made of two transactions where it should be one, and a kill
-    // between them leaves what a whole run of `knownStep` leaves. That state is counted as
-    // known, not as a fault, until the command is one transaction.
-    QStringList knownStep;
-    QString knownStepWhy;
     // The number of the order a live desk edits after the kill, to show that no lock of the
     // killed process stands in its way; 0 when the command touches no order a desk could edit.
     int liveOrder = 0;

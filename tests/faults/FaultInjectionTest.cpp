@@ -47,13 +47,12 @@ public:
                 sum.finishedFirst += c.finishedFirst;
                 sum.consistent += c.consistent;
                 sum.checks += c.checks;
-                sum.known += c.known;
                 sum.faults << c.faults;
             }
             std::printf("[faults] %s: %d commands, %d rounds, %d killed while running, %d ended "
-                        "first, %d rounds consistent, %d checks passed, %d known, %lld faults\n",
+                        "first, %d rounds consistent, %d checks passed, %lld faults\n",
                         engine.c_str(), int(commands.size()), sum.rounds, sum.killed,
-                        sum.finishedFirst, sum.consistent, sum.checks, sum.known,
+                        sum.finishedFirst, sum.consistent, sum.checks,
                         static_cast<long long>(sum.faults.size()));
         }
         std::fflush(stdout);
@@ -95,12 +94,10 @@ TEST_P(FaultInjectionTest, KilledCommandLeavesConsistentDatabase)
     const FaultCounts c = runner.run(faultKills());
     tally()[engine][command.name] = c;
     std::printf("[faults] %s %s: whole run %lld µs; %d rounds, %d killed while running, %d ended "
-                "first; %d consistent, %d checks passed, %d known\n",
+                "first; %d consistent, %d checks passed\n",
                 engine.c_str(), qPrintable(command.name),
                 static_cast<long long>(runner.runMicros()), c.rounds, c.killed, c.finishedFirst,
-                c.consistent, c.checks, c.known);
-    for (const QString &k : c.knownTexts)
-        std::printf("[faults]   known: %s\n", qPrintable(k));
+                c.consistent, c.checks);
     std::fflush(stdout);
     EXPECT_TRUE(c.faults.isEmpty()) << qPrintable(c.faults.join(QLatin1Char('\n')));
 }

@@ -154,7 +154,6 @@ struct FaultRunner::Impl
     qint64 micros = 0;
     Snapshot full;
     QStringList fullFaults;
-    std::optional<Snapshot> step; // what a whole run of the command's known step leaves
 
     bool postgres() const { return engine == "postgresql"; }
     QString what() const
@@ -167,7 +166,6 @@ struct FaultRunner::Impl
     {
         std::unique_ptr<test::TestDatabase> db;
         QStringList args;
-        QStringList knownStep;
         qint64 liveOrder = 0;
     };
     std::optional<RoundDb> sqliteTemplate;
@@ -251,7 +249,6 @@ struct FaultRunner::Impl
             return true;
         }
         round.args = resolved(db, command.args);
-        round.knownStep = resolved(db, command.knownStep);
         if (command.liveOrder > 0) {
             auto c = db.open(ShareMode::Shared);
             round.liveOrder = orderOfNumber(*c, command.liveOrder);
@@ -285,7 +282,6 @@ struct FaultRunner::Impl
             }
         }
         round.args = sqliteTemplate->args;
-        round.knownStep = sqliteTemplate->knownStep;
         round.liveOrder = sqliteTemplate->liveOrder;
         return round;
     }
@@ -380,19 +376,6 @@ bool FaultRunner::measure(QString *why)
         }
         m->full = runs.at(0).snapshot;
         m->fullFaults = runs.at(0).faults + runs.at(1).faults;
-        if (!m->command.knownStep.isEmpty()) {
-            auto round = m->newDatabase(why);
-            if (!round)
-                return false;
-            m->read(*round->db); // as before every killed run
-            const Exit e = m->runOn(*round->db, round->knownStep);
-            if (!e.ok()) {
-                *why = QStringLiteral("a whole run of '%1': %2")
-                           .arg(round->knownStep.join(QLatin1Char(' ')), e.text());
-                return false;
-            }
-            m->step = m->read(*round->db).snapshot;
-        }
         return true;
     } catch (const DbError &e) {
         *why = QStringLiteral("database error: ") + e.message();
@@ -432,14 +415,6 @@ FaultCounts FaultRunner::run(int kills)
                           .arg(m->seed)
                           .arg(cmd.name);
         };
-        auto known = [&](const QString &what) {
-            ++counts.known;
-            if (counts.knownTexts.size() < 3)
-                counts.knownTexts << QStringLiteral("round %1, kill after %2 µs: %3")
-                                         .arg(round)
-                                         .arg(delay)
-                                         .arg(what);
-        };
         ++counts.rounds;
         try {
             QString why;
@@ -475,12 +450,8 @@ FaultCounts FaultRunner::run(int kills)
             const QStringList broken = without(without(after.faults, before.faults), m->fullFaults);
             const bool none = after.snapshot == before.snapshot;
             const bool whole = after.snapshot == m->full;
-            const bool atKnownStep = m->step && !whole && after.snapshot == *m->step;
             if (broken.isEmpty())
                 ++passed;
-            else if (atKnownStep)
-                known(QStringLiteral("%1 (%2)").arg(cmd.knownStepWhy,
-                                                    broken.join(QStringLiteral("; "))));
             else
                 fail(QStringLiteral("rules broken: ") + broken.join(QStringLiteral("; ")));
 
@@ -489,8 +460,6 @@ FaultCounts FaultRunner::run(int kills)
                 ++passed;
             else if (cmd.allOrNothing && (none || whole))
                 ++passed;
-            else if (atKnownStep)
-                known(cmd.knownStepWhy);
             else if (cmd.allOrNothing)
                 fail(QStringLiteral("part of the effect: ")
                      + differences(after.snapshot, m->full).join(QStringLiteral("; ")));

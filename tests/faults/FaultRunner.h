@@ -14,13 +14,11 @@ namespace vorlan::faults {
 struct FaultCounts
 {
     int rounds = 0;
-    int killed = 0;         // killed while it ran
-    int finishedFirst = 0;  // done before its moment came
-    int consistent = 0;     // rounds whose every check passed
-    int checks = 0;         // checks passed, over all rounds
-    int known = 0;          // checks that failed for the known reason below
-    QStringList knownTexts; // the first few of them
-    QStringList faults;     // one text a failed check: seed, command, delay and what was wrong
+    int killed = 0;        // killed while it ran
+    int finishedFirst = 0; // done before its moment came
+    int consistent = 0;    // rounds whose every check passed
+    int checks = 0;        // checks passed, over all rounds
+    QStringList faults;    // one text a failed check: seed, command, delay and what was wrong
 };
 
 // The kills per command (VORLAN_FAULT_KILLS, default 5) and the seed of the random moments
@@ -40,8 +38,6 @@ quint64 faultSeed();
 // - a live desk may edit the command's order: no lock of the killed process stops it (a lock
 //   row whose holder is gone is free: on PostgreSQL its session ended, on SQLite its process
 //   of this machine).
-// A known fault is counted apart and fails nothing: a command's known step
-// (FaultCommand::knownStep) left by a kill between its two transactions.
 class FaultRunner
 {
 public:
