@@ -1,6 +1,7 @@
 #include "FaultRunner.h"
 
 #include "Consistency.h"
+#include "ProgramRun.h"
 #include "OrderCommand.h"
 
 #include "demo/DemoDatabase.h"
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,7 +25,6 @@ namespace vorlan::faults {
 
 namespace {
 
-constexpr int kRunTimeoutMs = 120000;
 constexpr int kSessionEndTimeoutMs = 30000;
 constexpr qint64 kFirstUser = 1; // the user the program runs as without --user
 
@@ -36,69 +35,6 @@ int envInt(const char *name, int fallback)
     bool ok = false;
     const int v = qEnvironmentVariableIntValue(name, &ok);
     return ok && v > 0 ? v : fallback;
-}
-
-// How one run of the program ended.
-struct Exit
-{
-    bool started = false;
-    bool killed = false; // by the runner's SIGKILL (or any other signal)
-    int code = -1;
-    qint64 micros = 0;
-    QString out;
-    QString err;
-
-    bool ok() const { return started && !killed && code == 0; }
-    QString text() const
-    {
-        if (!started)
-            return QStringLiteral("did not start: ") + err;
-        QString t = killed ? QStringLiteral("killed") : QStringLiteral("exit %1").arg(code);
-        if (!err.isEmpty())
-            t += QStringLiteral(", stderr: ") + err.left(300);
-        else if (!out.isEmpty())
-            t += QStringLiteral(", stdout: ") + out.left(300);
-        return t;
-    }
-};
-
-// Runs the program on a database; with `killAfter` (µs from the start) it is killed with SIGKILL
-// then, unless it ended before.
-Exit runProgram(const QProcessEnvironment &env, const QString &target, const QStringList &args,
-                qint64 killAfter = -1)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(VORLAN_CLI_PATH));
-    p.setArguments(QStringList{QStringLiteral("--db"), target} + args);
-    Exit e;
-    QElapsedTimer clock;
-    clock.start();
-    p.start();
-    if (!p.waitForStarted(kRunTimeoutMs)) {
-        e.err = p.errorString();
-        return e;
-    }
-    e.started = true;
-    if (killAfter >= 0) {
-        const qint64 left = killAfter - clock.nsecsElapsed() / 1000;
-        if (left > 0)
-            QThread::usleep(quint64(left));
-        // A process that ended already is not reaped until it is waited for: the signal
-        // cannot reach another process of the same ID.
-        p.kill();
-    }
-    if (!p.waitForFinished(kRunTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        e.err = QStringLiteral("did not end within %1 s; ").arg(kRunTimeoutMs / 1000);
-    }
-    e.micros = clock.nsecsElapsed() / 1000;
-    e.killed = p.exitStatus() == QProcess::CrashExit;
-    e.code = p.exitCode();
-    e.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    e.err += QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return e;
 }
 
 // What a database holds as the checks see it.
