@@ -1,9 +1,11 @@
 // The order journal over 1,000,000 orders spread over ten years, with 2,000 counterparties and
-// 20 users: opening one month's journal (every order of the month read, the newest current)
-// and one keystroke of the counterparty search, each beside the same statement through the
-// SQLite C API. The set-up prints how SQLite runs the statement: a range of the date index,
-// not the whole table.
+// 20 users: opening one month's journal (every order of the month read, the newest current),
+// one keystroke of the counterparty search, and `vorlan journal` of a month and of a year as
+// CSV and JSON (its output thrown away; the time per row is its counter), each beside the same
+// statement through the SQLite C API. The set-up prints how SQLite runs the statement: a range
+// of the date index, not the whole table.
 
+#include "JournalCommand.h"
 #include "journal/OrderJournal.h"
 #include "platform/JetLike.h"
 
@@ -15,9 +17,13 @@
 #include "support/SqliteRows.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vorlan;
 
@@ -216,6 +222,76 @@ void BM_CounterpartyKeystroke_CApi(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_CounterpartyKeystroke_CApi)->Unit(benchmark::kMillisecond);
+
+// The orders from `from` up to, not including, `before`.
+int countOrders(const char *from, const char *before)
+{
+    CApi c;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(c.h, "SELECT COUNT(*) FROM t_PIn1GzDocZakaz WHERE dt_doc>=?1 AND dt_doc<?2;",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, from, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, before, -1, SQLITE_STATIC);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Standard output sent to /dev/null while it lives.
+class DiscardedStdout
+{
+public:
+    DiscardedStdout()
+        : m_saved(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~DiscardedStdout()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+    DiscardedStdout(const DiscardedStdout &) = delete;
+    DiscardedStdout &operator=(const DiscardedStdout &) = delete;
+
+private:
+    int m_saved;
+};
+
+// `vorlan journal --from ... --to ...` as the tool runs it: the database opened, the rows read
+// and written. Argument 0: a month (June 2021) or a year (2021); argument 1: CSV or JSON.
+void BM_CliJournal(benchmark::State &state)
+{
+    const QString db = fixture().path;
+    QTemporaryDir home; // a desk of its own: the period comes from the arguments
+    qputenv("VORLAN_HOME", home.path().toUtf8());
+    const bool year = state.range(0) == 1;
+    QStringList args{QStringLiteral("--from"),
+                     year ? QStringLiteral("2021-01-01") : QStringLiteral("2021-06-01"),
+                     QStringLiteral("--to"),
+                     year ? QStringLiteral("2021-12-31") : QStringLiteral("2021-06-30")};
+    if (state.range(1) == 1)
+        args << QStringLiteral("--format") << QStringLiteral("json");
+    const int rows = countOrders(year ? "2021-01-01 00:00:00" : "2021-06-01 00:00:00",
+                                 year ? "2022-01-01 00:00:00" : "2021-07-01 00:00:00");
+    int code = 0;
+    {
+        DiscardedStdout discard;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(code = runJournalCommand(db, 1, args));
+    }
+    if (code != 0)
+        state.SkipWithError("vorlan journal failed");
+    state.counters["rows"] = rows;
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::string(year ? "year" : "month") + (state.range(1) == 1 ? " json" : " csv"));
+}
+BENCHMARK(BM_CliJournal)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // How SQLite runs the month's statement.
 void printPlan()
