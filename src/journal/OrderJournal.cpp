@@ -191,6 +191,11 @@ void OrderJournal::open()
 {
     // The statement the grid holds goes first, so that the cache hands the same one out again.
     m_rows.close();
+    m_rows.open(statement());
+}
+
+Query OrderJournal::statement()
+{
     Connection &db = m_services.connection();
     const bool searching = !m_searchText.isEmpty();
     const bool byStage = !m_stageFilter.isEmpty();
@@ -210,7 +215,45 @@ void OrderJournal::open()
             q.bindText(QStringLiteral(":pStage") + suffix, m_stageFilter);
     }
     q.exec();
-    m_rows.open(std::move(q));
+    return q;
+}
+
+qint64 OrderJournal::forEachRow(const RowVisitor &visit)
+{
+    m_rows.close();
+    Query q = statement();
+    // The fields by name once; PostgreSQL gives them in lower case.
+    const QStringList names = q.columnNames();
+    auto column = [&names](const char *name) {
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return i;
+        throw DbError(
+            QStringLiteral("the journal's statement has no field %1").arg(QLatin1String(name)));
+    };
+    const int cId = column("ID"), cKind = column("KVD"), cKindName = column("VDName"),
+              cState = column("fl_state"), cPosted = column("flProvDocReal"),
+              cNumber = column("numdoc"), cDt = column("dt_doc"), cSum = column("summadoc"),
+              cKontra = column("NameKA"), cUser = column("UsName"), cComment = column("koment");
+    qint64 handed = 0;
+    Row row;
+    while (q.next()) {
+        row.id = q.toInt(cId);
+        row.kind = int(q.toInt(cKind));
+        row.kindName = q.toText(cKindName);
+        row.stateImage = stateImageOf(row.kind, row.id, q.value(cState), q.value(cPosted));
+        row.number = q.value(cNumber);
+        row.dt = dateAndTimeOf(q.value(cDt));
+        row.sum = q.value(cSum);
+        row.counterparty = q.toText(cKontra);
+        row.user = q.toText(cUser);
+        row.comment = q.toText(cComment);
+        ++handed;
+        if (!visit(row))
+            break;
+    }
+    q.finish();
+    return handed;
 }
 
 int OrderJournal::RefreshWork()
@@ -277,11 +320,17 @@ int OrderJournal::stateImageOf(int row)
 {
     if (!m_rows.ensureRow(row))
         return -1;
-    QVariant state = m_rows.field(row, QStringLiteral("fl_state"));
+    return stateImageOf(kindOf(row), idOf(row), m_rows.field(row, QStringLiteral("fl_state")),
+                        m_rows.field(row, QStringLiteral("flProvDocReal")));
+}
+
+int OrderJournal::stateImageOf(int kind, qint64 id, const QVariant &flState,
+                               const QVariant &flProvDocReal) const
+{
     // Every ticket is ready: the order shows ready even while a window kept its state.
-    if (kindOf(row) == DocOrder && readyByTickets(idOf(row)))
-        state = qint64(TicketScans::kReadyState);
-    return stateImage(state, m_rows.field(row, QStringLiteral("flProvDocReal")));
+    if (kind == DocOrder && readyByTickets(id))
+        return stateImage(qint64(TicketScans::kReadyState), flProvDocReal);
+    return stateImage(flState, flProvDocReal);
 }
 
 int OrderJournal::kindOf(int row)
@@ -500,16 +549,56 @@ QDateTime OrderJournal::dateTimeOf(const QVariant &value)
     return dt;
 }
 
+OrderJournal::DateAndTime OrderJournal::dateAndTimeOf(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return {dt.date(), dt.time()};
+    }
+    case QMetaType::QDate:
+        return {value.toDate(), QTime(0, 0)};
+    default:
+        break;
+    }
+    // The stored form "yyyy-MM-dd HH:mm:ss" (or with a T) by hand; QDateTime would ask the time
+    // zone about every one.
+    const QString text = value.toString();
+    if (text.size() == 19 && (text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T'))) {
+        auto num = [&text](int pos, int width) {
+            int n = 0;
+            for (int i = 0; i < width; ++i) {
+                const char16_t c = text.at(pos + i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        const QDate date(num(0, 4), num(5, 2), num(8, 2));
+        const QTime time(num(11, 2), num(14, 2), num(17, 2));
+        if (text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
+            && text.at(13) == QLatin1Char(':') && text.at(16) == QLatin1Char(':') && date.isValid()
+            && time.isValid())
+            return {date, time};
+    }
+    // Anything else (an offset, fractions of a second) as before.
+    const QDateTime dt = dateTimeOf(value);
+    return dt.isValid() ? DateAndTime{dt.date(), dt.time()} : DateAndTime{};
+}
+
 QString OrderJournal::dateText(const QVariant &value)
 {
-    const QDateTime dt = dateTimeOf(value);
-    return dt.isValid() ? shortDate(dt.date()) : QString();
+    const DateAndTime dt = dateAndTimeOf(value);
+    return dt.isValid() ? shortDate(dt.date) : QString();
 }
 
 QString OrderJournal::timeText(const QVariant &value)
 {
-    const QDateTime dt = dateTimeOf(value);
-    return dt.isValid() ? dt.time().toString(QStringLiteral("hh:mm:ss")) : QString();
+    const DateAndTime dt = dateAndTimeOf(value);
+    return dt.isValid() ? dt.time.toString(QStringLiteral("hh:mm:ss")) : QString();
 }
 
 QString OrderJournal::amountText(const QVariant &value)

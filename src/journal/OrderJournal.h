@@ -4,7 +4,9 @@
 #include "order/TicketScans.h"
 #include "platform/QueryRowsModel.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QString>
 
 #include <functional>
@@ -55,6 +57,35 @@ public:
     static QList<ColumnSpec> columns();
     // The journal's rows, read as the grid scrolls.
     QueryRowsModel &rows() { return m_rows; }
+
+    // A stored date-time as the date and the time of day it was written with: read without the
+    // workstation's time zone, so a moment the clocks skip or repeat shows as it is stored.
+    struct DateAndTime
+    {
+        QDate date;
+        QTime time;
+        bool isValid() const { return date.isValid(); }
+    };
+    // One row of the journal as its statement gives it.
+    struct Row
+    {
+        qint64 id = 0;
+        int kind = 0;
+        QString kindName;
+        int stateImage = 0; // as stateImageOf shows it
+        QVariant number;
+        DateAndTime dt;
+        QVariant sum;
+        QString counterparty;
+        QString user;
+        QString comment;
+    };
+    // Called with each row as it is read; false stops the reading.
+    using RowVisitor = std::function<bool(const Row &row)>;
+    // Runs the grid's statement anew and hands its rows to `visit` one by one, oldest first,
+    // keeping none of them: a listing of any period takes the memory of one row. The grid's rows
+    // are closed. Returns the rows handed over.
+    qint64 forEachRow(const RowVisitor &visit);
 
     // The statement of the shown kinds (bit i of `kinds` shows kind i; none known: orders)
     // with the search's condition when `searching`. Its parameters for kind block N are
@@ -131,6 +162,7 @@ public:
 
     // Value texts of the grid.
     static QDateTime dateTimeOf(const QVariant &value);
+    static DateAndTime dateAndTimeOf(const QVariant &value);
     static QString dateText(const QVariant &value);   // the short date, "dd.MM.yyyy"
     static QString timeText(const QVariant &value);   // "hh:mm:ss"
     static QString amountText(const QVariant &value); // "#,##0.00"
@@ -140,6 +172,10 @@ public:
 
 private:
     void open();
+    // The statement of the settings, bound and run, with the tickets' progress of its period.
+    Query statement();
+    int stateImageOf(int kind, qint64 id, const QVariant &flState,
+                     const QVariant &flProvDocReal) const;
     QString deleteOrder(qint64 id, const QString &reason, DeleteOutcome *outcome);
 
     DataServices &m_services;

@@ -1,5 +1,7 @@
 #include "JournalFixture.h"
 
+#include "support/WorkstationZone.h"
+
 using namespace vorlan;
 using namespace vorlan::test;
 
@@ -85,6 +87,58 @@ TEST_P(OrderJournalTest, RowsShowTheGridsFieldsInDateOrder)
         j.RefreshWork();
         EXPECT_EQ(ids(j).size(), 3) << kinds;
     }
+}
+
+// The listing's reading: the grid's rows, in its order, handed over one at a time until the
+// reader has had enough.
+TEST_P(OrderJournalTest, EachRowIsHandedOverAsReadUntilTheReaderStops)
+{
+    Order a;
+    a.numdoc = 17;
+    a.dt = QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59));
+    a.kontra = 0;
+    a.state = 2;
+    a.flProv = 1;
+    const qint64 last = order(a);
+    const qint64 first = orderAt(18, QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    const qint64 sameSecond = orderAt(19, a.dt);
+    orderAt(20, QDateTime(QDate(2026, 4, 1), QTime(0, 0)));
+
+    OrderJournal &j = journal();
+    j.RefreshWork();
+    const QList<qint64> grid = ids(j);
+    ASSERT_EQ(grid, (QList<qint64>{first, last, sameSecond}));
+
+    QList<OrderJournal::Row> rows;
+    EXPECT_EQ(j.forEachRow([&](const OrderJournal::Row &r) {
+        rows << r;
+        return true;
+    }),
+              3);
+    ASSERT_EQ(rows.size(), 3);
+    QList<qint64> listed;
+    for (const OrderJournal::Row &r : rows)
+        listed << r.id;
+    EXPECT_EQ(listed, grid);
+    const OrderJournal::Row &r = rows.at(1);
+    EXPECT_EQ(r.kind, 50);
+    EXPECT_EQ(r.kindName, QStringLiteral("Заказ на производство"));
+    EXPECT_EQ(r.number.toLongLong(), 17);
+    EXPECT_EQ(r.dt.date, QDate(2026, 3, 31));
+    EXPECT_EQ(r.dt.time, QTime(23, 59, 59));
+    EXPECT_EQ(r.sum.toDouble(), 1234.5);
+    EXPECT_EQ(r.counterparty, QStringLiteral("???"));
+    EXPECT_EQ(r.user, QStringLiteral("Оператор"));
+    EXPECT_EQ(r.comment, QStringLiteral("звонить заранее"));
+    EXPECT_EQ(r.stateImage, 5) << "ready and posted";
+    EXPECT_EQ(rows.at(0).dt.time, QTime(0, 0));
+    EXPECT_EQ(rows.at(0).counterparty, QStringLiteral("ООО Ромашка"));
+
+    int seen = 0;
+    EXPECT_EQ(j.forEachRow([&](const OrderJournal::Row &) { return ++seen < 2; }), 2);
+    EXPECT_EQ(seen, 2) << "no row read after the reader stopped";
+    // The grid reads its statement again afterwards.
+    EXPECT_EQ(j.RefreshWork(), 2);
 }
 
 TEST_P(OrderJournalTest, RefreshKeepsTheRowNumberOrFallsBackToTheLastRow)
@@ -276,6 +330,26 @@ TEST(OrderJournalTexts, AmountsDatesAndStates)
     EXPECT_EQ(OrderJournal::dateText(QStringLiteral("2026-03-09")), QStringLiteral("09.03.2026"));
     EXPECT_EQ(OrderJournal::dateText(QDate(2026, 3, 9)), QStringLiteral("09.03.2026"));
     EXPECT_EQ(OrderJournal::timeText(QVariant()), QString());
+
+    // A stored moment shows as it is stored, whatever the workstation's zone makes of it: the
+    // ends of a day, and the hour the clocks skip (29.03.2020) or repeat (25.10.2020) there.
+    const WorkstationZone zone("Europe/Berlin");
+    const struct
+    {
+        const char *stored, *date, *time;
+    } stored[] = {
+        {"2020-03-29 00:00:00", "29.03.2020", "00:00:00"},
+        {"2020-03-29 02:30:00", "29.03.2020", "02:30:00"},
+        {"2020-03-29T02:30:00", "29.03.2020", "02:30:00"},
+        {"2020-10-25 02:30:00", "25.10.2020", "02:30:00"},
+        {"2020-12-31 23:59:59", "31.12.2020", "23:59:59"},
+        {"2020-02-30 10:00:00", "", ""},
+    };
+    for (const auto &t : stored) {
+        const QVariant v(QString::fromLatin1(t.stored));
+        EXPECT_EQ(OrderJournal::dateText(v), QLatin1String(t.date)) << t.stored;
+        EXPECT_EQ(OrderJournal::timeText(v), QLatin1String(t.time)) << t.stored;
+    }
 
     const struct
     {
