@@ -10,7 +10,6 @@
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -55,12 +54,6 @@ void journalNote(const QString &text)
     cli::warning("journal", text);
 }
 
-void print(const QByteArray &text)
-{
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
-
 using cli::parseDate;
 
 // Shows nothing and asks nothing: the listing never questions the user.
@@ -89,57 +82,6 @@ private:
     bool m_yes = false;
 };
 
-// One order of the journal, as the columns give it.
-struct JournalLine
-{
-    qint64 id = 0;
-    int kind = 0;
-    QString kindName;
-    int state = 0;
-    bool posted = false;
-    QVariant number;
-    QDateTime dt;
-    QVariant sum;
-    QString counterparty;
-    QString user;
-    QString comment;
-    QString workshop; // the tickets' progress, "3/5 готово"; empty without scans
-};
-
-QList<JournalLine> readLines(OrderJournal &journal)
-{
-    journal.RefreshWork();
-    const QueryRowsModel &rows = journal.rows();
-    QList<JournalLine> lines;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        auto field = [&](const char *name) {
-            return rows.field(r, QString::fromLatin1(name));
-        };
-        JournalLine l;
-        l.id = rows.id(r);
-        l.kind = int(field("KVD").toLongLong());
-        l.kindName = field("VDName").toString();
-        // As the window shows it: an order whose tickets are all ready counts as «Готово».
-        const int image = journal.stateImageOf(r);
-        l.state = image % 3;
-        l.posted = image >= 3;
-        l.number = field("numdoc");
-        l.dt = OrderJournal::dateTimeOf(field("dt_doc"));
-        l.sum = field("summadoc");
-        l.counterparty = field("NameKA").toString();
-        l.user = field("UsName").toString();
-        l.comment = field("koment").toString();
-        l.workshop = journal.progressText(l.id);
-        lines << l;
-    }
-    return lines;
-}
-
-QString stateText(int state)
-{
-    return OrderJournal::stateName(state);
-}
-
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
@@ -150,60 +92,138 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray renderCsv(const QList<JournalLine> &lines)
+QString isoDate(const QDate &date)
 {
-    QString out = QStringLiteral("id,kind,kindName,state,stateText,posted,number,date,time,sum,"
-                                 "counterparty,user,comment,workshop\n");
-    for (const JournalLine &l : lines) {
-        const QStringList cells{
-            QString::number(l.id),
-            QString::number(l.kind),
-            csvField(l.kindName),
-            QString::number(l.state),
-            csvField(stateText(l.state)),
-            l.posted ? QStringLiteral("1") : QStringLiteral("0"),
-            l.number.isNull() ? QString() : QString::number(l.number.toLongLong()),
-            l.dt.date().toString(Qt::ISODate),
-            l.dt.time().toString(QStringLiteral("HH:mm:ss")),
-            l.sum.isNull() ? QString() : QString::number(l.sum.toDouble(), 'f', 2),
-            csvField(l.counterparty),
-            csvField(l.user),
-            csvField(l.comment),
-            csvField(l.workshop),
-        };
-        out += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
-    }
-    return out.toUtf8();
+    return date.toString(Qt::ISODate);
 }
 
-QByteArray renderJson(const OrderJournal::Period &period, const QList<JournalLine> &lines)
+QString timeOfDay(const QTime &time)
 {
-    QJsonArray orders;
-    for (const JournalLine &l : lines)
-        orders.append(QJsonObject{
-            {QStringLiteral("id"), l.id},
-            {QStringLiteral("kind"), l.kind},
-            {QStringLiteral("kindName"), l.kindName},
-            {QStringLiteral("state"), l.state},
-            {QStringLiteral("stateText"), stateText(l.state)},
-            {QStringLiteral("posted"), l.posted},
-            {QStringLiteral("number"),
-             l.number.isNull() ? QJsonValue() : QJsonValue(l.number.toLongLong())},
-            {QStringLiteral("date"), l.dt.date().toString(Qt::ISODate)},
-            {QStringLiteral("time"), l.dt.time().toString(QStringLiteral("HH:mm:ss"))},
-            {QStringLiteral("sum"), l.sum.isNull() ? QJsonValue() : QJsonValue(l.sum.toDouble())},
-            {QStringLiteral("counterparty"), l.counterparty},
-            {QStringLiteral("user"), l.user},
-            {QStringLiteral("comment"), l.comment},
-            {QStringLiteral("workshop"), l.workshop},
-        });
-    const QJsonObject journal{
-        {QStringLiteral("from"), period.from.date().toString(Qt::ISODate)},
-        {QStringLiteral("to"), period.before.date().addDays(-1).toString(Qt::ISODate)},
-        {QStringLiteral("orders"), orders},
-    };
-    return QJsonDocument(journal).toJson(QJsonDocument::Indented);
+    return time.toString(QStringLiteral("HH:mm:ss"));
 }
+
+// Writes the journal's rows to standard output as they are read: the title (the CSV title
+// line; the JSON object's start) before the first row, the end after the last. A write that
+// fails (the reader of a pipe is gone) stops the reading; nothing more is written then.
+class JournalWriter
+{
+public:
+    JournalWriter(bool json, const OrderJournal::Period &period, OrderJournal &journal)
+        : m_json(json)
+        , m_period(period)
+        , m_journal(journal)
+    {
+    }
+
+    bool row(const OrderJournal::Row &r)
+    {
+        if (!begin())
+            return false;
+        const int state = r.stateImage % 3;
+        const bool posted = r.stateImage >= 3;
+        const QString workshop = m_journal.progressText(r.id);
+        if (m_json)
+            return write(jsonElement(r, state, posted, workshop));
+        const QStringList cells{
+            QString::number(r.id),
+            QString::number(r.kind),
+            csvField(r.kindName),
+            QString::number(state),
+            csvField(OrderJournal::stateName(state)),
+            posted ? QStringLiteral("1") : QStringLiteral("0"),
+            r.number.isNull() ? QString() : QString::number(r.number.toLongLong()),
+            isoDate(r.dt.date),
+            timeOfDay(r.dt.time),
+            r.sum.isNull() ? QString() : QString::number(r.sum.toDouble(), 'f', 2),
+            csvField(r.counterparty),
+            csvField(r.user),
+            csvField(r.comment),
+            csvField(workshop),
+        };
+        return write((cells.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+    }
+
+    // Writes what follows the last row; false when the output is gone.
+    bool end()
+    {
+        if (!begin())
+            return false;
+        if (m_json)
+            write(QByteArray(m_rows > 0 ? "\n" : "") + "    ],\n    \"to\": \""
+                  + isoDate(m_period.before.date().addDays(-1)).toUtf8() + "\"\n}\n");
+        return std::fflush(stdout) == 0 && m_ok;
+    }
+
+private:
+    bool begin()
+    {
+        if (m_begun)
+            return m_ok;
+        m_begun = true;
+        if (m_json)
+            return write("{\n    \"from\": \"" + isoDate(m_period.from.date()).toUtf8()
+                         + "\",\n    \"orders\": [\n");
+        return write("id,kind,kindName,state,stateText,posted,number,date,time,sum,"
+                     "counterparty,user,comment,workshop\n");
+    }
+
+    // The order as an element of the indented "orders" array; the elements are set apart by
+    // ",\n".
+    QByteArray jsonElement(const OrderJournal::Row &r, int state, bool posted,
+                           const QString &workshop)
+    {
+        const QJsonObject order{
+            {QStringLiteral("id"), r.id},
+            {QStringLiteral("kind"), r.kind},
+            {QStringLiteral("kindName"), r.kindName},
+            {QStringLiteral("state"), state},
+            {QStringLiteral("stateText"), OrderJournal::stateName(state)},
+            {QStringLiteral("posted"), posted},
+            {QStringLiteral("number"),
+             r.number.isNull() ? QJsonValue() : QJsonValue(r.number.toLongLong())},
+            {QStringLiteral("date"), isoDate(r.dt.date)},
+            {QStringLiteral("time"), timeOfDay(r.dt.time)},
+            {QStringLiteral("sum"), r.sum.isNull() ? QJsonValue() : QJsonValue(r.sum.toDouble())},
+            {QStringLiteral("counterparty"), r.counterparty},
+            {QStringLiteral("user"), r.user},
+            {QStringLiteral("comment"), r.comment},
+            {QStringLiteral("workshop"), workshop},
+        };
+        // The object alone, indented two levels deeper: what the whole document would hold.
+        const QByteArray alone = QJsonDocument(order).toJson(QJsonDocument::Indented);
+        QByteArray out;
+        out.reserve(alone.size() + 256);
+        if (m_rows++ > 0)
+            out += ",\n";
+        qsizetype from = 0;
+        while (from < alone.size()) {
+            qsizetype to = alone.indexOf('\n', from);
+            if (to < 0)
+                to = alone.size();
+            if (from > 0)
+                out += '\n';
+            out += "        ";
+            out.append(alone.constData() + from, to - from);
+            from = to + 1;
+        }
+        return out;
+    }
+
+    bool write(const QByteArray &bytes)
+    {
+        if (m_ok && !bytes.isEmpty())
+            m_ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout)
+                   == size_t(bytes.size());
+        return m_ok;
+    }
+
+    bool m_json;
+    OrderJournal::Period m_period;
+    OrderJournal &m_journal;
+    bool m_begun = false;
+    bool m_ok = true;
+    qint64 m_rows = 0;
+};
 
 } // namespace
 
@@ -245,19 +265,23 @@ int runJournalCommand(const QString &database, qint64 user, const QStringList &a
         settings.gDateFirstG = from->startOfDay();
     if (to)
         settings.gDateEndG = to->startOfDay();
-    QList<JournalLine> lines;
     try {
         auto db = openOrderDatabase(database, DbAccess::ReadOnly);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         SilentPrompter prompter;
         OrderJournal journal(services, prompter, settings, userRecord.UserLevel);
-        lines = readLines(journal);
+        // Each row written as it is read: the memory stays that of one row whatever the period.
+        // A failure before the first row leaves the output empty; one later cuts it short.
+        JournalWriter writer(json, OrderJournal::periodOf(settings), journal);
+        journal.forEachRow([&writer](const OrderJournal::Row &r) { return writer.row(r); });
+        // A reader gone (`| head`) ends the listing quietly.
+        writer.end();
     } catch (const DbError &e) {
+        std::fflush(stdout);
         journalNote(e.message());
         return 1;
     }
-    print(json ? renderJson(OrderJournal::periodOf(settings), lines) : renderCsv(lines));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include "support/TestDatabase.h"
+#include "support/WorkstationZone.h"
 
 #include "context/ModuleContext.h"
 #include "demo/DemoDatabase.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace vorlan::test {
@@ -113,6 +115,73 @@ TEST_P(JournalCommandTest, ListsThePeriodsOrdersAsCsvAndJson)
     EXPECT_EQ(first.value("posted").toBool(), false);
     EXPECT_EQ(first.value("counterparty").toString(), kontra);
     EXPECT_EQ(orders.at(1).toObject().value("time").toString(), QStringLiteral("23:59:59"));
+}
+
+// The rows are written as they are read; the JSON must still be the indented document Qt
+// renders whole, with orders and without.
+TEST_P(JournalCommandTest, JsonIsTheWholeIndentedDocumentWithOrdersOrNone)
+{
+    for (const QStringList &period : {QStringList{"--from", "2020-04-30", "--to", "2020-06-01"},
+                                      QStringList{"--from", "2021-01-01", "--to", "2021-01-31"}}) {
+        const CliRun r = cli(QStringList{"journal", "--format", "json"} + period);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QByteArray out = QByteArray::fromStdString(r.out);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+        EXPECT_EQ(doc.toJson(QJsonDocument::Indented), out);
+    }
+}
+
+// Dates and times are written as stored, whatever the workstation's zone: the hour its clocks
+// skip (29.03.2020 in Berlin) and the hour they repeat (25.10.2020).
+TEST_P(JournalCommandTest, TimesAreTheStoredOnesOnTheDaysTheClocksChange)
+{
+    const WorkstationZone zone("Europe/Berlin");
+    for (const char *stamp : {"2020-03-29 02:30:00", "2020-10-25 02:30:00"})
+        m_db->execute(
+            QStringLiteral("INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, summadoc, kod_vid_doc, "
+                           "id_kontra, id_user_creater, id_user, fl_state, id_DocReal) VALUES "
+                           "(200, '%1', 1, 50, 0, 1, 1, 0, 0);")
+                .arg(QLatin1String(stamp)));
+    const CliRun r = cli({"journal", "--from", "2020-03-29", "--to", "2020-10-25"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, QStringLiteral(",200,2020-03-29,02:30:00,"))) << r.out;
+    EXPECT_TRUE(contains(r.out, QStringLiteral(",200,2020-10-25,02:30:00,"))) << r.out;
+}
+
+// `vorlan journal | head -n 1` with SIGPIPE ignored, as some parents leave it: the listing
+// stops at the first write the reader is not there for, and ends quietly.
+TEST_P(JournalCommandTest, AReaderThatGoesAwayEndsTheListingQuietly)
+{
+    {
+        // Far more than a pipe holds.
+        Transaction tx(*m_db);
+        const QString comment(200, QLatin1Char('x'));
+        for (int i = 0; i < 3000; ++i)
+            order(1000 + i, QDateTime(QDate(2019, 1, 1), QTime(0, 0)).addSecs(60 * i), m_kontra, 10,
+                  comment);
+        tx.commit();
+    }
+    const QTemporaryDir dir;
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VORLAN", QStringLiteral(VORLAN_CLI_PATH));
+    env.insert("DB", m_database->target());
+    env.insert("ERR", dir.filePath("err"));
+    sh.setProcessEnvironment(env);
+    sh.start("/bin/sh",
+             {"-c", "trap '' PIPE; { \"$VORLAN\" --db \"$DB\" journal --from 2019-01-01 "
+                    "--to 2019-12-31 2>\"$ERR\"; echo $? >\"$ERR.code\"; } | head -n 1"});
+    ASSERT_TRUE(sh.waitForFinished(60000));
+    EXPECT_EQ(sh.readAllStandardOutput(),
+              "id,kind,kindName,state,stateText,posted,number,date,time,sum,counterparty,user,"
+              "comment,workshop\n");
+    QFile err(dir.filePath("err")), code(dir.filePath("err.code"));
+    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(code.open(QIODevice::ReadOnly));
+    EXPECT_EQ(err.readAll(), QByteArray());
+    EXPECT_EQ(code.readAll(), QByteArray("0\n"));
 }
 
 TEST_P(JournalCommandTest, ThePeriodIsTheDesksUnlessGiven)
