@@ -10,9 +10,9 @@
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -167,46 +167,125 @@ private:
                      "counterparty,user,comment,workshop\n");
     }
 
-    // The order as an element of the indented "orders" array; the elements are set apart by
-    // ",\n".
+    // The order as an element of the indented "orders" array, written as QJsonDocument writes
+    // it (keys in order, four blanks a level, the same escapes and numbers) at a fraction of the
+    // cost; the elements are set apart by ",\n".
     QByteArray jsonElement(const OrderJournal::Row &r, int state, bool posted,
                            const QString &workshop)
     {
-        const QJsonObject order{
-            {QStringLiteral("id"), r.id},
-            {QStringLiteral("kind"), r.kind},
-            {QStringLiteral("kindName"), r.kindName},
-            {QStringLiteral("state"), state},
-            {QStringLiteral("stateText"), OrderJournal::stateName(state)},
-            {QStringLiteral("posted"), posted},
-            {QStringLiteral("number"),
-             r.number.isNull() ? QJsonValue() : QJsonValue(r.number.toLongLong())},
-            {QStringLiteral("date"), isoDate(r.dt.date)},
-            {QStringLiteral("time"), timeOfDay(r.dt.time)},
-            {QStringLiteral("sum"), r.sum.isNull() ? QJsonValue() : QJsonValue(r.sum.toDouble())},
-            {QStringLiteral("counterparty"), r.counterparty},
-            {QStringLiteral("user"), r.user},
-            {QStringLiteral("comment"), r.comment},
-            {QStringLiteral("workshop"), workshop},
-        };
-        // The object alone, indented two levels deeper: what the whole document would hold.
-        const QByteArray alone = QJsonDocument(order).toJson(QJsonDocument::Indented);
         QByteArray out;
-        out.reserve(alone.size() + 256);
+        out.reserve(512);
         if (m_rows++ > 0)
             out += ",\n";
-        qsizetype from = 0;
-        while (from < alone.size()) {
-            qsizetype to = alone.indexOf('\n', from);
-            if (to < 0)
-                to = alone.size();
-            if (from > 0)
-                out += '\n';
-            out += "        ";
-            out.append(alone.constData() + from, to - from);
-            from = to + 1;
-        }
+        out += "        {\n";
+        auto key = [&out](const char *name) {
+            out += "            \"";
+            out += name;
+            out += "\": ";
+        };
+        auto text = [&](const char *name, const QString &value) {
+            key(name);
+            appendJsonString(out, value);
+            out += ",\n";
+        };
+        auto integer = [&](const char *name, qint64 value) {
+            key(name);
+            out += QByteArray::number(value);
+            out += ",\n";
+        };
+        text("comment", r.comment);
+        text("counterparty", r.counterparty);
+        text("date", isoDate(r.dt.date));
+        integer("id", r.id);
+        integer("kind", r.kind);
+        text("kindName", r.kindName);
+        key("number");
+        out += r.number.isNull() ? QByteArray("null") : QByteArray::number(r.number.toLongLong());
+        out += ",\n";
+        key("posted");
+        out += posted ? "true,\n" : "false,\n";
+        integer("state", state);
+        text("stateText", OrderJournal::stateName(state));
+        key("sum");
+        const double sum = r.sum.toDouble();
+        out += r.sum.isNull() || !std::isfinite(sum)
+                   ? QByteArray("null")
+                   : QByteArray::number(sum, 'g', QLocale::FloatingPointShortest);
+        out += ",\n";
+        text("time", timeOfDay(r.dt.time));
+        text("user", r.user);
+        key("workshop");
+        appendJsonString(out, workshop);
+        out += "\n        }";
         return out;
+    }
+
+    // A JSON string: quotes, backslashes and control characters escaped, the rest UTF-8; a lone
+    // surrogate as \uXXXX.
+    static void appendJsonString(QByteArray &out, const QString &s)
+    {
+        static const char hex[] = "0123456789abcdef";
+        out += '"';
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        const char16_t *const end = p + s.size();
+        while (p != end) {
+            const char16_t u = *p++;
+            if (u >= 0x80) {
+                char32_t c = u;
+                if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+                    c = QChar::surrogateToUcs4(u, *p++);
+                } else if (QChar::isSurrogate(u)) {
+                    out += "\\u";
+                    for (int shift = 12; shift >= 0; shift -= 4)
+                        out += hex[(u >> shift) & 0xf];
+                    continue;
+                }
+                if (c < 0x800) {
+                    out += char(0xc0 | (c >> 6));
+                } else if (c < 0x10000) {
+                    out += char(0xe0 | (c >> 12));
+                    out += char(0x80 | ((c >> 6) & 0x3f));
+                } else {
+                    out += char(0xf0 | (c >> 18));
+                    out += char(0x80 | ((c >> 12) & 0x3f));
+                    out += char(0x80 | ((c >> 6) & 0x3f));
+                }
+                out += char(0x80 | (c & 0x3f));
+                continue;
+            }
+            switch (u) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += hex[u >> 4];
+                    out += hex[u & 0xf];
+                } else {
+                    out += char(u);
+                }
+            }
+        }
+        out += '"';
     }
 
     bool write(const QByteArray &bytes)

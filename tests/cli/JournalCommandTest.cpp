@@ -121,6 +121,11 @@ TEST_P(JournalCommandTest, ListsThePeriodsOrdersAsCsvAndJson)
 // renders whole, with orders and without.
 TEST_P(JournalCommandTest, JsonIsTheWholeIndentedDocumentWithOrdersOrNone)
 {
+    // Every kind of character a string escapes or passes through, and sums of every form.
+    order(105, QDateTime(QDate(2020, 5, 15), QTime(12, 0)), m_kontra, 0.1,
+          QString::fromUtf8("кв. 5\t\"угол\" \\ a/b\r\n\x01\x1f\x7f € 😀 ") + QChar(0xD800));
+    order(106, QDateTime(QDate(2020, 5, 16), QTime(12, 0)), m_kontra, -1234567.25, QString());
+    order(107, QDateTime(QDate(2020, 5, 17), QTime(12, 0)), m_kontra, 1e21, QString());
     for (const QStringList &period : {QStringList{"--from", "2020-04-30", "--to", "2020-06-01"},
                                       QStringList{"--from", "2021-01-01", "--to", "2021-01-31"}}) {
         const CliRun r = cli(QStringList{"journal", "--format", "json"} + period);
