@@ -97,9 +97,38 @@ QString isoDate(const QDate &date)
     return date.toString(Qt::ISODate);
 }
 
-QString timeOfDay(const QTime &time)
+// Digits of a number of `width` places, leading zeros included.
+void appendDigits(QByteArray &out, int value, int width)
 {
-    return time.toString(QStringLiteral("HH:mm:ss"));
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = char('0' + value % 10);
+    out.append(digits, width);
+}
+
+// As isoDate and QTime's "HH:mm:ss" give them, without parsing a format for every row.
+void appendIsoDate(QByteArray &out, const QDate &date)
+{
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999) {
+        out += isoDate(date).toUtf8();
+        return;
+    }
+    appendDigits(out, date.year(), 4);
+    out += '-';
+    appendDigits(out, date.month(), 2);
+    out += '-';
+    appendDigits(out, date.day(), 2);
+}
+
+void appendTimeOfDay(QByteArray &out, const QTime &time)
+{
+    if (!time.isValid())
+        return;
+    appendDigits(out, time.hour(), 2);
+    out += ':';
+    appendDigits(out, time.minute(), 2);
+    out += ':';
+    appendDigits(out, time.second(), 2);
 }
 
 // Writes the journal's rows to standard output as they are read: the title (the CSV title
@@ -124,23 +153,34 @@ public:
         const QString workshop = m_journal.progressText(r.id);
         if (m_json)
             return write(jsonElement(r, state, posted, workshop));
-        const QStringList cells{
-            QString::number(r.id),
-            QString::number(r.kind),
-            csvField(r.kindName),
-            QString::number(state),
-            csvField(OrderJournal::stateName(state)),
-            posted ? QStringLiteral("1") : QStringLiteral("0"),
-            r.number.isNull() ? QString() : QString::number(r.number.toLongLong()),
-            isoDate(r.dt.date),
-            timeOfDay(r.dt.time),
-            r.sum.isNull() ? QString() : QString::number(r.sum.toDouble(), 'f', 2),
-            csvField(r.counterparty),
-            csvField(r.user),
-            csvField(r.comment),
-            csvField(workshop),
-        };
-        return write((cells.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+        // Straight into bytes: a list of texts joined and converted cost more than the row.
+        QByteArray line;
+        line.reserve(256);
+        line += QByteArray::number(r.id);
+        line += ',';
+        line += QByteArray::number(r.kind);
+        line += ',';
+        line += csvField(r.kindName).toUtf8();
+        line += ',';
+        line += QByteArray::number(state);
+        line += ',';
+        line += csvField(OrderJournal::stateName(state)).toUtf8();
+        line += posted ? ",1," : ",0,";
+        if (!r.number.isNull())
+            line += QByteArray::number(r.number.toLongLong());
+        line += ',';
+        appendIsoDate(line, r.dt.date);
+        line += ',';
+        appendTimeOfDay(line, r.dt.time);
+        line += ',';
+        if (!r.sum.isNull())
+            line += QString::number(r.sum.toDouble(), 'f', 2).toLatin1();
+        for (const QString *text : {&r.counterparty, &r.user, &r.comment, &workshop}) {
+            line += ',';
+            line += csvField(*text).toUtf8();
+        }
+        line += '\n';
+        return write(line);
     }
 
     // Writes what follows the last row; false when the output is gone.
@@ -195,7 +235,10 @@ private:
         };
         text("comment", r.comment);
         text("counterparty", r.counterparty);
-        text("date", isoDate(r.dt.date));
+        key("date");
+        out += '"';
+        appendIsoDate(out, r.dt.date);
+        out += "\",\n";
         integer("id", r.id);
         integer("kind", r.kind);
         text("kindName", r.kindName);
@@ -212,7 +255,10 @@ private:
                    ? QByteArray("null")
                    : QByteArray::number(sum, 'g', QLocale::FloatingPointShortest);
         out += ",\n";
-        text("time", timeOfDay(r.dt.time));
+        key("time");
+        out += '"';
+        appendTimeOfDay(out, r.dt.time);
+        out += "\",\n";
         text("user", r.user);
         key("workshop");
         appendJsonString(out, workshop);
