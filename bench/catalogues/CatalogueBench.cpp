@@ -54,7 +54,6 @@ struct Fixture : bench::BenchDatabase
         ins.finish();
         tx.commit();
         group = groups[100];
-        db->execute(QStringLiteral("ANALYZE;"));
     }
 };
 

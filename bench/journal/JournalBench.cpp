@@ -97,7 +97,6 @@ struct Fixture : bench::BenchDatabase
         }
         order.finish();
         tx.commit();
-        db->execute(QStringLiteral("ANALYZE;"));
         settings.gDateFirstG = kMonthFrom.startOfDay();
         settings.gDateEndG = kMonthTo.startOfDay();
     }

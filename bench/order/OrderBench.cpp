@@ -1,7 +1,8 @@
-// An order of 100 lines of 20 material rows each. Opening it (the header with the names of its
-// references, its lock, the lines, the current line's materials, the totals, and the release
-// of the lock on close) and one in-place width edit with the refreshes that follow it, each
-// beside the same statements prepared once through the SQLite C API.
+// An order of 100, 300 and 1,000 lines of 20 material rows each. Opening it (the header with the
+// names of its references, its lock, the lines, the current line's materials, the totals, and the
+// release of the lock on close) and one in-place width edit with the refreshes that follow it, each
+// beside the same statements prepared once through the SQLite C API. The database is as the
+// program leaves it: no statistics beyond what the program gathers itself.
 
 #include "order/OrderDocument.h"
 #include "platform/Prompter.h"
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,6 @@ using namespace vorlan;
 
 namespace {
 
-constexpr int kLines = 100;
 constexpr int kMaterials = 20;
 
 struct Fixture : bench::BenchDatabase
@@ -27,8 +29,11 @@ struct Fixture : bench::BenchDatabase
     qint64 firstLine = 0;
     OrderSettings settings;
 
-    Fixture()
+    int lineCount = 0;
+
+    explicit Fixture(int lines)
         : BenchDatabase(QStringLiteral("order.db"), {ShareMode::Exclusive, true, 1})
+        , lineCount(lines)
     {
         Transaction tx(*db);
         auto insert = [&](const QString &sql, const SqlParams &params = {}) {
@@ -63,7 +68,7 @@ struct Fixture : bench::BenchDatabase
              {QStringLiteral(":pTC"), typeCena},
              {QStringLiteral(":pKassa"), kassa},
              {QStringLiteral(":pStorno"), storno}});
-        for (int i = 0; i < kLines; ++i) {
+        for (int i = 0; i < lines; ++i) {
             const qint64 line = insert(
                 QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product, a_param, b_param, "
                                "kolvo, cena, summa, cena_ustanov, fl_auto, id_schema) VALUES "
@@ -82,23 +87,28 @@ struct Fixture : bench::BenchDatabase
                         {QStringLiteral(":pTovar"), goods.at(m)}});
         }
         tx.commit();
-        db->execute(QStringLiteral("ANALYZE;"));
         settings.userId = 1;
         settings.gDefKassa = kassa;
     }
 };
 
-Fixture &fixture()
+constexpr int kSizes[] = {100, 300, 1000};
+
+// One order database per size, made before anything is timed.
+Fixture &fixture(int lines)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto &f = fixtures[lines];
+    if (!f)
+        f = std::make_unique<Fixture>(lines);
+    return *f;
 }
 
 // ---------------------------------------------------------------- through the core
 
 void BM_OpenOrder(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(int(state.range(0)));
     for (auto _ : state) {
         OrderDocument doc(*f.services, f.prompter, f.settings);
         doc.LoadDocZakaz(f.order);
@@ -107,11 +117,16 @@ void BM_OpenOrder(benchmark::State &state)
         benchmark::DoNotOptimize(doc.materialTotal());
     }
 }
-BENCHMARK(BM_OpenOrder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenOrder)
+    ->ArgName("lines")
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_EditWidth(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(int(state.range(0)));
     OrderDocument doc(*f.services, f.prompter, f.settings);
     doc.LoadDocZakaz(f.order);
     const QString widths[] = {QStringLiteral("1250"), QStringLiteral("1200")};
@@ -120,10 +135,15 @@ void BM_EditWidth(benchmark::State &state)
         doc.editLine(LineColumn::Width, widths[i++ % 2]);
         benchmark::DoNotOptimize(doc.SummaDoc());
     }
-    if (doc.lines().count() != kLines || doc.materials().count() != kMaterials)
+    if (doc.lines().count() != f.lineCount || doc.materials().count() != kMaterials)
         state.SkipWithError("the refreshes lost rows");
 }
-BENCHMARK(BM_EditWidth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditWidth)
+    ->ArgName("lines")
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- the reference
 
@@ -247,7 +267,7 @@ void refreshAfterLine(CApi &c, qint64 order, qint64 line)
 
 void BM_OpenOrder_CApi(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(int(state.range(0)));
     CApi c(f.path);
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.rows(c.header, f.order).size());
@@ -267,11 +287,16 @@ void BM_OpenOrder_CApi(benchmark::State &state)
             c.run(c.unlock, f.order);
     }
 }
-BENCHMARK(BM_OpenOrder_CApi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenOrder_CApi)
+    ->ArgName("lines")
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_EditWidth_CApi(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(int(state.range(0)));
     CApi c(f.path);
     const double widths[] = {1250, 1200};
     int i = 0;
@@ -285,11 +310,19 @@ void BM_EditWidth_CApi(benchmark::State &state)
         refreshAfterLine(c, f.order, f.firstLine);
     }
 }
-BENCHMARK(BM_EditWidth_CApi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditWidth_CApi)
+    ->ArgName("lines")
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return vorlan::bench::runBenchmarks(argc, argv, [] { fixture(); });
+    return vorlan::bench::runBenchmarks(argc, argv, [] {
+        for (const int lines : kSizes)
+            fixture(lines);
+    });
 }

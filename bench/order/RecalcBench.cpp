@@ -1,6 +1,7 @@
-// "Пересчитать все изделия" on an order of 100 lines, each a product of 20 composition rows
-// (formulas with letters and a condition, a condition variable read through a lookup table, a
-// goods property), two replacement rows per line (one swaps a material, one drops one).
+// "Пересчитать все изделия" on an order of 100, 300 and 1,000 lines, each a product of 20
+// composition rows (formulas with letters and a condition, a condition variable read through a
+// lookup table, a goods property), two replacement rows per line (one swaps a material, one drops
+// one).
 //
 // SQLite: the order document's recalculation beside a floor that runs the same reads and
 // writes through the SQLite C API, prepared once, in one transaction.
@@ -11,7 +12,8 @@
 //
 // Both floors work the quantities out with the same calculator; they measure the database
 // side. Before timing, every floor's result is compared with the document's. On PostgreSQL
-// the material table is vacuumed before every recalculation, outside the time.
+// the material table is vacuumed before every recalculation, outside the time. Each size has a
+// database of its own, as the program leaves it: no statistics beyond what it gathers itself.
 
 #include "calc/Composition.h"
 #include "calc/LookupTables.h"
@@ -43,7 +45,7 @@ using namespace vorlan;
 
 namespace {
 
-constexpr int kLines = 100;
+constexpr int kSizes[] = {100, 300, 1000};
 
 // ---------------------------------------------------------------- the order
 
@@ -77,7 +79,7 @@ const GivenRow kComposition[] = {
 };
 constexpr int kRows = int(std::size(kComposition));
 
-RecalcOrder fillOrder(Connection &db, DataServices &services)
+RecalcOrder fillOrder(Connection &db, DataServices &services, int lineCount)
 {
     Transaction tx(db);
     auto insert = [&](const char *sql, const SqlParams &params = {}) {
@@ -141,13 +143,14 @@ RecalcOrder fillOrder(Connection &db, DataServices &services)
         ":pKassa, 5, 0);",
         {p(":pDt", QDateTime(QDate(2026, 3, 2), QTime(10, 0))), p(":pKA", kontra),
          p(":pPr", proect), p(":pTC", typeCena), p(":pKassa", order.kassa)});
-    for (int i = 0; i < kLines; ++i) {
+    // The sizes repeat every hundred lines: every width stays within the coefficient table.
+    for (int i = 0; i < lineCount; ++i) {
         const qint64 line = insert(
             "INSERT INTO t_PIn1GzZakTpro (id_doc, id_product, a_param, b_param, kolvo, cena, "
             "summa, cena_ustanov, fl_auto, id_schema) VALUES (:pDoc, :pProd, :pA, :pB, :pK, 0, "
             "0, 0, 0, 0);",
-            {p(":pDoc", order.id), p(":pProd", product), p(":pA", 800.0 + 15 * i),
-             p(":pB", 1500.0 + 5 * i), p(":pK", 1.0 + i % 3)});
+            {p(":pDoc", order.id), p(":pProd", product), p(":pA", 800.0 + 15 * (i % 100)),
+             p(":pB", 1500.0 + 5 * (i % 100)), p(":pK", 1.0 + i % 3)});
         insert("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (:pL, :pZ);",
                {p(":pL", line), p(":pZ", znach)});
         for (const auto &[oldGoods, newGoods] :
@@ -157,7 +160,6 @@ RecalcOrder fillOrder(Connection &db, DataServices &services)
                    {p(":pD", order.id), p(":pL", line), p(":pO", oldGoods), p(":pN", newGoods)});
     }
     tx.commit();
-    db.execute(QStringLiteral("ANALYZE;"));
     return order;
 }
 
@@ -197,11 +199,13 @@ struct EngineFixture
     ScriptedPrompter prompter;
     RecalcOrder order;
     OrderSettings settings;
+    int lineCount = 0;
 
-    void fill()
+    void fill(int lines)
     {
+        lineCount = lines;
         services = std::make_unique<DataServices>(*db, 1);
-        order = fillOrder(*db, *services);
+        order = fillOrder(*db, *services, lines);
         settings.userId = 1;
         settings.gDefKassa = order.kassa;
     }
@@ -231,7 +235,7 @@ void runDocument(benchmark::State &state, EngineFixture &f)
 {
     OrderDocument doc(*f.services, f.prompter, f.settings);
     doc.LoadDocZakaz(f.order.id);
-    if (doc.ReadOnlyDoc() || doc.lines().count() != kLines) {
+    if (doc.ReadOnlyDoc() || doc.lines().count() != f.lineCount) {
         state.SkipWithError("the order did not open for editing");
         return;
     }
@@ -729,11 +733,11 @@ private:
 struct SqliteFixture : EngineFixture
 {
     bench::BenchDatabase base{QStringLiteral("recalc.db"), {ShareMode::Exclusive, true, 1}};
-    SqliteFixture()
+    explicit SqliteFixture(int lines)
     {
         base.services.reset();
         db = std::move(base.db);
-        fill();
+        fill(lines);
     }
 };
 
@@ -743,7 +747,7 @@ struct PgFixture : EngineFixture
     QString server;
     QString schema;
 
-    explicit PgFixture(const QString &url)
+    PgFixture(const QString &url, int lines)
         : server(url)
         , schema(QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
     {
@@ -758,7 +762,7 @@ struct PgFixture : EngineFixture
         DataServices upgrade(*db, 1);
         ScriptedPrompter quiet;
         SchemaUpgrade(upgrade, quiet, true).run();
-        fill();
+        fill(lines);
     }
     ~PgFixture()
     {
@@ -772,8 +776,8 @@ struct PgFixture : EngineFixture
     }
 };
 
-std::unique_ptr<SqliteFixture> gSqlite;
-std::unique_ptr<PgFixture> gPg;
+std::map<int, std::unique_ptr<SqliteFixture>> gSqlite;
+std::map<int, std::unique_ptr<PgFixture>> gPg;
 
 bool sameResult(const Snapshot &a, const Snapshot &b)
 {
@@ -788,27 +792,29 @@ bool sameResult(const Snapshot &a, const Snapshot &b)
 
 void BM_Recalc_Sqlite(benchmark::State &state)
 {
-    runDocument(state, *gSqlite);
+    runDocument(state, *gSqlite.at(int(state.range(0))));
 }
 
 void BM_Recalc_Sqlite_CApi(benchmark::State &state)
 {
-    SqliteFloor floor(gSqlite->base.path);
+    const SqliteFixture &f = *gSqlite.at(int(state.range(0)));
+    SqliteFloor floor(f.base.path);
     for (auto _ : state)
-        floor.recalc(gSqlite->order.id);
+        floor.recalc(f.order.id);
 }
 
 void BM_Recalc_Postgres(benchmark::State &state)
 {
-    runDocument(state, *gPg);
+    runDocument(state, *gPg.at(int(state.range(0))));
 }
 
 void BM_Recalc_Postgres_Libpq(benchmark::State &state)
 {
-    PgFloor floor(gPg->server, gPg->schema);
+    PgFixture &f = *gPg.at(int(state.range(0)));
+    PgFloor floor(f.server, f.schema);
     for (auto _ : state) {
-        vacuum(state, *gPg);
-        floor.recalc(gPg->order.id);
+        vacuum(state, f);
+        floor.recalc(f.order.id);
     }
 }
 
@@ -823,35 +829,41 @@ void checkFloor(EngineFixture &f, const std::function<void()> &floorRun, const c
     std::size_t rows = 0;
     for (const auto &line : byDocument)
         rows += (line.size() - 2) / 5;
-    if (rows != std::size_t(kLines) * (kRows - 1))
+    if (rows != std::size_t(f.lineCount) * (kRows - 1))
         throw std::runtime_error(std::string(name) + ": unexpected number of material rows");
+}
+
+void registerSizes(const char *name, void (*run)(benchmark::State &))
+{
+    auto *b = benchmark::RegisterBenchmark(name, run)->ArgName("lines");
+    for (const int lines : kSizes)
+        b->Arg(lines);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void prepare()
 {
     NumberFormat::forceDecimalSeparator(QChar('.'));
-    gSqlite = std::make_unique<SqliteFixture>();
-    checkFloor(
-        *gSqlite, [] { SqliteFloor(gSqlite->base.path).recalc(gSqlite->order.id); }, "SQLite");
-    benchmark::RegisterBenchmark("BM_Recalc_Sqlite", BM_Recalc_Sqlite)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_Recalc_Sqlite_CApi", BM_Recalc_Sqlite_CApi)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const int lines : kSizes) {
+        auto &f = gSqlite[lines];
+        f = std::make_unique<SqliteFixture>(lines);
+        checkFloor(
+            *f, [&f] { SqliteFloor(f->base.path).recalc(f->order.id); }, "SQLite");
+    }
+    registerSizes("BM_Recalc_Sqlite", BM_Recalc_Sqlite);
+    registerSizes("BM_Recalc_Sqlite_CApi", BM_Recalc_Sqlite_CApi);
 
     const QString server = qEnvironmentVariable("VORLAN_TEST_PG");
     if (server.isEmpty())
         return;
-    gPg = std::make_unique<PgFixture>(server);
-    checkFloor(
-        *gPg, [] { PgFloor(gPg->server, gPg->schema).recalc(gPg->order.id); }, "PostgreSQL");
-    benchmark::RegisterBenchmark("BM_Recalc_Postgres", BM_Recalc_Postgres)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_Recalc_Postgres_Libpq", BM_Recalc_Postgres_Libpq)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const int lines : kSizes) {
+        auto &f = gPg[lines];
+        f = std::make_unique<PgFixture>(server, lines);
+        checkFloor(
+            *f, [&f] { PgFloor(f->server, f->schema).recalc(f->order.id); }, "PostgreSQL");
+    }
+    registerSizes("BM_Recalc_Postgres", BM_Recalc_Postgres);
+    registerSizes("BM_Recalc_Postgres_Libpq", BM_Recalc_Postgres_Libpq);
 }
 
 } // namespace
@@ -859,7 +871,7 @@ void prepare()
 int main(int argc, char **argv)
 {
     const int rc = vorlan::bench::runBenchmarks(argc, argv, prepare);
-    gPg.reset();
-    gSqlite.reset();
+    gPg.clear();
+    gSqlite.clear();
     return rc;
 }

@@ -41,7 +41,6 @@ struct Fixture : bench::BenchDatabase
         }
         ins.finish();
         tx.commit();
-        db->execute(QStringLiteral("ANALYZE;"));
     }
 };
 

@@ -107,7 +107,6 @@ struct Fixture : bench::BenchDatabase
         }
         order.finish();
         tx.commit();
-        db->execute(QStringLiteral("ANALYZE;"));
     }
 
     ReportContext context()

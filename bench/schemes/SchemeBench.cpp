@@ -95,7 +95,6 @@ struct Fixture : bench::BenchDatabase
             }
         }
         tx.commit();
-        db->execute(QStringLiteral("ANALYZE;"));
     }
 };
 

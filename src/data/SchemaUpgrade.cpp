@@ -34,6 +34,18 @@ bool SchemaUpgrade::hasColumn(const QString &table, const QString &column)
     return m_db.columnNames(table).contains(column);
 }
 
+// Index names are the module's own, in lower case, so both engines list them as written.
+bool SchemaUpgrade::hasIndex(const QString &name)
+{
+    Query q = m_db.query(m_db.dialect().isSQLite()
+                             ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                              "type='index' AND name=:pName;")
+                             : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE "
+                                              "schemaname=current_schema() AND indexname=:pName;"));
+    q.bindText(QStringLiteral(":pName"), name).exec();
+    return q.next() && q.toInt(0) > 0;
+}
+
 // One schema statement by itself; a failure is reported with the step's label and ends the
 // upgrade.
 bool SchemaUpgrade::schema(const QString &label, const QString &statement)
@@ -107,6 +119,8 @@ SchemaUpgrade::Result SchemaUpgrade::run()
             stage7();
         if (start < 8)
             stage8();
+        if (start < 9)
+            stage9();
     } catch (const StageFailed &) {
         return m_result;
     }
@@ -383,6 +397,23 @@ void SchemaUpgrade::stage8()
         m_result.changes += 3;
     }
     finishStage(8);
+}
+
+// The materials of one line, looked up by order and line together (the line's sum, the grid of
+// the current line, the recalculation of a line): with the order's index alone SQLite reads
+// every material row of the order for each line, and an order's work grows with the square of
+// its lines.
+void SchemaUpgrade::stage9()
+{
+    if (!hasIndex(QStringLiteral("ix_zaktmat_doc_line"))) {
+        Transaction tx(m_db);
+        schema(QStringLiteral("9_1"),
+               QStringLiteral("CREATE INDEX ix_zaktmat_doc_line ON t_PIn1GzZakTmat "
+                              "(id_doc, id_poduct_str);"));
+        tx.commit();
+        ++m_result.changes;
+    }
+    finishStage(9);
 }
 
 } // namespace vorlan

@@ -14,7 +14,7 @@ namespace vorlan {
 class SchemaUpgrade
 {
 public:
-    static constexpr int kCurrentVersion = 8;
+    static constexpr int kCurrentVersion = 9;
 
     struct Result
     {
@@ -48,8 +48,10 @@ private:
     void stage6();
     void stage7();
     void stage8();
+    void stage9();
     void finishStage(int version);
     bool hasColumn(const QString &table, const QString &column);
+    bool hasIndex(const QString &name);
 
     DataServices &m_services;
     Connection &m_db;

@@ -2,12 +2,15 @@
 #include "order/OrderDocument.h"
 
 #include "order/LineCalculation.h"
+#include "platform/PlannerStatistics.h"
 
 namespace vorlan {
 
 namespace {
 // The order's own action code: its saves and its recalculations.
 constexpr int kActionRecalculated = 350;
+// A recalculation of at least this many lines gathers the planner's statistics afresh.
+constexpr int kLinesWorthNewStatistics = 50;
 } // namespace
 
 void OrderDocument::CalcMaterialSelectStr()
@@ -121,6 +124,10 @@ OrderChanges OrderDocument::recalcAll()
             tx.commit();
         }
     }
+    // Many material rows written at once: the statements that follow, on this desk and on the
+    // next, are planned on statistics that know them.
+    if (!cancelled && m_lines.count() >= kLinesWorthNewStatistics)
+        refreshPlannerStatistics(m_db);
     RefReshTablProduct();
     m_lineRow = m_lines.count() - 1;
     m_schemaRecalcLines.clear();

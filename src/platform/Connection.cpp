@@ -4,6 +4,7 @@
 #include "ConnectOptions.h"
 #include "DatabaseFileAccess.h"
 #include "JetLike.h"
+#include "PlannerStatistics.h"
 #include "QtStatement.h"
 #include "SqliteStatement.h"
 #include "TextWidth.h"
@@ -586,6 +587,10 @@ Connection::Connection(QSqlDatabase db, Engine engine, QString target)
 Connection::~Connection()
 {
     clearCache();
+    // The statistics the next connection plans with: gathered where this one's statements
+    // found them missing or stale, once it changed rows.
+    if (m_sqlite && !m_readOnly && m_txDepth == 0 && sqlite3_total_changes64(m_sqlite) > 0)
+        refreshPlannerStatistics(m_sqlite, false);
     releaseShareLock();
     m_db.close();
     m_db = QSqlDatabase();

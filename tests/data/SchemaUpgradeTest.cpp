@@ -27,7 +27,7 @@ protected:
 };
 
 const QString kSummary
-    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 8\rКоличество изменений: %1");
+    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 9\rКоличество изменений: %1");
 } // namespace
 
 TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
@@ -51,12 +51,12 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
     addMaterial(10.01);
     addMaterial(7);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 8);
-    EXPECT_EQ(r.changes, 36);
+    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.changes, 37);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"),
-                           kSummary.arg(36)}));
-    EXPECT_EQ(services().ReadParamInt(101), 8);
+                           kSummary.arg(37)}));
+    EXPECT_EQ(services().ReadParamInt(101), 9);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
     EXPECT_EQ(
@@ -80,8 +80,8 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
 TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
 {
     const auto r = upgrade();
-    EXPECT_EQ(r.changes, 35);
-    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(35)});
+    EXPECT_EQ(r.changes, 36);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(36)});
 }
 
 TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
@@ -103,11 +103,11 @@ TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
     addMaterial(2.126);
     addMaterial(4.5);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 8);
-    EXPECT_EQ(r.changes, 36);
+    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.changes, 37);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 2"),
-                           kSummary.arg(36)}));
+                           kSummary.arg(37)}));
     Query q = db().query(QStringLiteral("SELECT summa FROM t_PIn1GzZakTmat ORDER BY ID;"));
     q.exec();
     for (const double expected : {3.333, 10.0, 2.13, 4.5}) {
@@ -135,7 +135,7 @@ TEST_P(SchemaUpgradeTest, FromVersionThreeWithOneColumnPresent)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz DROP flProvDocReal ;"));
     services().WriteParam(101, 3);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.version, 9);
     EXPECT_EQ(r.changes, 2) << "flProvDocReal and the scheme table";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(2)});
     EXPECT_TRUE(columns("t_PIn1GzDocZakaz").contains(QStringLiteral("flProvDocReal")));
@@ -159,9 +159,9 @@ TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
     db().execute(QStringLiteral("DROP VIEW t_PIn1DUVar;"));
     const auto resumed = upgrade();
     EXPECT_FALSE(resumed.failed);
-    EXPECT_EQ(resumed.version, 8);
-    // Five tables of version 2, then versions 3 to 8.
-    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3 + 3);
+    EXPECT_EQ(resumed.version, 9);
+    // Five tables of version 2, then versions 3 to 9.
+    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3 + 3 + 1);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
 }
 
@@ -173,8 +173,8 @@ TEST_P(SchemaUpgradeTest, StageFiveResumedAfterItsColumnWasAdded)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
     const auto r = upgrade();
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.version, 8);
-    EXPECT_EQ(r.changes, 36 - 2) << "the column's two steps are not counted again";
+    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.changes, 37 - 2) << "the column's two steps are not counted again";
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(),
         2)
@@ -183,7 +183,7 @@ TEST_P(SchemaUpgradeTest, StageFiveResumedAfterItsColumnWasAdded)
 
 TEST_P(SchemaUpgradeTest, NewerVersionIsLeftAlone)
 {
-    services().WriteParam(101, 8);
+    services().WriteParam(101, SchemaUpgrade::kCurrentVersion + 1);
     EXPECT_EQ(upgrade(false).changes, 0);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_FALSE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("fl_auto")));
@@ -202,7 +202,7 @@ TEST_P(SchemaUpgradeTest, VersionFiveGetsTheRestrictionTables)
     db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (1, 1);"));
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.version, 9);
     EXPECT_EQ(r.changes, 5);
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(5)});
     // Compared without case: PostgreSQL lists id_du_znach as another table spells it.
@@ -243,7 +243,7 @@ TEST_P(SchemaUpgradeTest, VersionSixGetsTheScanTable)
     services().WriteParam(101, 6);
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.version, 9);
     EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(3)});
     QStringList names = columns("t_PIn1GzScan");
@@ -275,7 +275,7 @@ TEST_P(SchemaUpgradeTest, VersionSevenGetsTheLockHolderTable)
     services().TryBlocking(LockDocument, DocOrder, 4);
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 8);
+    EXPECT_EQ(r.version, 9);
     EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
     QStringList names = columns("t_PIn1GzLockHolder");
     for (QString &n : names)
@@ -285,6 +285,44 @@ TEST_P(SchemaUpgradeTest, VersionSevenGetsTheLockHolderTable)
                                   "id_user", "dt_taken"}));
     EXPECT_FALSE(DataServices(db()).LockHolderOf(LockDocument, DocOrder, 4));
     EXPECT_EQ(upgrade().changes, 0) << "a second run adds nothing";
+}
+
+// The materials of one line are looked up by order and line together (their sum, the grid of
+// the current line): without an index on both, SQLite reads every material row of the order
+// for each line.
+TEST_P(SchemaUpgradeTest, VersionEightGetsTheIndexOfALinesMaterials)
+{
+    upgrade();
+    db().execute(QStringLiteral("DROP INDEX ix_zaktmat_doc_line;"));
+    services().WriteParam(101, 8);
+
+    const auto r = upgrade();
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.changes, 1);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(1)});
+    if (m_database->isPostgres()) {
+        EXPECT_EQ(scalar(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE "
+                                        "schemaname=current_schema() AND "
+                                        "indexname='ix_zaktmat_doc_line';"))
+                      .toString()
+                      .section(QLatin1Char('('), 1),
+                  QStringLiteral("id_doc, id_poduct_str)"));
+    } else {
+        // A database as the program leaves it, without statistics, is planned on it.
+        Query plan = db().query(QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT SUM(summa) FROM t_PIn1GzZakTmat WHERE ((id_doc=:pDoc) "
+            "AND (id_poduct_str=:pLine));"));
+        plan.bindInt(QStringLiteral(":pDoc"), 1).bindInt(QStringLiteral(":pLine"), 2).exec();
+        ASSERT_TRUE(plan.next());
+        EXPECT_TRUE(plan.toText(3).contains(
+            QStringLiteral("INDEX ix_zaktmat_doc_line (id_doc=? AND id_poduct_str=?)")))
+            << plan.toText(3).toStdString();
+    }
+
+    services().WriteParam(101, 8);
+    EXPECT_EQ(upgrade().changes, 0) << "an index that is there is not made again";
+    EXPECT_EQ(services().ReadParamInt(101), 9);
 }
 
 VORLAN_DB_TEST_SUITE(SchemaUpgradeTest);

@@ -443,3 +443,63 @@ TEST(ConnectionOpen, MissingPostgresSchemaIsReportedAsMissing)
         }
     }
 }
+
+// SQLite plans by rules of thumb until the database has statistics, and nothing but the
+// program gathers them: a connection that wrote leaves them for the tables its statements
+// looked rows up in; one that only read leaves the database as it found it.
+TEST(ConnectionStatistics, AConnectionThatWroteLeavesStatisticsWhenItCloses)
+{
+    TestDatabase database("sqlite");
+    const auto lookUpEveryLine = [](Connection &db) {
+        for (int line = 1; line <= 30; ++line) {
+            Query q = db.query(QStringLiteral("SELECT SUM(summa) FROM tRows WHERE ((id_doc=:pDoc) "
+                                              "AND (id_line=:pLine));"));
+            q.bindInt(QStringLiteral(":pDoc"), 1).bindInt(QStringLiteral(":pLine"), line).exec();
+            q.next();
+        }
+    };
+    const auto statistics = [&] {
+        auto db = database.openReadOnly();
+        Query q = db->query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                           "name='sqlite_stat1';"));
+        q.exec();
+        q.next();
+        if (q.toInt(0) == 0)
+            return QString();
+        q.finish();
+        Query stat = db->query(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE "
+                                              "idx='ix_rows_line';"));
+        stat.exec();
+        return stat.next() ? stat.toText(0) : QStringLiteral("no row");
+    };
+    {
+        auto db = database.open();
+        db->execute(QStringLiteral("CREATE TABLE tRows (ID INTEGER PRIMARY KEY, id_doc INTEGER, "
+                                   "id_line INTEGER, summa REAL);"));
+        db->execute(QStringLiteral("CREATE INDEX ix_rows_doc ON tRows (id_doc);"));
+        db->execute(QStringLiteral("CREATE INDEX ix_rows_line ON tRows (id_doc, id_line);"));
+    }
+    {
+        auto reader = database.open(ShareMode::Shared);
+        lookUpEveryLine(*reader);
+    }
+    {
+        auto readOnly = database.openReadOnly();
+        lookUpEveryLine(*readOnly);
+    }
+    EXPECT_EQ(statistics(), QString()) << "only a connection that wrote gathers them";
+
+    {
+        auto db = database.open();
+        Transaction tx(*db);
+        for (int row = 0; row < 300; ++row) {
+            Query q = db->query(QStringLiteral("INSERT INTO tRows (id_doc, id_line, summa) VALUES "
+                                               "(1, :pLine, 1.5);"));
+            q.bindInt(QStringLiteral(":pLine"), row % 30 + 1).exec();
+        }
+        lookUpEveryLine(*db);
+        tx.commit();
+    }
+    // Rows of the table, rows per order, rows per line of an order.
+    EXPECT_EQ(statistics(), QStringLiteral("300 300 10"));
+}
