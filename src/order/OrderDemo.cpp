@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include <algorithm>
+
 namespace vorlan {
 
 namespace {
@@ -223,6 +225,10 @@ void addDemoScans(DataServices &services, const QList<qint64> &ordersInWork)
             throw DbError(QStringLiteral("Демонстрационная отметка цеха не записана: ")
                           + r.message);
     };
+    // The last hour and a half, but today's part of it only: a demo made just after midnight
+    // still shows the workshop's day.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime recent = std::max(now.addSecs(-90 * 60), today.startOfDay());
     for (const qint64 orderId : ordersInWork) {
         const QList<TicketState> tickets = scans.tickets(orderId);
         for (int i = 0; i < tickets.size(); ++i) {
@@ -232,7 +238,7 @@ void addDemoScans(DataServices &services, const QList<qint64> &ordersInWork)
             // one blind is ready, so every order in work stays in work.
             if (i % 2 == 0)
                 scan(tickets[i], i % 4 == 0 && tickets.size() > 1 ? 3 : 2,
-                     QDateTime::currentDateTime().addSecs((i * 3 - 90) * 60));
+                     std::min(recent.addSecs(i * 3 * 60), now));
         }
     }
 }
