@@ -4,10 +4,10 @@
 #include "OrderCommand.h"
 
 #include "calc/Composition.h"
-#include "calc/DbLookupTables.h"
 #include "calc/TextCalc.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
+#include "products/DbLookupTables.h"
 
 #include <cstdio>
 #include <memory>

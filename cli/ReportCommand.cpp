@@ -12,12 +12,12 @@
 #include "order/OrderPrintout.h"
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
-#include "reports/Barcode.h"
+#include "report_engine/Barcode.h"
+#include "report_engine/DefaultReportProjects.h"
+#include "report_engine/ReportRun.h"
+#include "report_engine/ReportWorkbook.h"
 #include "reports/PaymentReport.h"
 #include "reports/ProductionReport.h"
-#include "reports/engine/DefaultReportProjects.h"
-#include "reports/engine/ReportRun.h"
-#include "reports/engine/ReportWorkbook.h"
 
 #include <QDir>
 

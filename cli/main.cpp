@@ -1,6 +1,7 @@
 // vorlan: the command-line tool over the module's core, for set-up, automation and checks.
 
 #include "CliCommands.h"
+#include "report_engine/ui/ReportCharts.h"
 #include "ReportCommand.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
             && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
+        vorlan::installReportCharts();
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -1,12 +1,12 @@
 #include "HostWindow.h"
 
-#include "catalogues/CataloguePickers.h"
+#include "catalogues/ui/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "data/DataServices.h"
 #include "platform/Cp1251.h"
-#include "platform/widgets/QtPrompter.h"
-#include "platform/widgets/WindowKit.h"
+#include "platform/ui/QtPrompter.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -8,9 +8,9 @@
 #include "data/LockRelease.h"
 #include "demo/DemoDatabase.h"
 #include "platform/HostPaths.h"
+#include "platform/ui/WindowKit.h"
 #include "platform/WorkstationLocale.h"
-#include "platform/widgets/WindowKit.h"
-#include "reports/engine/DefaultReportProjects.h"
+#include "report_engine/DefaultReportProjects.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

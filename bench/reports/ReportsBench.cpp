@@ -4,10 +4,10 @@
 // API, plain and with the markup; and the whole report rendered to a PDF file, with the time
 // per page of laying it out and of painting it.
 
+#include "report_engine/DefaultReportProjects.h"
+#include "report_engine/ReportRows.h"
+#include "report_engine/ReportRun.h"
 #include "reports/ProductionReport.h"
-#include "reports/ReportRows.h"
-#include "reports/engine/DefaultReportProjects.h"
-#include "reports/engine/ReportRun.h"
 
 #include "support/BenchDatabase.h"
 

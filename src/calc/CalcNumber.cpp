@@ -1,4 +1,4 @@
-#include "CalcNumber.h"
+#include "calc/CalcNumber.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextCalc.h"
+#include "calc/TextCalc.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +10,6 @@
 
 namespace vorlan {
 
-class Connection;
 class LookupTables;
 
 // One row of a product's composition (t_PIn1ProductTab) with the properties of its goods item.
@@ -33,9 +32,6 @@ int RoundingDigit(int stored);
 // either separator; false for anything else ("Ошибка!").
 bool AnswerNumber(const QString &answer, double *value);
 
-// A product's composition in numPP order, with the goods properties; a row whose goods item is
-// missing comes with empty properties.
-CompositionRows LoadComposition(Connection &connection, qint64 productId);
 
 // What a composition is evaluated with: the line's width (a) and height (b), the extra-condition
 // variables of the line and the lookup tables they search.

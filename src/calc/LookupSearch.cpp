@@ -1,4 +1,4 @@
-#include "LookupTables.h"
+#include "calc/LookupTables.h"
 
 namespace vorlan {
 

@@ -1,7 +1,7 @@
-#include "TextCalc.h"
+#include "calc/TextCalc.h"
 
-#include "CalcNumber.h"
-#include "LookupTables.h"
+#include "calc/CalcNumber.h"
+#include "calc/LookupTables.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>

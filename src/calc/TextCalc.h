@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextArena.h"
+#include "calc/TextArena.h"
 
 #include <QList>
 #include <QString>

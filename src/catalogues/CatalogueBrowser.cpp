@@ -1,4 +1,4 @@
-#include "CatalogueBrowser.h"
+#include "catalogues/CatalogueBrowser.h"
 
 #include "data/CatalogueUses.h"
 #include "data/GoodsWidth.h"

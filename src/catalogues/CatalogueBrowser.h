@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GroupTree.h"
+#include "catalogues/GroupTree.h"
 #include "platform/QueryRowsModel.h"
 
 #include "context/ModuleContext.h"

@@ -1,4 +1,4 @@
-#include "CounterpartyEditor.h"
+#include "catalogues/CounterpartyEditor.h"
 
 namespace vorlan {
 
@@ -7,17 +7,12 @@ const QString CounterpartyEditor::kNoAccount = QStringLiteral("НЕТ");
 CounterpartyEditor::CounterpartyEditor(DataServices &services, Prompter &prompter)
     : m_services(services)
     , m_prompter(prompter)
+    , m_lock(services, LockCatalogueElement, KindCounterparties)
 {
 }
 
-CounterpartyEditor::~CounterpartyEditor()
-{
-    try {
-        release();
-    } catch (const DbError &e) {
-        reportUnreleasedLock(LockCatalogueElement, KindCounterparties, m_id, e.message());
-    }
-}
+// The lock goes with the editor.
+CounterpartyEditor::~CounterpartyEditor() = default;
 
 QString CounterpartyEditor::caption() const
 {
@@ -28,7 +23,7 @@ QString CounterpartyEditor::caption() const
 
 bool CounterpartyEditor::load(qint64 value)
 {
-    release();
+    m_lock.release();
     m_readOnly = false;
     m_fields = {};
     m_proposedKod.clear();
@@ -44,13 +39,7 @@ bool CounterpartyEditor::load(qint64 value)
         return true;
     }
     m_id = value;
-    // The lock comes before the element is read: an editor that gets it only after another one
-    // saved and let go reads that save, and its own save cannot bring back what was there
-    // before. Another window holding the lock makes this one read-only.
-    // A database open read-only takes no lock: the editor opens read-only.
-    m_locked = !m_services.connection().isReadOnly()
-               && m_services.TryBlocking(LockCatalogueElement, KindCounterparties, value);
-    m_readOnly = !m_locked;
+    m_readOnly = !m_lock.take(value);
     Connection &db = m_services.connection();
     {
         Query q = db.query(QStringLiteral("SELECT * FROM tKontra WHERE ID=:pID;"));
@@ -58,8 +47,7 @@ bool CounterpartyEditor::load(qint64 value)
         q.exec();
         if (!q.next()) {
             q.finish();
-            release();
-            m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+            m_lock.refuseMissingRecord(m_prompter);
             return false;
         }
         CounterpartyFields &f = m_fields;
@@ -173,15 +161,8 @@ bool CounterpartyEditor::mayClose()
             }
         }
     }
-    release();
+    m_lock.release();
     return true;
-}
-
-void CounterpartyEditor::release()
-{
-    if (m_locked && m_id >= 0 && !m_readOnly)
-        m_services.SetBlocking(LockCatalogueElement, KindCounterparties, m_id, false);
-    m_locked = false;
 }
 
 } // namespace vorlan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataServices.h"
+#include "data/RecordEditLock.h"
 #include "platform/Prompter.h"
 
 #include <QList>
@@ -48,10 +49,10 @@ public:
     bool mayClose();
 
 private:
-    void release();
 
     DataServices &m_services;
     Prompter &m_prompter;
+    RecordEditLock m_lock;
     CounterpartyFields m_fields;
     QString m_proposedKod; // the code a new element was given on opening
     qint64 m_id = 0;
@@ -62,7 +63,6 @@ private:
     bool m_saved = true;
     bool m_readOnly = false;
     bool m_loaded = false;
-    bool m_locked = false;
 };
 
 } // namespace vorlan

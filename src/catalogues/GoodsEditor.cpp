@@ -1,4 +1,4 @@
-#include "GoodsEditor.h"
+#include "catalogues/GoodsEditor.h"
 
 #include "data/GoodsWidth.h"
 
@@ -18,23 +18,18 @@ GoodsEditor::GoodsEditor(DataServices &services, Prompter &prompter,
                          std::array<QString, 3> propertyNames)
     : m_services(services)
     , m_prompter(prompter)
+    , m_lock(services, LockCatalogueElement, KindGoods)
     , m_propertyNames(std::move(propertyNames))
 {
     m_priceRight = m_services.GetDefaultElement(m_services.userId(), 9).ID == 1;
 }
 
-GoodsEditor::~GoodsEditor()
-{
-    try {
-        release();
-    } catch (const DbError &e) {
-        reportUnreleasedLock(LockCatalogueElement, KindGoods, m_id, e.message());
-    }
-}
+// The lock goes with the editor.
+GoodsEditor::~GoodsEditor() = default;
 
 bool GoodsEditor::load(qint64 value)
 {
-    release();
+    m_lock.release();
     m_fields = {};
     m_readOnly = false;
     if (value <= 0) {
@@ -45,13 +40,7 @@ bool GoodsEditor::load(qint64 value)
         return true;
     }
     m_id = value;
-    // The lock comes before the item is read: an editor that gets it only after another one
-    // saved and let go reads what that one saved, and its own save cannot bring back what was
-    // there before. Another window holding the lock makes this one read-only.
-    // A database open read-only takes no lock: the editor opens read-only.
-    m_locked = !m_services.connection().isReadOnly()
-               && m_services.TryBlocking(LockCatalogueElement, KindGoods, m_id);
-    m_readOnly = !m_locked;
+    m_readOnly = !m_lock.take(m_id);
     {
         // Units are joined loosely, so an item without a main unit can still be opened.
         Query q = m_services.connection().query(QStringLiteral(
@@ -62,8 +51,7 @@ bool GoodsEditor::load(qint64 value)
         q.exec();
         if (!q.next()) {
             q.finish();
-            release();
-            m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+            m_lock.refuseMissingRecord(m_prompter);
             return false;
         }
         GoodsFields &f = m_fields;
@@ -91,13 +79,6 @@ bool GoodsEditor::load(qint64 value)
     const std::optional<double> width = goodsMaxWidth(m_services.connection(), m_id);
     m_fields.maxShir = width ? NumberFormat::formatNumber(*width) : QString();
     return true;
-}
-
-void GoodsEditor::release()
-{
-    if (m_locked && m_id >= 0 && !m_readOnly)
-        m_services.SetBlocking(LockCatalogueElement, KindGoods, m_id, false);
-    m_locked = false;
 }
 
 void GoodsEditor::setOnlyBase(bool on)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataServices.h"
+#include "data/RecordEditLock.h"
 #include "platform/Prompter.h"
 
 #include <array>
@@ -69,18 +70,17 @@ public:
     // True when written; refusals are shown and nothing is written.
     bool save();
     // Releases the item's lock when this editor holds it.
-    void release();
 
 private:
     bool pickUnit(qint64 &id, QString &name); // the units selection list
     DataServices &m_services;
     Prompter &m_prompter;
+    RecordEditLock m_lock;
     std::array<QString, 3> m_propertyNames;
     GoodsFields m_fields;
     qint64 m_id = 0;
     qint64 m_group = 0;
     bool m_readOnly = false;
-    bool m_locked = false;
     bool m_priceRight = false;
 };
 

@@ -1,4 +1,4 @@
-#include "GoodsInstruction.h"
+#include "catalogues/GoodsInstruction.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "GroupTree.h"
+#include "catalogues/GroupTree.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "PriceList.h"
+#include "catalogues/PriceList.h"
 
 #include "platform/NumberFormat.h"
 

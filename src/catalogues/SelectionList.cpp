@@ -1,4 +1,4 @@
-#include "SelectionList.h"
+#include "catalogues/SelectionList.h"
 
 namespace vorlan {
 

@@ -1,4 +1,4 @@
-#include "StockDisplay.h"
+#include "catalogues/StockDisplay.h"
 
 namespace vorlan {
 

@@ -1,4 +1,4 @@
-#include "ModuleContext.h"
+#include "context/ModuleContext.h"
 
 #include "platform/Cp1251.h"
 #include "platform/RowId.h"

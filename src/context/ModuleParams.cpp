@@ -1,4 +1,4 @@
-#include "ModuleParams.h"
+#include "context/ModuleParams.h"
 
 namespace vorlan {
 

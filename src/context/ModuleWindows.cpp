@@ -1,4 +1,4 @@
-#include "ModuleWindows.h"
+#include "context/ModuleWindows.h"
 
 namespace vorlan {
 

@@ -1,6 +1,6 @@
-#include "CatalogueUses.h"
+#include "data/CatalogueUses.h"
 
-#include "DataServices.h"
+#include "data/DataServices.h"
 
 #include "platform/Connection.h"
 

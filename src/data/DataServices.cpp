@@ -1,4 +1,4 @@
-#include "DataServices.h"
+#include "data/DataServices.h"
 #include "platform/TextWidth.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "GoodsWidth.h"
+#include "data/GoodsWidth.h"
 
 #include "platform/Connection.h"
 

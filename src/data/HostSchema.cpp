@@ -1,4 +1,4 @@
-#include "HostSchema.h"
+#include "data/HostSchema.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "LockRelease.h"
+#include "data/LockRelease.h"
 
-#include "DataServices.h"
+#include "data/DataServices.h"
 
 #include <QMutex>
 

@@ -1,7 +1,7 @@
 // Record locks: the host's lock rows, the module's holder rows beside them, and freeing the rows
 // a desk that is gone left behind.
-#include "DataServices.h"
-#include "HostSchema.h"
+#include "data/DataServices.h"
+#include "data/HostSchema.h"
 #include "platform/ProcessIdentity.h"
 
 #include <QMutex>

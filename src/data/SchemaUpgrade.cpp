@@ -1,4 +1,4 @@
-#include "SchemaUpgrade.h"
+#include "data/SchemaUpgrade.h"
 
 #include "data/HostSchema.h"
 #include "platform/NumberFormat.h"

@@ -1,4 +1,4 @@
-#include "OrderJournal.h"
+#include "journal/OrderJournal.h"
 
 #include "platform/JetLike.h"
 #include "platform/NumberFormat.h"

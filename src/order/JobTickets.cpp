@@ -1,9 +1,9 @@
-#include "JobTickets.h"
-#include "OrderRules.h"
+#include "order/JobTickets.h"
+#include "order/OrderRules.h"
 
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
-#include "reports/Barcode.h"
+#include "report_engine/Barcode.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemePainter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "order/TicketKey.h"
-#include "reports/ReportContext.h"
+#include "report_engine/ReportContext.h"
 
 #include <QDate>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "order/LineCalculation.h"
 #include "order/OrderSql.h"
 
-#include "calc/Composition.h"
-#include "calc/DbLookupTables.h"
-#include "calc/LineVarsDV.h"
 #include "data/DataServices.h"
+#include "order/LineVarsDV.h"
 #include "platform/NumberFormat.h"
 #include "platform/RowList.h"
+#include "products/CompositionLoader.h"
+#include "products/DbLookupTables.h"
 #include "schemes/SchemeServices.h"
 
 #include <QHash>

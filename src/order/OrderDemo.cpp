@@ -1,9 +1,9 @@
-#include "OrderDemo.h"
+#include "order/OrderDemo.h"
 
-#include "SalePosting.h"
-#include "TicketScans.h"
+#include "order/SalePosting.h"
+#include "order/TicketScans.h"
 
-#include "OrderDocument.h"
+#include "order/OrderDocument.h"
 
 #include "data/DataServices.h"
 #include "data/DemoData.h"

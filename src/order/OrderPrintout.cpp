@@ -1,9 +1,9 @@
-#include "OrderPrintout.h"
+#include "order/OrderPrintout.h"
 
 #include "context/ModuleParams.h"
 #include "order/OrderDocument.h"
 #include "platform/NumberFormat.h"
-#include "reports/ReportRows.h"
+#include "report_engine/ReportRows.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "TicketScans.h"
+#include "order/TicketScans.h"
 
 #include "context/ModuleParams.h"
 #include "order/OrderDocument.h"

@@ -1,4 +1,4 @@
-#include "BoundColumns.h"
+#include "platform/BoundColumns.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,13 +1,13 @@
-#include "Connection.h"
+#include "platform/Connection.h"
 
-#include "BoundColumns.h"
-#include "ConnectOptions.h"
-#include "DatabaseFileAccess.h"
-#include "JetLike.h"
-#include "PlannerStatistics.h"
-#include "QtStatement.h"
-#include "SqliteStatement.h"
-#include "TextWidth.h"
+#include "platform/BoundColumns.h"
+#include "platform/ConnectOptions.h"
+#include "platform/DatabaseFileAccess.h"
+#include "platform/JetLike.h"
+#include "platform/PlannerStatistics.h"
+#include "platform/QtStatement.h"
+#include "platform/SqliteStatement.h"
+#include "platform/TextWidth.h"
 
 #include <QFile>
 #include <QFileInfo>

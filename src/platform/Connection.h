@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlDialect.h"
+#include "platform/SqlDialect.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "DatabaseFileAccess.h"
+#include "platform/DatabaseFileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "HostApplication.h"
+#include "platform/HostApplication.h"
 
 namespace vorlan {
 HostApplication::~HostApplication() = default;

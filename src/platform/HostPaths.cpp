@@ -1,4 +1,4 @@
-#include "HostPaths.h"
+#include "platform/HostPaths.h"
 
 #include <QDir>
 #include <QStandardPaths>

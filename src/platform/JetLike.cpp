@@ -1,4 +1,4 @@
-#include "JetLike.h"
+#include "platform/JetLike.h"
 
 #include <QString>
 

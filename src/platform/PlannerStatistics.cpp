@@ -1,6 +1,6 @@
-#include "PlannerStatistics.h"
+#include "platform/PlannerStatistics.h"
 
-#include "Connection.h"
+#include "platform/Connection.h"
 
 #include <QSqlDriver>
 

@@ -1,6 +1,6 @@
-#include "QtStatement.h"
+#include "platform/QtStatement.h"
 
-#include "Connection.h"
+#include "platform/Connection.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

@@ -1,4 +1,4 @@
-#include "QueryRowsModel.h"
+#include "platform/QueryRowsModel.h"
 
 #include "platform/NumberFormat.h"
 

@@ -1,4 +1,4 @@
-#include "RowList.h"
+#include "platform/RowList.h"
 
 #include "platform/Connection.h"
 

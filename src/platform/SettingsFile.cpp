@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 #include <QSettings>
 

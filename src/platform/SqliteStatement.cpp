@@ -1,6 +1,6 @@
-#include "SqliteStatement.h"
+#include "platform/SqliteStatement.h"
 
-#include "Connection.h"
+#include "platform/Connection.h"
 
 #include <sqlite3.h>
 

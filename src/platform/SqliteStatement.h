@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Statement.h"
+#include "platform/Statement.h"
 
 #include <utility>
 #include <vector>

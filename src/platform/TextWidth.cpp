@@ -1,4 +1,4 @@
-#include "TextWidth.h"
+#include "platform/TextWidth.h"
 
 namespace vorlan {
 

@@ -1,4 +1,4 @@
-#include "WorkstationLocale.h"
+#include "platform/WorkstationLocale.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
-#include "ExtraConditions.h"
-#include "Restrictions.h"
+#include "products/ExtraConditions.h"
+#include "products/Restrictions.h"
 
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"

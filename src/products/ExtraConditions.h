@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatalogueChange.h"
 #include "platform/RowList.h"
+#include "products/CatalogueChange.h"
 #include "products/Restrictions.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "FormulaCheck.h"
+#include "products/FormulaCheck.h"
 
 #include "platform/NumberFormat.h"
 

@@ -1,5 +1,5 @@
-#include "ProductCatalogue.h"
-#include "Restrictions.h"
+#include "products/ProductCatalogue.h"
+#include "products/Restrictions.h"
 
 #include "data/CatalogueUses.h"
 #include "data/DataServices.h"

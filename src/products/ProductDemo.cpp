@@ -1,5 +1,5 @@
-#include "ProductDemo.h"
-#include "Restrictions.h"
+#include "products/ProductDemo.h"
+#include "products/Restrictions.h"
 
 #include <QHash>
 

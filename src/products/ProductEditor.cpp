@@ -1,11 +1,11 @@
-#include "ProductEditor.h"
+#include "products/ProductEditor.h"
 
-#include "FormulaCheck.h"
-#include "calc/DbLookupTables.h"
-#include "calc/LineVarsDV.h"
 #include "data/DataServices.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
+#include "products/ConditionVars.h"
+#include "products/DbLookupTables.h"
+#include "products/FormulaCheck.h"
 
 namespace vorlan {
 
@@ -52,17 +52,12 @@ ProductEditor::ProductEditor(DataServices &services, Prompter &prompter)
     : m_services(services)
     , m_db(services.connection())
     , m_prompter(prompter)
+    , m_lock(services, LockCatalogueElement, KindProducts)
 {
 }
 
-ProductEditor::~ProductEditor()
-{
-    try {
-        close();
-    } catch (const DbError &e) {
-        reportUnreleasedLock(LockCatalogueElement, KindProducts, m_productId, e.message());
-    }
-}
+// The lock goes with the editor.
+ProductEditor::~ProductEditor() = default;
 
 void ProductEditor::LoadProduct(qint64 id)
 {
@@ -72,18 +67,11 @@ void ProductEditor::LoadProduct(qint64 id)
     m_readOnly = false;
     if (id <= 0)
         return;
-    // The lock comes before the product is read: an editor that gets it only after another
-    // one saved and let go reads that save, and its own save cannot bring back what was there
-    // before. Another window holding the lock makes this one read-only.
-    // A database open read-only takes no lock: the editor opens read-only.
-    m_locked = !m_services.connection().isReadOnly()
-               && m_services.TryBlocking(LockCatalogueElement, KindProducts, id);
-    m_readOnly = !m_locked;
+    m_readOnly = !m_lock.take(id);
     if (!loadHeader(id)) {
         // Nothing to edit: a save would write empty fields over whatever the ID names.
-        close();
         m_readOnly = true;
-        m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+        m_lock.refuseMissingRecord(m_prompter);
         return;
     }
     const ProductRestrictions r = Restrictions(m_db).product(id);
@@ -129,10 +117,7 @@ bool ProductEditor::loadHeader(qint64 id)
 
 void ProductEditor::close()
 {
-    if (!m_locked)
-        return;
-    m_locked = false;
-    m_services.SetBlocking(LockCatalogueElement, KindProducts, m_productId, false);
+    m_lock.release();
 }
 
 ProductEditor::SaveResult ProductEditor::Save()

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "CatalogueChange.h"
+#include "data/RecordEditLock.h"
 #include "platform/RowList.h"
+#include "products/CatalogueChange.h"
 #include "products/Restrictions.h"
 
 #include <QString>
@@ -117,11 +118,11 @@ private:
     DataServices &m_services;
     Connection &m_db;
     Prompter &m_prompter;
+    RecordEditLock m_lock;
     ProductHeader m_header;
     ProductRestrictionsText m_restrictions;
     qint64 m_productId = -1;
     bool m_readOnly = false;
-    bool m_locked = false;
     CatalogueChangeGuard m_guard;
 };
 

@@ -1,4 +1,4 @@
-#include "Restrictions.h"
+#include "products/Restrictions.h"
 
 #include "calc/TextCalc.h"
 #include "data/GoodsWidth.h"

@@ -1,7 +1,7 @@
-#include "PaymentReport.h"
+#include "reports/PaymentReport.h"
 
 #include "platform/Money.h"
-#include "reports/ReportRows.h"
+#include "report_engine/ReportRows.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportContext.h"
+#include "report_engine/ReportContext.h"
 
 #include <QStringList>
 

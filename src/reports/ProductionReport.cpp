@@ -1,6 +1,6 @@
-#include "ProductionReport.h"
+#include "reports/ProductionReport.h"
 
-#include "reports/ReportRows.h"
+#include "report_engine/ReportRows.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "MarkupTable.h"
+#include "schemes/MarkupTable.h"
 
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"

@@ -1,7 +1,7 @@
-#include "SchemeDemo.h"
+#include "schemes/SchemeDemo.h"
 
-#include "MarkupTable.h"
-#include "SchemeModel.h"
+#include "schemes/MarkupTable.h"
+#include "schemes/SchemeModel.h"
 
 #include "data/DataServices.h"
 #include "data/DemoData.h"

@@ -1,9 +1,9 @@
-#include "SchemeEditor.h"
+#include "schemes/SchemeEditor.h"
 
-#include "SchemeWizard.h"
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 #include "platform/Prompter.h"
+#include "schemes/SchemeWizard.h"
 
 #include <QHash>
 
@@ -39,18 +39,13 @@ SchemeChange lamellaOf(const SchemeSelection &s)
 SchemeEditor::SchemeEditor(DataServices &services, Prompter &prompter)
     : m_services(services)
     , m_prompter(prompter)
+    , m_lock(services, LockCatalogueElement, KindSchemes)
     , m_model(SchemeModel::newScheme())
 {
 }
 
-SchemeEditor::~SchemeEditor()
-{
-    try {
-        close();
-    } catch (const DbError &e) {
-        reportUnreleasedLock(LockCatalogueElement, KindSchemes, m_schemeId, e.message());
-    }
-}
+// The lock goes with the editor.
+SchemeEditor::~SchemeEditor() = default;
 
 // --- opening, state, saving and closing
 
@@ -74,20 +69,18 @@ void SchemeEditor::OpenScheme(qint64 schemeId)
     // The lock comes before the scheme is read: an editor that gets it only after another one
     // saved and let go reads that save. Another window holding it makes this one read-only.
     // A database open read-only takes no lock: the editor opens read-only.
-    m_locked = !m_services.connection().isReadOnly()
-               && m_services.TryBlocking(LockCatalogueElement, KindSchemes, schemeId);
+    const bool locked = m_lock.take(schemeId);
     std::optional<SchemeModel> loaded = loadScheme(m_services.connection(), schemeId);
     if (!loaded) {
         // Nothing to edit: a save would write segments under an ID that names no scheme.
-        close();
-        m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+        m_lock.refuseMissingRecord(m_prompter);
         m_readOnly = true;
         m_saved = true;
         m_canSaveAs = false;
         return;
     }
     m_model = std::move(*loaded);
-    m_readOnly = !m_locked;
+    m_readOnly = !locked;
     m_saved = true;
     m_canSaveAs = true;
 }
@@ -131,8 +124,7 @@ SchemeEditor::SaveResult SchemeEditor::Save()
     m_canSaveAs = true;
     if (!created)
         return SaveResult::Saved;
-    m_locked = m_services.TryBlocking(LockCatalogueElement, KindSchemes, m_schemeId);
-    m_readOnly = !m_locked;
+    m_readOnly = !m_lock.take(m_schemeId);
     return SaveResult::Created;
 }
 
@@ -161,10 +153,7 @@ bool SchemeEditor::closeQuery()
 
 void SchemeEditor::close()
 {
-    if (!m_locked)
-        return;
-    m_locked = false;
-    m_services.SetBlocking(LockCatalogueElement, KindSchemes, m_schemeId, false);
+    m_lock.release();
 }
 
 // --- selection

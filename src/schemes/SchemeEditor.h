@@ -1,8 +1,9 @@
 #pragma once
 
-#include "MarkupTable.h"
-#include "SchemeModel.h"
-#include "reports/engine/ReportData.h"
+#include "data/RecordEditLock.h"
+#include "report_engine/ReportData.h"
+#include "schemes/MarkupTable.h"
+#include "schemes/SchemeModel.h"
 
 #include <QDate>
 #include <QList>
@@ -108,7 +109,7 @@ public:
     QString caption() const;
     // Another window holds the scheme's lock: it cannot be saved (only saved as new).
     bool ReadOnlyMF() const { return m_readOnly; }
-    bool holdsLock() const { return m_locked; }
+    bool holdsLock() const { return m_lock.held(); }
     // The scheme was written while the editor was open (the order line then takes it again).
     bool SchemeSaved() const { return m_schemeSaved; }
     bool canSaveAs() const { return m_canSaveAs; }
@@ -230,11 +231,11 @@ private:
 
     DataServices &m_services;
     Prompter &m_prompter;
+    RecordEditLock m_lock;
     SchemeModel m_model;
     qint64 m_schemeId = -1;
     bool m_saved = false;
     bool m_readOnly = false;
-    bool m_locked = false;
     bool m_schemeSaved = false;
     bool m_canSaveAs = false;
     SchemeSelection m_selection;

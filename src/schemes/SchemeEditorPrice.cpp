@@ -1,12 +1,12 @@
 // The scheme editor's price settings with the markup table grid, its picture export and its
 // printing.
-#include "SchemeEditor.h"
+#include "schemes/SchemeEditor.h"
 
-#include "SchemeWizard.h"
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 #include "platform/Prompter.h"
-#include "reports/ReportContext.h"
+#include "report_engine/ReportContext.h"
+#include "schemes/SchemeWizard.h"
 
 #include <QDir>
 #include <QImage>

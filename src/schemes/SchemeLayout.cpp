@@ -1,4 +1,4 @@
-#include "SchemeLayout.h"
+#include "schemes/SchemeLayout.h"
 
 #include "platform/NumberFormat.h"
 

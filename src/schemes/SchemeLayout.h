@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SchemeModel.h"
+#include "schemes/SchemeModel.h"
 
 #include <QImage>
 #include <QList>

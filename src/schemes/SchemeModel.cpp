@@ -1,4 +1,4 @@
-#include "SchemeModel.h"
+#include "schemes/SchemeModel.h"
 
 #include "data/DataServices.h"
 #include "platform/Connection.h"

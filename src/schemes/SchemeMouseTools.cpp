@@ -1,6 +1,6 @@
-#include "SchemeMouseTools.h"
+#include "schemes/SchemeMouseTools.h"
 
-#include "SchemePainter.h"
+#include "schemes/SchemePainter.h"
 
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"

@@ -1,4 +1,4 @@
-#include "SchemePainter.h"
+#include "schemes/SchemePainter.h"
 
 #include "platform/NumberFormat.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SchemeLayout.h"
+#include "schemes/SchemeLayout.h"
 
 #include <QColor>
 #include <QRect>

@@ -1,6 +1,6 @@
-#include "SchemeServices.h"
+#include "schemes/SchemeServices.h"
 
-#include "SchemeModel.h"
+#include "schemes/SchemeModel.h"
 
 #include "data/DataServices.h"
 #include "platform/Connection.h"

@@ -1,8 +1,8 @@
-#include "SchemeWizard.h"
+#include "schemes/SchemeWizard.h"
 
-#include "SchemeModel.h"
 #include "data/DataServices.h"
 #include "platform/Prompter.h"
+#include "schemes/SchemeModel.h"
 
 namespace vorlan {
 

@@ -1,4 +1,4 @@
-#include "ModuleInfo.h"
+#include "shell/ModuleInfo.h"
 
 #include "platform/Cp1251.h"
 

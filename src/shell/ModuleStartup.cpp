@@ -1,4 +1,4 @@
-#include "ModuleStartup.h"
+#include "shell/ModuleStartup.h"
 
 #include <QDir>
 

@@ -1,24 +1,27 @@
 // The module's exports: the handshake, the menu, the two texts and the window procedures.
 // Each export only hands over to one function of the module.
 
-#include "catalogues/CataloguePickers.h"
+#include "catalogues/ui/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
-#include "journal/TfrmGurnalG.h"
-#include "journal/TfrmWorkshop.h"
-#include "order/TfrmDOCZakaz.h"
+#include "journal/ui/TfrmGurnalG.h"
+#include "journal/ui/TfrmWorkshop.h"
+#include "order/ui/TfrmChangePreview.h"
+#include "order/ui/TfrmDOCZakaz.h"
 #include "platform/Cp1251.h"
+#include "platform/ui/QtPrompter.h"
 #include "platform/WorkstationLocale.h"
-#include "reports/TfrmRepOplata.h"
-#include "reports/TfrmRepProizv.h"
-#include "platform/widgets/QtPrompter.h"
-#include "products/ProductWindows.h"
+#include "products/ui/ProductWindows.h"
+#include "report_engine/ui/ReportCharts.h"
+#include "reports/ui/TfrmRepOplata.h"
+#include "reports/ui/TfrmRepProizv.h"
+#include "schemes/ui/TfrmMulty.h"
 #include "shell/ModuleInfo.h"
 #include "shell/ModuleStartup.h"
-#include "shell/dialogs/TfrmAboutDll.h"
-#include "shell/dialogs/TfrmListDocGMF.h"
-#include "shell/dialogs/TfrmParamMod.h"
-#include "shell/dialogs/TfrmPeriod.h"
+#include "shell/ui/TfrmAboutDll.h"
+#include "shell/ui/TfrmListDocGMF.h"
+#include "shell/ui/TfrmParamMod.h"
+#include "shell/ui/TfrmPeriod.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -67,6 +70,26 @@ QtPrompter &prompter()
 
 char nameBuffer[256];
 
+// The product windows open the change preview of the orders and the scheme editor, which stand
+// above them, through the links set here.
+void linkProductWindows()
+{
+    ProductWindowLinks links;
+    links.saveChange = [](ModuleContext &context, QWidget *owner, const CatalogueChange &change) {
+        const PreviewScope scope = change.productId > 0
+                                       ? PreviewScope::product(change.productId)
+                                       : PreviewScope::conditionValue(change.conditionValueId);
+        return TfrmChangePreview::saveChange(context, owner, scope, change.write);
+    };
+    links.previewProduct = [](ModuleContext &context, QWidget *owner, qint64 productId) {
+        TfrmChangePreview::showForProduct(context, owner, productId);
+    };
+    links.openScheme = [](ModuleContext &context, QWidget *owner, qint64 schemeId) {
+        TfrmMulty::OpenScheme(context, schemeId, owner);
+    };
+    setProductWindowLinks(std::move(links));
+}
+
 // The handshake: the host's objects become the module's, the context is filled, the tables
 // are upgraded (with progress while the upgrade changes something) and the pickers plugged in.
 bool initModule(HostApplication *application, HintWindowClass *hintWindowClass,
@@ -97,6 +120,8 @@ bool initModule(HostApplication *application, HintWindowClass *hintWindowClass,
     const QString hostDir = application ? application->hostDirectory() : QString();
     startModule(context, *connection, application, record, prompter(), hostDir, options);
     installCataloguePickers(prompter(), context);
+    linkProductWindows();
+    installReportCharts();
     return true;
 }
 

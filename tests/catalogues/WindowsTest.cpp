@@ -1,14 +1,14 @@
 #include "CatalogueFixture.h"
 
-#include "HostWindow.h"
-#include "catalogues/TfrmDblSprGMF.h"
-#include "catalogues/TfrmDopInfoG.h"
-#include "catalogues/TfrmEdTCG.h"
-#include "catalogues/TfrmEditKAm.h"
-#include "catalogues/TfrmEditTovG.h"
-#include "catalogues/TfrmSelSprG.h"
-#include "catalogues/TfrmSetCenaG.h"
+#include "catalogues/ui/TfrmDblSprGMF.h"
+#include "catalogues/ui/TfrmDopInfoG.h"
+#include "catalogues/ui/TfrmEditKAm.h"
+#include "catalogues/ui/TfrmEditTovG.h"
+#include "catalogues/ui/TfrmEdTCG.h"
+#include "catalogues/ui/TfrmSelSprG.h"
+#include "catalogues/ui/TfrmSetCenaG.h"
 #include "data/DemoData.h"
+#include "HostWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "support/TestApplication.h"
 #include "support/TestDatabase.h"
 
+#include "report_engine/EngineTestSupport.h"
 #include "reports/ReportFixture.h"
-#include "reports/engine/EngineTestSupport.h"
 
 #include "demo/DemoDatabase.h"
 #include "platform/NumberFormat.h"
+#include "report_engine/DefaultReportProjects.h"
 #include "reports/ProductionReport.h"
-#include "reports/engine/DefaultReportProjects.h"
 
 #include <QFile>
 #include <QProcess>

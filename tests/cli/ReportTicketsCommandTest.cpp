@@ -3,7 +3,7 @@
 #include "support/TestApplication.h"
 #include "support/TestDatabase.h"
 
-#include "reports/engine/EngineTestSupport.h"
+#include "report_engine/EngineTestSupport.h"
 
 #include "demo/DemoDatabase.h"
 #include "order/TicketKey.h"

@@ -2,9 +2,9 @@
 #include "support/TestApplication.h"
 
 #include "context/ModuleContext.h"
-#include "journal/TfrmGurnalG.h"
+#include "journal/ui/TfrmGurnalG.h"
 #include "order/TicketKey.h"
-#include "platform/widgets/WindowKit.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QAction>
 #include <QMenu>

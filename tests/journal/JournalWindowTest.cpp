@@ -1,14 +1,14 @@
 #include "JournalFixture.h"
 #include "support/TestApplication.h"
 
-#include "HostWindow.h"
 #include "context/ModuleContext.h"
-#include "journal/JournalIcons.h"
-#include "journal/TfrmGurnalG.h"
-#include "journal/TfrmWorkshop.h"
-#include "order/TfrmDOCZakaz.h"
-#include "shell/dialogs/TfrmListDocGMF.h"
-#include "shell/dialogs/TfrmPeriod.h"
+#include "HostWindow.h"
+#include "journal/ui/JournalIcons.h"
+#include "journal/ui/TfrmGurnalG.h"
+#include "journal/ui/TfrmWorkshop.h"
+#include "order/ui/TfrmDOCZakaz.h"
+#include "shell/ui/TfrmListDocGMF.h"
+#include "shell/ui/TfrmPeriod.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -95,7 +95,6 @@ bool editGoods(DataServices &services, DeskPrompter &prompter, qint64 id)
     prompter.expectSilence(QStringLiteral("saving goods item %1").arg(id));
     if (!saved)
         throw DeskFailure(QStringLiteral("goods item %1 was not saved").arg(id));
-    editor.release();
     return true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "context/ModuleContext.h"
 #include "demo/DemoDatabase.h"
-#include "order/TfrmChangePreview.h"
+#include "order/ui/TfrmChangePreview.h"
 #include "platform/NumberFormat.h"
 
 #include <QPushButton>

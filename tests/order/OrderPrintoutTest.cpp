@@ -1,10 +1,10 @@
 #include "LineFixture.h"
 
 #include "order/OrderPrintout.h"
-#include "reports/engine/DefaultReportProjects.h"
-#include "reports/engine/ReportProject.h"
+#include "report_engine/DefaultReportProjects.h"
+#include "report_engine/ReportProject.h"
+#include "report_engine/ReportRun.h"
 #include "reports/PrintedReport.h"
-#include "reports/engine/ReportRun.h"
 #include "support/TestApplication.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 #include "support/TestDatabase.h"
 
 #include "platform/QueryRowsModel.h"
-#include "platform/widgets/ModuleWindow.h"
-#include "platform/widgets/WindowKit.h"
+#include "platform/ui/ModuleWindow.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QDialog>
 #include <QHeaderView>

@@ -1,15 +1,15 @@
 #include "ProductFixture.h"
 #include "support/TestApplication.h"
 
-#include "HostWindow.h"
-#include "platform/QueryRowsModel.h"
-#include "platform/widgets/WindowKit.h"
-#include "products/ProductWindows.h"
-#include "products/TfrmDU.h"
-#include "products/TfrmEditIzd.h"
-#include "products/TfrmSprG.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "HostWindow.h"
+#include "platform/QueryRowsModel.h"
+#include "platform/ui/WindowKit.h"
+#include "products/ui/ProductWindows.h"
+#include "products/ui/TfrmDU.h"
+#include "products/ui/TfrmEditIzd.h"
+#include "products/ui/TfrmSprG.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "reports/Barcode.h"
+#include "report_engine/Barcode.h"
 
 #include <gtest/gtest.h>
 

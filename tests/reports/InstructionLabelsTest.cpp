@@ -1,4 +1,4 @@
-#include "reports/InstructionLabels.h"
+#include "report_engine/InstructionLabels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reports/engine/DefaultReportProjects.h"
-#include "reports/engine/EngineTestSupport.h"
-#include "reports/engine/ReportRun.h"
+#include "report_engine/DefaultReportProjects.h"
+#include "report_engine/EngineTestSupport.h"
+#include "report_engine/ReportRun.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 #include "support/TestDatabase.h"
 
 #include "context/ModuleContext.h"
-#include "reports/TfrmRepOplata.h"
-#include "reports/TfrmRepProizv.h"
+#include "reports/ui/TfrmRepOplata.h"
+#include "reports/ui/TfrmRepProizv.h"
 
 #include <QCheckBox>
 #include <QComboBox>

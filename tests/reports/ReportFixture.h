@@ -1,8 +1,9 @@
 #pragma once
 
+#include "report_engine/ReportChartsInstalled.h"
 #include "order/OrderFixture.h"
 
-#include "reports/ReportContext.h"
+#include "report_engine/ReportContext.h"
 
 namespace vorlan::test {
 

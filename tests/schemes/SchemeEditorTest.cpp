@@ -1,8 +1,8 @@
 #include "SchemeFixture.h"
 
-#include "reports/engine/DefaultReportProjects.h"
-#include "reports/engine/EngineTestSupport.h"
-#include "reports/engine/ReportRun.h"
+#include "report_engine/DefaultReportProjects.h"
+#include "report_engine/EngineTestSupport.h"
+#include "report_engine/ReportRun.h"
 #include "schemes/SchemeEditor.h"
 #include "schemes/SchemeWizard.h"
 

@@ -2,11 +2,11 @@
 
 #include "context/ModuleContext.h"
 #include "demo/DemoDatabase.h"
-#include "order/TfrmDOCZakaz.h"
+#include "order/ui/TfrmDOCZakaz.h"
 #include "platform/RowList.h"
-#include "platform/widgets/WindowKit.h"
-#include "schemes/TfrmMasterSHM.h"
-#include "schemes/TfrmMulty.h"
+#include "platform/ui/WindowKit.h"
+#include "schemes/ui/TfrmMasterSHM.h"
+#include "schemes/ui/TfrmMulty.h"
 
 #include <QAction>
 #include <QApplication>

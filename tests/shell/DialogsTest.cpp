@@ -1,10 +1,10 @@
 #include "support/TestApplication.h"
 #include "support/TestDatabase.h"
 
-#include "shell/dialogs/TfrmAboutDll.h"
-#include "shell/dialogs/TfrmListDocGMF.h"
-#include "shell/dialogs/TfrmParamMod.h"
-#include "shell/dialogs/TfrmPeriod.h"
+#include "shell/ui/TfrmAboutDll.h"
+#include "shell/ui/TfrmListDocGMF.h"
+#include "shell/ui/TfrmParamMod.h"
+#include "shell/ui/TfrmPeriod.h"
 
 #include <QComboBox>
 #include <QDateEdit>

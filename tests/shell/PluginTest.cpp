@@ -1,13 +1,13 @@
 #include "support/TestApplication.h"
 #include "support/TestDatabase.h"
 
-#include "HostWindow.h"
-#include "ModuleLoader.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "demo/DemoDatabase.h"
+#include "HostWindow.h"
+#include "ModuleLoader.h"
 #include "platform/Cp1251.h"
-#include "platform/widgets/ModuleWindow.h"
+#include "platform/ui/ModuleWindow.h"
 
 #include <QApplication>
 #include <QMdiArea>
