@@ -3,7 +3,6 @@
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "data/HostSchema.h"
-#include "data/LockRelease.h"
 #include "platform/HostPaths.h"
 #include "platform/NumberFormat.h"
 #include "demo/DemoDatabase.h"
@@ -15,7 +14,8 @@
 #include <cstdio>
 
 #include "CalcCommand.h"
-#include "CliOutput.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 #include "JournalCommand.h"
 #include "OrderCommand.h"
 #include "ReportCommand.h"
@@ -27,15 +27,10 @@ namespace vorlan {
 
 namespace {
 
-const char *const kUsage
-    = "Usage: vorlan [--db D] [--user ID] COMMAND [ARGS]\n"
-      "\n"
-      "  --db D       SQLite file path or postgresql:// URL\n"
-      "               (default: vorlan.db in the host directory, $VORLAN_HOME or the per-user\n"
-      "               data folder)\n"
-      "  --user ID    user of tUser the module runs as (default: the first user)\n"
-      "\n"
-      "Commands:\n"
+const char kUsageLine[] = "vorlan [--db D] [--home DIR] [--user ID] COMMAND [ARGS]";
+
+const char kCommands[]
+    = "Commands:\n"
       "  init [--demo]              create a host database; --demo fills it with demo content\n"
       "                             and brings the module's tables to the current version\n"
       "  upgrade [--shared]         run the module's start-up (schema upgrade) and print its\n"
@@ -103,6 +98,33 @@ void err(const QString &text)
     std::fprintf(stderr, "vorlan: %s\n", text.toUtf8().constData());
 }
 
+QString programDescription()
+{
+    return QStringLiteral("The command-line tool over the order desk's core, for set-up, "
+                          "automation and checks.\n\n")
+           + QString::fromUtf8(kCommands);
+}
+
+const cli::CommandTable &programTable()
+{
+    static const cli::CommandTable table{
+        "",
+        QString::fromLatin1(kUsageLine),
+        programDescription(),
+        {{"db", "D",
+          "SQLite file path or postgresql:// URL (default: vorlan.db in the host directory)"},
+         {"home", "DIR", "host directory (default: $VORLAN_HOME or the per-user data folder)"},
+         {"user", "ID", "user of tUser the module runs as (default: the first user)"}},
+        {{"COMMAND", "init, upgrade, param, calc, scheme, order, journal, report, sale or ticket"},
+         {"ARGS", "the command's arguments (vorlan COMMAND --help)"}},
+        [](const QString &arg) { return QStringLiteral("unknown option '%1'").arg(arg); },
+        cli::DashedPositionals::None,
+        true,
+    };
+    return table;
+}
+
+// The usage errors of the program's own commands, under the program's name.
 int usage(const QString &text)
 {
     err(text);
@@ -110,17 +132,13 @@ int usage(const QString &text)
     return ExitUsage;
 }
 
-struct Globals
-{
-    QString db;
-    qint64 user = 0;
-};
+using cli::Session;
 
-std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, DbAccess access,
+std::unique_ptr<Connection> openExisting(const Session &g, ShareMode mode, DbAccess access,
                                          bool *fellBack = nullptr)
 {
     Connection::OpenOptions options;
-    options.target = g.db;
+    options.target = g.database;
     options.requested = mode;
     options.mustExist = true;
     options.access = access;
@@ -135,9 +153,9 @@ std::unique_ptr<Connection> openExisting(const Globals &g, ShareMode mode, DbAcc
 
 // A desk of the new database without a storno service is offered the database's own (the
 // settings of the host directory, as the host's first start does).
-void proposeStornoService(const Globals &g)
+void proposeStornoService(const Session &g)
 {
-    const QString home = defaultHomeDir();
+    const QString &home = g.home;
     ModuleSettings settings = loadSettings(home);
     if (settings.gIDUslStorno > 0)
         return;
@@ -151,23 +169,32 @@ void proposeStornoService(const Globals &g)
         saveSettings(home, settings);
 }
 
-int cmdInit(const Globals &g, const QStringList &args)
+int cmdInit(const Session &g, const QStringList &args)
 {
-    bool demo = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--demo"))
-            demo = true;
-        else
-            return usage(QStringLiteral("init: unknown argument '%1'").arg(a));
-    }
-    const bool sqlite = !isPostgresUrl(g.db);
-    const bool existed = sqlite && QFileInfo::exists(g.db);
+    static const cli::CommandTable table{
+        "",
+        QStringLiteral("vorlan [--db D] init [--demo]"),
+        QStringLiteral("Creates a host database; --demo fills it with demo content and brings "
+                       "the module's tables to the current version."),
+        {{"demo", {}, "fill the new database with demo content"}},
+        {},
+        [](const QString &arg) { return QStringLiteral("init: unknown argument '%1'").arg(arg); },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    if (!line.positional().isEmpty())
+        return usage(table.unknownArgument(line.positional().first()));
+    const bool demo = line.isSet(QStringLiteral("demo"));
+    const QString &target = g.database;
+    const bool sqlite = !isPostgresUrl(target);
+    const bool existed = sqlite && QFileInfo::exists(target);
     if (sqlite)
-        QDir().mkpath(QFileInfo(g.db).absolutePath());
-    QString shown = g.db;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+    QString shown = target;
     try {
         Connection::OpenOptions options;
-        options.target = g.db;
+        options.target = g.database;
         options.requested = ShareMode::Exclusive;
         options.fallBackToShared = false;
         auto c = Connection::open(options);
@@ -184,12 +211,12 @@ int cmdInit(const Globals &g, const QStringList &args)
         } catch (...) {
             c.reset();
             if (sqlite && !existed)
-                QFile::remove(g.db);
+                QFile::remove(target);
             throw;
         }
     } catch (const DbError &e) {
-        if (sqlite && !existed && QFileInfo(g.db).size() == 0)
-            QFile::remove(g.db);
+        if (sqlite && !existed && QFileInfo(target).size() == 0)
+            QFile::remove(target);
         err(e.message());
         return ExitFailure;
     }
@@ -199,15 +226,25 @@ int cmdInit(const Globals &g, const QStringList &args)
     return ExitOk;
 }
 
-int cmdUpgrade(const Globals &g, const QStringList &args)
+int cmdUpgrade(const Session &g, const QStringList &args)
 {
-    bool shared = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--shared"))
-            shared = true;
-        else
-            return usage(QStringLiteral("upgrade: unknown argument '%1'").arg(a));
-    }
+    static const cli::CommandTable table{
+        "",
+        QStringLiteral("vorlan [--db D] [--user ID] upgrade [--shared]"),
+        QStringLiteral("Runs the module's start-up (the schema upgrade) and prints its messages; "
+                       "the database is opened exclusively unless --shared."),
+        {{"shared", {}, "open the database non-exclusively"}},
+        {},
+        [](const QString &arg) {
+            return QStringLiteral("upgrade: unknown argument '%1'").arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    if (!line.positional().isEmpty())
+        return usage(table.unknownArgument(line.positional().first()));
+    const bool shared = line.isSet(QStringLiteral("shared"));
     try {
         bool fellBack = false;
         auto c = openExisting(g, shared ? ShareMode::Shared : ShareMode::Exclusive,
@@ -239,11 +276,30 @@ int cmdUpgrade(const Globals &g, const QStringList &args)
     }
 }
 
-int cmdParam(const Globals &g, const QStringList &args)
+int cmdParam(const Session &g, const QStringList &argsIn)
 {
+    // Everything after the verb is an argument: a value may begin with a dash.
+    static const cli::CommandTable table{
+        "",
+        QStringLiteral("vorlan [--db D] param get CODE\nvorlan [--db D] param set CODE VALUE"),
+        QStringLiteral("Prints a host parameter (exit status 3 when it is missing), or writes "
+                       "one. A date parameter takes YYYY-MM-DD[THH:MM:SS] or DD.MM.YYYY."),
+        {},
+        {{"get|set", "read or write"}, {"CODE", "the parameter's code"},
+         {"VALUE", "the value to write"}},
+        [](const QString &arg) {
+            return QStringLiteral("param: expected get or set, not '%1'").arg(arg);
+        },
+        cli::DashedPositionals::None,
+        true,
+    };
+    const cli::CommandLine line(table, argsIn);
+    if (const auto done = line.finished())
+        return *done;
+    const QStringList &args = line.positional();
     if (args.isEmpty())
         return usage(QStringLiteral("param: expected get or set"));
-    const QString verb = args.first();
+    const QString &verb = args.first();
     const int expected = verb == QLatin1String("get") ? 2 : verb == QLatin1String("set") ? 3 : -1;
     if (expected < 0)
         return usage(QStringLiteral("param: expected get or set, not '%1'").arg(verb));
@@ -309,63 +365,40 @@ int cmdParam(const Globals &g, const QStringList &args)
 } // namespace
 
 namespace {
-int runCommand(const Globals &g, bool dbSet, const QString &command, const QStringList &rest);
+int runCommand(const Session &g, const QString &command, const QStringList &rest);
 } // namespace
 
-int runCli(const QStringList &argsIn)
+int runCli(const QStringList &args)
 {
-    QStringList args = argsIn;
-    Globals g;
-    bool dbSet = false;
-    QString command;
-    QStringList rest;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return ExitOk;
-        }
-        if (a == QLatin1String("--db") || a == QLatin1String("--user")) {
-            if (args.isEmpty())
-                return usage(QStringLiteral("%1 needs a value").arg(a));
-            const QString v = args.takeFirst();
-            if (a == QLatin1String("--db")) {
-                g.db = v;
-                dbSet = true;
-            } else {
-                bool ok = false;
-                g.user = v.toLongLong(&ok);
-                if (!ok || g.user <= 0)
-                    return usage(
-                        QStringLiteral("--user needs a positive integer, not '%1'").arg(v));
-            }
-            continue;
-        }
-        if (a.startsWith(QLatin1String("-")))
-            return usage(QStringLiteral("unknown option '%1'").arg(a));
-        command = a;
-        rest = args;
-        break;
+    const cli::CommandLine line(programTable(), args);
+    if (const auto done = line.finished())
+        return *done;
+    qint64 user = 0;
+    if (line.isSet(QStringLiteral("user"))) {
+        const QString v = line.value(QStringLiteral("user"));
+        bool ok = false;
+        user = v.toLongLong(&ok);
+        if (!ok || user <= 0)
+            return usage(QStringLiteral("--user needs a positive integer, not '%1'").arg(v));
     }
-    if (command.isEmpty())
+    if (line.positional().isEmpty())
         return usage(QStringLiteral("no command given"));
-    if (!dbSet) {
-        const QString home = defaultHomeDir();
-        g.db = defaultDatabasePath(home);
-    }
-    // A command stopped by a signal gives its record locks back first; a lock left by a
-    // command of this machine that died is freed by the next one, and said so.
-    releaseLocksOnSignals(QStringLiteral("vorlan"), g.db);
-    DataServices::setDefaultNoticeSink([](const QString &text) { err(text); });
-    const int status = runCommand(g, dbSet, command, rest);
-    for (const QString &report : takeUnreleasedLockReports())
-        err(report);
+    if (line.isSet(QStringLiteral("home")) && line.value(QStringLiteral("home")).isEmpty())
+        return usage(QStringLiteral("--home needs a value"));
+    const auto given = [&line](const QString &name) {
+        return line.isSet(name) ? std::optional<QString>(line.value(name)) : std::nullopt;
+    };
+    const Session session
+        = Session::fromOptions(given(QStringLiteral("home")), given(QStringLiteral("db")), user);
+    cli::startSession(session);
+    const int status = runCommand(session, line.positional().first(), line.positional().mid(1));
+    cli::finishSession();
     return status;
 }
 
 namespace {
 
-int runCommand(const Globals &g, bool dbSet, const QString &command, const QStringList &rest)
+int runCommand(const Session &g, const QString &command, const QStringList &rest)
 {
     if (command == QLatin1String("init"))
         return cmdInit(g, rest);
@@ -374,19 +407,20 @@ int runCommand(const Globals &g, bool dbSet, const QString &command, const QStri
     if (command == QLatin1String("param"))
         return cmdParam(g, rest);
     if (command == QLatin1String("calc"))
-        return runCalcCommand(dbSet ? QStringList{QStringLiteral("--db"), g.db} + rest : rest);
+        return runCalcCommand(
+            g.databaseGiven ? QStringList{QStringLiteral("--db"), g.database} + rest : rest);
     if (command == QLatin1String("scheme"))
-        return runSchemeCommand(g.db, g.user, rest);
+        return runSchemeCommand(g, rest);
     if (command == QLatin1String("order"))
-        return runOrderCommand(g.db, g.user, rest);
+        return runOrderCommand(g, rest);
     if (command == QLatin1String("sale"))
-        return runSaleCommand(g.db, rest);
+        return runSaleCommand(g, rest);
     if (command == QLatin1String("journal"))
-        return runJournalCommand(g.db, g.user, rest);
+        return runJournalCommand(g, rest);
     if (command == QLatin1String("ticket"))
-        return runTicketCommand(g.db, g.user, rest);
+        return runTicketCommand(g, rest);
     if (command == QLatin1String("report"))
-        return runReportCommand(g.db, g.user, rest);
+        return runReportCommand(g, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 
