@@ -356,7 +356,7 @@ QString renderText(const OrderView &v)
         {QStringLiteral("Скидка, %:"), NumberFormat::formatNumber(discountValue(h.skidka))},
         {QStringLiteral("без скидки:"), h.modeSkd ? QStringLiteral("да") : QStringLiteral("нет")},
         {QStringLiteral("Оплата:"),
-         h.oplata ? OrderDocument::formatTotal(h.sumOplata) : QStringLiteral("нет")},
+         h.oplata ? NumberFormat::formatMoney(h.sumOplata) : QStringLiteral("нет")},
         {QStringLiteral("Касса:"), named(h.idKassa, h.nameKassa)},
         {QStringLiteral("Услуга сторно:"), named(h.idUslStorno, h.nameUslStorno)},
         {QStringLiteral("Документ расхода:"), h.docRealLabel.isEmpty() ? none : h.docRealLabel},
@@ -427,12 +427,12 @@ QString renderText(const OrderView &v)
             for (const QStringList &row : materialCells.at(i))
                 out += materialColumns.line(row);
             out += QStringLiteral("      Материалы изделия: %1 руб\n")
-                       .arg(OrderDocument::formatTotal(v.lines.at(i).materialTotal));
+                       .arg(NumberFormat::formatMoney(v.lines.at(i).materialTotal));
         }
     }
     out += QStringLiteral("\nВсего: %1 руб\nМатериалы по заказу: %2 руб\n")
-               .arg(OrderDocument::formatTotal(v.summaDoc),
-                    OrderDocument::formatTotal(v.materialTotal));
+               .arg(NumberFormat::formatMoney(v.summaDoc),
+                    NumberFormat::formatMoney(v.materialTotal));
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include "CliArguments.h"
 #include "CliSession.h"
 
-#include "order/OrderDocument.h"
 #include "order/PaymentHistory.h"
 #include "platform/Connection.h"
 #include "platform/Money.h"
@@ -33,9 +32,10 @@ void print(const QByteArray &text)
     std::fflush(stdout);
 }
 
+// The desk's money format; JSON keeps plain numbers.
 QString money(double value)
 {
-    return OrderDocument::formatTotal(roundMoney(value));
+    return NumberFormat::formatMoney(value);
 }
 
 QDate dayOf(const QVariant &value)

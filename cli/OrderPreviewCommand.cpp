@@ -100,9 +100,10 @@ std::optional<PreviewArgs> parseArgs(const QStringList &args, int *exitCode)
     return parsed;
 }
 
+// The desk's money format; JSON keeps plain numbers.
 QString money(double value)
 {
-    return OrderDocument::formatTotal(value);
+    return NumberFormat::formatMoney(value);
 }
 
 QString number(double value)

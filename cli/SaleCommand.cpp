@@ -178,7 +178,7 @@ int runSaleCommand(const cli::Session &session, const QStringList &argsIn)
     out(QStringLiteral("Документ расхода %1 проведен: движений: %2, себестоимость: %3")
             .arg(*docId)
             .arg(result.movements)
-            .arg(NumberFormat::formatNumber(result.cost)));
+            .arg(NumberFormat::formatMoney(result.cost)));
     return 0;
 }
 
