@@ -170,8 +170,7 @@ QString CommandLine::firstFault(const QStringList &args) const
         const QString &a = args.at(i);
         if (a == QLatin1String("--"))
             break;
-        if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))
-            || dashedArgument(m_table.dashed, a)) {
+        if (a.size() < 2 || !a.startsWith(QLatin1Char('-')) || dashedArgument(m_table.dashed, a)) {
             if (m_table.optionsBeforeArguments)
                 break;
             continue;

@@ -16,6 +16,9 @@ enum class DbAccess;
 struct ModuleSettings;
 struct OrderSettings;
 
+// The exit status of every command.
+enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitMissing = 3 };
+
 namespace cli {
 
 struct Session

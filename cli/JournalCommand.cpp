@@ -31,7 +31,8 @@ const char kJournalDescription[]
       "stateText, posted (the sale document is posted, as the journal last refreshed it),\n"
       "number, date, time, sum, counterparty (\"???\" for none), user, comment, workshop (the\n"
       "job tickets' progress, \"3/5 готово\"; empty for an order without scans). An order whose\n"
-      "tickets are all ready shows state 2 even while a window keeps its state from being written.\n"
+      "tickets are all ready shows state 2 even while a window keeps its state from being "
+      "written.\n"
       "\n"
       "Exit status: 0 success, 1 a database failure, 2 usage error.\n";
 

@@ -51,9 +51,7 @@ int runOrderDelete(const cli::Session &session, const QStringList &args)
         {{"reason", "TEXT", "why the order is deleted (at most 250 characters are kept)",
           "delete: --reason needs a text"}},
         {{"ORDER_ID", "the order's ID"}},
-        [](const QString &arg) {
-            return QStringLiteral("delete: unknown argument '%1'").arg(arg);
-        },
+        [](const QString &arg) { return QStringLiteral("delete: unknown argument '%1'").arg(arg); },
     };
     const cli::CommandLine line(table, args);
     if (const auto done = line.finished())

@@ -60,8 +60,8 @@ const cli::CommandTable &lineTable(bool recalc)
             },
         };
         if (recalc)
-            t.options << cli::OptionSpec{"refresh-sale", {},
-                                         "rewrite a sale document the new lines put out of date"};
+            t.options << cli::OptionSpec{
+                "refresh-sale", {}, "rewrite a sale document the new lines put out of date"};
         return t;
     };
     static const cli::CommandTable recalcTable = table(true), explainTable = table(false);

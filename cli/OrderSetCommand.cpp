@@ -92,11 +92,10 @@ std::optional<SetArgs> parseSetArgs(const QStringList &args, int *exitCode)
         *exitCode = orderUsageError(QStringLiteral("set: ") + text);
         return std::nullopt;
     };
-    for (const auto &[name, text] :
-         {std::pair{QStringLiteral("comment"), &parsed.comment},
-          std::pair{QStringLiteral("mark"), &parsed.mark},
-          std::pair{QStringLiteral("discount"), &parsed.discount},
-          std::pair{QStringLiteral("number"), &parsed.number}}) {
+    for (const auto &[name, text] : {std::pair{QStringLiteral("comment"), &parsed.comment},
+                                     std::pair{QStringLiteral("mark"), &parsed.mark},
+                                     std::pair{QStringLiteral("discount"), &parsed.discount},
+                                     std::pair{QStringLiteral("number"), &parsed.number}}) {
         const QStringList given = line.values(name);
         if (given.size() > 1)
             return usage(QStringLiteral("--%1 needs one value").arg(name));
@@ -133,7 +132,8 @@ std::optional<SetArgs> parseSetArgs(const QStringList &args, int *exitCode)
         return usage(QStringLiteral("the order ID is missing"));
     const std::optional<qint64> id = cli::positiveId(ids.first());
     if (!id)
-        return usage(QStringLiteral("ORDER_ID must be a positive integer, not '%1'").arg(ids.first()));
+        return usage(
+            QStringLiteral("ORDER_ID must be a positive integer, not '%1'").arg(ids.first()));
     if (ids.size() > 1)
         return usage(QStringLiteral("unknown argument '%1'").arg(ids.at(1)));
     parsed.order = *id;

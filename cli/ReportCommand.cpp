@@ -254,7 +254,8 @@ int runOrder(const cli::Session &session, const QStringList &args)
 {
     static const cli::CommandTable table{
         "report",
-        QStringLiteral("vorlan [--db D] [--user ID] report order ORDER_ID [--materials] --pdf FILE"),
+        QStringLiteral(
+            "vorlan [--db D] [--user ID] report order ORDER_ID [--materials] --pdf FILE"),
         QStringLiteral("The order form \"Sakaz_F1\" as the order window prints it from the tab "
                        "\"ЗАКАЗ\", or with --materials the workshop's material list "
                        "\"SakazM_F5\" (vorlan report --help)."),
@@ -371,8 +372,8 @@ int runPayments(const cli::Session &session, const QStringList &args)
         QStringLiteral("The payment report: type 0 by day of payment (\"Oplata_F6\", the "
                        "default), 1 by orders and customers (\"Oplata_F7\") "
                        "(vorlan report --help)."),
-        kCommonOptions + QList<cli::OptionSpec>{{"type", "0|1", "the report's type",
-                                                 "--type needs 0 or 1"}},
+        kCommonOptions
+            + QList<cli::OptionSpec>{{"type", "0|1", "the report's type", "--type needs 0 or 1"}},
         {},
         [](const QString &arg) {
             return QStringLiteral("payments: unknown argument '%1'").arg(arg);

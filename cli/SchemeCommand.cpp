@@ -92,9 +92,8 @@ const cli::CommandTable &verbTable(const QString &verb)
         QStringLiteral("vorlan [--db D] scheme copy ID --order ORDER_ID --name TEXT"),
         QStringLiteral("Copies the scheme for an order under a new name; prints the new "
                        "scheme's ID (the order must exist)."),
-        {{"order", "ORDER_ID", "the order the copy is for"},
-         {"name", "TEXT", "the copy's name"}});
-    return verb == QLatin1String("price") ? price
+        {{"order", "ORDER_ID", "the order the copy is for"}, {"name", "TEXT", "the copy's name"}});
+    return verb == QLatin1String("price")  ? price
            : verb == QLatin1String("copy") ? copy
                                            : materials;
 }
@@ -166,7 +165,7 @@ int runSchemeCommand(const cli::Session &session, const QStringList &argsIn)
         return failure(QStringLiteral("заказ %1 не найден").arg(*order));
     try {
         auto db = cli::openDatabase(session, verb == QLatin1String("copy") ? DbAccess::ReadWrite
-                                                                            : DbAccess::ReadOnly);
+                                                                           : DbAccess::ReadOnly);
         DataServices services(*db, session.user);
         if (verb == QLatin1String("materials")) {
             const std::optional<SchemeMaterials> materials = CalcSchemeMaterials(*db, *id);

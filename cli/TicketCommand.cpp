@@ -131,9 +131,8 @@ int statusCommand(const cli::Session &session, const QStringList &argsIn)
         return usageError(QStringLiteral("status: expected one ORDER_ID"));
     const std::optional<qint64> orderId = cli::positiveId(args.first());
     if (!orderId)
-        return usageError(
-            QStringLiteral("status: ORDER_ID must be a positive integer, not '%1'")
-                .arg(args.first()));
+        return usageError(QStringLiteral("status: ORDER_ID must be a positive integer, not '%1'")
+                              .arg(args.first()));
     if (namesNoRow(*orderId))
         return cli::failure("ticket", QStringLiteral("Заказа %1 нет.").arg(*orderId));
     try {

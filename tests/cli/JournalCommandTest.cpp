@@ -186,8 +186,8 @@ TEST_P(JournalCommandTest, ThePeriodIsTheDesksUnlessGiven)
     desk.gDateEndG = QDateTime(QDate(2020, 5, 1), QTime(0, 0));
     ASSERT_TRUE(saveSettings(other.path(), desk));
     EXPECT_EQ(numbers({}), (QList<qint64>{102, 103}));
-    const CliRun elsewhere = run({"--home", other.path(), "--db", m_database->target(), "journal",
-                                  "--format", "json"});
+    const CliRun elsewhere = run(
+        {"--home", other.path(), "--db", m_database->target(), "journal", "--format", "json"});
     EXPECT_TRUE(contains(elsewhere.out, QStringLiteral("\"to\": \"2020-05-01\""))) << elsewhere.out;
     EXPECT_TRUE(contains(elsewhere.out, QStringLiteral("\"number\": 104"))) << elsewhere.out;
     EXPECT_FALSE(contains(elsewhere.out, QStringLiteral("\"number\": 102"))) << elsewhere.out;

@@ -72,9 +72,8 @@ TEST_P(OrderPaymentCommandTest, PayListAndUnpayKeepTheOrderAndItsSaleDocumentInS
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_TRUE(contains(text.out, QStringLiteral("10.03.2026")));
     EXPECT_TRUE(contains(text.out, QStringLiteral("1,500.50")));
-    EXPECT_TRUE(
-        contains(text.out, QStringLiteral("Оплата по заказу: ")
-                               + NumberFormat::formatMoney(after.value("paid").toDouble())))
+    EXPECT_TRUE(contains(text.out, QStringLiteral("Оплата по заказу: ")
+                                       + NumberFormat::formatMoney(after.value("paid").toDouble())))
         << text.out;
 
     // Today by default; a refund is a negative payment.

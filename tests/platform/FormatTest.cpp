@@ -67,8 +67,7 @@ TEST(NumberFormat, MoneyFollowsTheWorkstationLocale)
         const char *text;
     } cases[] = {
         {QLocale::c(), QChar('.'), 24840, NumberFormat::DigitGrouping::Thousands, "24,840.00"},
-        {QLocale::c(), QChar(','), 24840, NumberFormat::DigitGrouping::Thousands,
-         "24\u00A0840,00"},
+        {QLocale::c(), QChar(','), 24840, NumberFormat::DigitGrouping::Thousands, "24\u00A0840,00"},
         {QLocale(QLocale::Russian, QLocale::Russia), QChar(','), 1234567.891,
          NumberFormat::DigitGrouping::Thousands, "1\u00A0234\u00A0567,89"},
         {QLocale(QLocale::Russian, QLocale::Russia), QChar(','), 1211.56,
