@@ -119,7 +119,7 @@ int usage(const QString &text)
     return ExitUsage;
 }
 
-int runCommand(const Session &g, const QString &command, const QStringList &rest);
+int runCommand(const Session &session, const QString &command, const QStringList &rest);
 
 } // namespace
 
@@ -153,29 +153,30 @@ int runCli(const QStringList &args)
 
 namespace {
 
-int runCommand(const Session &g, const QString &command, const QStringList &rest)
+int runCommand(const Session &session, const QString &command, const QStringList &rest)
 {
     if (command == QLatin1String("init"))
-        return runInitCommand(g, rest);
+        return runInitCommand(session, rest);
     if (command == QLatin1String("upgrade"))
-        return runUpgradeCommand(g, rest);
+        return runUpgradeCommand(session, rest);
     if (command == QLatin1String("param"))
-        return runParamCommand(g, rest);
+        return runParamCommand(session, rest);
     if (command == QLatin1String("calc"))
-        return runCalcCommand(
-            g.databaseGiven ? QStringList{QStringLiteral("--db"), g.database} + rest : rest);
+        return runCalcCommand(session.databaseGiven
+                                  ? QStringList{QStringLiteral("--db"), session.database} + rest
+                                  : rest);
     if (command == QLatin1String("scheme"))
-        return runSchemeCommand(g, rest);
+        return runSchemeCommand(session, rest);
     if (command == QLatin1String("order"))
-        return runOrderCommand(g, rest);
+        return runOrderCommand(session, rest);
     if (command == QLatin1String("sale"))
-        return runSaleCommand(g, rest);
+        return runSaleCommand(session, rest);
     if (command == QLatin1String("journal"))
-        return runJournalCommand(g, rest);
+        return runJournalCommand(session, rest);
     if (command == QLatin1String("ticket"))
-        return runTicketCommand(g, rest);
+        return runTicketCommand(session, rest);
     if (command == QLatin1String("report"))
-        return runReportCommand(g, rest);
+        return runReportCommand(session, rest);
     return usage(QStringLiteral("unknown command '%1'").arg(command));
 }
 

@@ -41,14 +41,14 @@ int usage(const QString &text)
 {
     err(text);
     std::fprintf(stderr, "Try 'vorlan --help'.\n");
-    return 2;
+    return ExitUsage;
 }
 
-std::unique_ptr<Connection> openExisting(const Session &g, ShareMode mode, DbAccess access,
+std::unique_ptr<Connection> openExisting(const Session &session, ShareMode mode, DbAccess access,
                                          bool *fellBack = nullptr)
 {
     Connection::OpenOptions options;
-    options.target = g.database;
+    options.target = session.database;
     options.requested = mode;
     options.mustExist = true;
     options.access = access;
@@ -63,25 +63,24 @@ std::unique_ptr<Connection> openExisting(const Session &g, ShareMode mode, DbAcc
 
 // A desk of the new database without a storno service is offered the database's own (the
 // settings of the host directory, as the host's first start does).
-void proposeStornoService(const Session &g)
+void proposeStornoService(const Session &session)
 {
-    const QString &home = g.home;
-    ModuleSettings settings = loadSettings(home);
+    ModuleSettings settings = cli::deskSettings(session);
     if (settings.gIDUslStorno > 0)
         return;
     try {
-        auto c = openExisting(g, ShareMode::Shared, DbAccess::ReadOnly);
+        auto c = openExisting(session, ShareMode::Shared, DbAccess::ReadOnly);
         settings.gIDUslStorno = DataServices(*c, 0).ProposedStornoService();
     } catch (const DbError &) {
         return;
     }
     if (settings.gIDUslStorno > 0)
-        saveSettings(home, settings);
+        saveSettings(session.home, settings);
 }
 
 } // namespace
 
-int runInitCommand(const Session &g, const QStringList &args)
+int runInitCommand(const Session &session, const QStringList &args)
 {
     static const cli::CommandTable table{
         "",
@@ -98,7 +97,7 @@ int runInitCommand(const Session &g, const QStringList &args)
     if (!line.positional().isEmpty())
         return usage(table.unknownArgument(line.positional().first()));
     const bool demo = line.isSet(QStringLiteral("demo"));
-    const QString &target = g.database;
+    const QString &target = session.database;
     const bool sqlite = !isPostgresUrl(target);
     const bool existed = sqlite && QFileInfo::exists(target);
     if (sqlite)
@@ -106,7 +105,7 @@ int runInitCommand(const Session &g, const QStringList &args)
     QString shown = target;
     try {
         Connection::OpenOptions options;
-        options.target = g.database;
+        options.target = session.database;
         options.requested = ShareMode::Exclusive;
         options.fallBackToShared = false;
         auto c = Connection::open(options);
@@ -132,13 +131,13 @@ int runInitCommand(const Session &g, const QStringList &args)
         err(e.message());
         return ExitFailure;
     }
-    proposeStornoService(g);
+    proposeStornoService(session);
     out(demo ? QStringLiteral("Демонстрационная база данных создана: %1").arg(shown)
              : QStringLiteral("База данных создана: %1").arg(shown));
     return ExitOk;
 }
 
-int runUpgradeCommand(const Session &g, const QStringList &args)
+int runUpgradeCommand(const Session &session, const QStringList &args)
 {
     static const cli::CommandTable table{
         "",
@@ -159,7 +158,7 @@ int runUpgradeCommand(const Session &g, const QStringList &args)
     const bool shared = line.isSet(QStringLiteral("shared"));
     try {
         bool fellBack = false;
-        auto c = openExisting(g, shared ? ShareMode::Shared : ShareMode::Exclusive,
+        auto c = openExisting(session, shared ? ShareMode::Shared : ShareMode::Exclusive,
                               DbAccess::ReadWrite, &fellBack);
         // Its tables could be brought up to date, but it would stay a demo without orders.
         if (isUnfinishedDemo(*c)) {
@@ -169,7 +168,7 @@ int runUpgradeCommand(const Session &g, const QStringList &args)
         if (fellBack)
             err(QStringLiteral("база данных используется другой программой; "
                                "открыта в режиме совместного доступа"));
-        const HostRecord user = loadHostUser(*c, g.user);
+        const HostRecord user = loadHostUser(*c, session.user);
         ConsolePrompter prompter(stdout);
         ModuleContext context;
         StartupOptions options;
@@ -188,7 +187,7 @@ int runUpgradeCommand(const Session &g, const QStringList &args)
     }
 }
 
-int runParamCommand(const Session &g, const QStringList &argsIn)
+int runParamCommand(const Session &session, const QStringList &argsIn)
 {
     // Everything after the verb is an argument: a value may begin with a dash.
     static const cli::CommandTable table{
@@ -224,9 +223,9 @@ int runParamCommand(const Session &g, const QStringList &argsIn)
         return usage(QStringLiteral("param: CODE must be an integer, not '%1'").arg(args.at(1)));
     try {
         auto c
-            = openExisting(g, ShareMode::Shared,
+            = openExisting(session, ShareMode::Shared,
                            verb == QLatin1String("get") ? DbAccess::ReadOnly : DbAccess::ReadWrite);
-        DataServices services(*c, g.user);
+        DataServices services(*c, session.user);
         if (verb == QLatin1String("get")) {
             const QVariant v = services.ReadParam(code);
             if (services.paramMissing())
