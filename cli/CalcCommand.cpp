@@ -1,7 +1,7 @@
 #include "CalcCommand.h"
-#include "CliOutput.h"
 
-#include "OrderCommand.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "calc/Composition.h"
 #include "calc/TextCalc.h"
@@ -16,24 +16,13 @@
 namespace vorlan {
 
 namespace {
-const char kCalcUsage[]
-    = "Usage: vorlan calc [OPTIONS] [--] FORMULA [NAME=VALUE]...\n"
-      "Evaluates FORMULA with the formula calculator and prints the result text.\n"
+const char kCalcDescription[]
+    = "Evaluates FORMULA with the formula calculator and prints the result text.\n"
       "NAME=VALUE arguments are plain variables, in the order given, values used as given.\n"
-      "\n"
-      "Options:\n"
-      "  --decimal-separator SEP  use SEP ('.' or ',') as the workstation's separator\n"
-      "                           (default: the locale's)\n"
-      "  --db D                   read lookup tables from database D (SQLite file or\n"
-      "                           postgresql:// URL); without it no lookup finds a row\n"
-      "  --dv 'NAME=FORMULA;SIGN;IDTAB'\n"
-      "                           add an extra-condition variable; SIGN is <, >, =, <=, >=\n"
-      "                           or empty, IDTAB the lookup table (0 or absent: none)\n"
-      "  --                       end of options (for a formula that begins with a minus)\n"
-      "  -h, --help               show this help\n"
+      "Put -- before a formula that begins with a minus.\n"
       "\n"
       "Exit status: 0 the answer is a number, 1 it is none (\"Ошибка!\") or the database\n"
-      "failed, 2 usage error.\n";
+      "failed, 2 usage error.";
 
 int usageError(const QString &text)
 {
@@ -84,53 +73,52 @@ std::optional<TVarDV> parseVarDV(const QString &definition, QString *error)
 
 int runCalcCommand(const QStringList &args)
 {
+    static const cli::CommandTable table{
+        "calc",
+        QStringLiteral("vorlan calc [OPTIONS] [--] FORMULA [NAME=VALUE]..."),
+        QString::fromUtf8(kCalcDescription),
+        {{"decimal-separator", "SEP",
+          "use SEP ('.' or ',') as the workstation's separator (default: the locale's)"},
+         {"db", "D",
+          "read lookup tables from database D (SQLite file or postgresql:// URL); without it "
+          "no lookup finds a row"},
+         {"dv", "NAME=FORMULA;SIGN;IDTAB",
+          "add an extra-condition variable; SIGN is <, >, =, <=, >= or empty, IDTAB the lookup "
+          "table (0 or absent: none)"}},
+        {{"FORMULA", "the formula"}, {"NAME=VALUE", "a plain variable"}},
+        [](const QString &arg) {
+            return QStringLiteral("unknown option '%1' (put -- before a formula that begins "
+                                  "with a minus)")
+                .arg(arg);
+        },
+        cli::DashedPositionals::None,
+        true,
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
     QString separator;
-    QString database;
-    TVarArrayDV varsDV;
-    qsizetype i = 0;
-    for (; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == QLatin1String("--")) {
-            ++i;
-            break;
-        }
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            std::fputs(kCalcUsage, stdout);
-            return 0;
-        }
-        const bool takesValue = arg == QLatin1String("--decimal-separator")
-                                || arg == QLatin1String("--db") || arg == QLatin1String("--dv");
-        if (!takesValue) {
-            if (arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
-                return usageError(QStringLiteral("unknown option '%1' (put -- before a formula "
-                                                 "that begins with a minus)")
-                                      .arg(arg));
-            }
-            break;
-        }
-        if (i + 1 >= args.size())
-            return usageError(QStringLiteral("%1 needs a value").arg(arg));
-        const QString &value = args.at(++i);
-        if (arg == QLatin1String("--decimal-separator")) {
-            if (value != QLatin1String(".") && value != QLatin1String(","))
-                return usageError(QStringLiteral("--decimal-separator must be '.' or ','"));
-            separator = value;
-        } else if (arg == QLatin1String("--db")) {
-            database = value;
-        } else {
-            QString error;
-            const std::optional<TVarDV> var = parseVarDV(value, &error);
-            if (!var)
-                return usageError(error);
-            varsDV.append(*var);
-        }
+    if (line.isSet(QStringLiteral("decimal-separator"))) {
+        separator = line.value(QStringLiteral("decimal-separator"));
+        if (separator != QLatin1String(".") && separator != QLatin1String(","))
+            return usageError(QStringLiteral("--decimal-separator must be '.' or ','"));
     }
-    if (i >= args.size())
+    const QString database = line.value(QStringLiteral("db"));
+    TVarArrayDV varsDV;
+    for (const QString &value : line.values(QStringLiteral("dv"))) {
+        QString error;
+        const std::optional<TVarDV> var = parseVarDV(value, &error);
+        if (!var)
+            return usageError(error);
+        varsDV.append(*var);
+    }
+    const QStringList &rest = line.positional();
+    if (rest.isEmpty())
         return usageError(QStringLiteral("no formula given"));
-    const QString formula = args.at(i++);
+    const QString formula = rest.first();
     TVarArray vars;
-    for (; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        const QString &arg = rest.at(i);
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         if (eq <= 0)
             return usageError(QStringLiteral("expected NAME=VALUE, not '%1'").arg(arg));
@@ -149,7 +137,7 @@ int runCalcCommand(const QStringList &args)
             options.mustExist = true;
             options.access = DbAccess::ReadOnly;
             connection = Connection::open(options);
-            requireCurrentModuleTables(*connection);
+            cli::requireCurrentModuleTables(*connection);
             tables = std::make_unique<DbLookupTables>(*connection);
         }
         TTextCalc calc(tables.get());

@@ -1,14 +1,13 @@
-// vorlan journal (the rows of the order journal) and vorlan order delete (its "Удалить").
+// vorlan journal: the rows of the order journal.
 
 #include "JournalCommand.h"
-#include "CliOutput.h"
 
-#include "OrderCommand.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "context/ModuleContext.h"
 #include "journal/OrderJournal.h"
 #include "platform/Connection.h"
-#include "platform/HostPaths.h"
 
 #include <QLocale>
 
@@ -20,27 +19,20 @@ namespace vorlan {
 
 namespace {
 
-const char kJournalUsage[]
-    = "Usage: vorlan [--db D] [--user ID] journal [--from DATE] [--to DATE] [--format csv|json]\n"
-      "\n"
-      "The rows of the order journal: the orders dated from the first moment of the first day\n"
+const char kJournalDescription[]
+    = "The rows of the order journal: the orders dated from the first moment of the first day\n"
       "up to the end of the last day, oldest first, with the journal's columns. The period is\n"
       "the one the journal window of this desk keeps in its settings (AplConf.ini in the host\n"
       "directory); --from and --to replace either end. The document kinds shown are the\n"
       "window's too. Nothing is written.\n"
-      "\n"
-      "  --from DATE, --to DATE  YYYY-MM-DD or DD.MM.YYYY; --to before --from is a usage error\n"
-      "  --format csv   a title line and one line per order, comma-separated, quoted where\n"
-      "                 needed (the default); numbers with a point\n"
-      "  --format json  one object: the period and the orders; numbers as numbers, dates in\n"
-      "                 ISO 8601\n"
       "\n"
       "Columns: id, kind (50 orders), kindName, state (0 \"Проект\", 1 \"В работе\", 2 "
       "\"Готово\"),\n"
       "stateText, posted (the sale document is posted, as the journal last refreshed it),\n"
       "number, date, time, sum, counterparty (\"???\" for none), user, comment, workshop (the\n"
       "job tickets' progress, \"3/5 готово\"; empty for an order without scans). An order whose\n"
-      "tickets are all ready shows state 2 even while a window keeps its state from being written.\n"
+      "tickets are all ready shows state 2 even while a window keeps its state from being "
+      "written.\n"
       "\n"
       "Exit status: 0 success, 1 a database failure, 2 usage error.\n";
 
@@ -64,7 +56,7 @@ public:
     bool confirm(const QString &text) override
     {
         messages << text;
-        return m_yes;
+        return false;
     }
     std::optional<QString> input(const QString &, const QString &, const QString &) override
     {
@@ -74,12 +66,7 @@ public:
     std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
     void error(const QString &text) override { messages << text; }
 
-    // The command itself is the user's Yes.
-    void answerYes() { m_yes = true; }
     QStringList messages;
-
-private:
-    bool m_yes = false;
 };
 
 QString csvField(const QString &text)
@@ -352,47 +339,59 @@ private:
 
 } // namespace
 
-int runJournalCommand(const QString &database, qint64 user, const QStringList &argsIn)
+int runJournalCommand(const cli::Session &session, const QStringList &args)
 {
-    QStringList args = argsIn;
-    if (!args.isEmpty()
-        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        std::fputs(kJournalUsage, stdout);
-        return 0;
-    }
+    static const cli::CommandTable table{
+        "journal",
+        QStringLiteral("vorlan [--db D] [--user ID] journal [--from DATE] [--to DATE] "
+                       "[--format csv|json]"),
+        QString::fromUtf8(kJournalDescription),
+        {{"from", "DATE", "the period's first day, YYYY-MM-DD or DD.MM.YYYY",
+          "--from needs a date, YYYY-MM-DD or DD.MM.YYYY"},
+         {"to", "DATE", "the period's last day; --to before --from is a usage error",
+          "--to needs a date, YYYY-MM-DD or DD.MM.YYYY"},
+         {"format", "csv|json",
+          "--format csv: a title line and one line per order, comma-separated, quoted where "
+          "needed (the default), numbers with a point; --format json: one object, the period "
+          "and the orders, numbers as numbers, dates in ISO 8601",
+          "--format needs csv or json"}},
+        {},
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    if (!line.positional().isEmpty())
+        return journalUsageError(
+            QStringLiteral("unknown argument '%1'").arg(line.positional().first()));
     std::optional<QDate> from, to;
+    for (const char *name : {"from", "to"}) {
+        const QString option = QString::fromLatin1(name);
+        if (!line.isSet(option))
+            continue;
+        const std::optional<QDate> d = parseDate(line.value(option));
+        if (!d)
+            return journalUsageError(
+                QStringLiteral("--%1 needs a date, YYYY-MM-DD or DD.MM.YYYY").arg(option));
+        (option == QLatin1String("from") ? from : to) = d;
+    }
     bool json = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
-            const std::optional<QDate> d
-                = args.isEmpty() ? std::nullopt : parseDate(args.takeFirst());
-            if (!d)
-                return journalUsageError(
-                    QStringLiteral("%1 needs a date, YYYY-MM-DD or DD.MM.YYYY").arg(a));
-            (a == QLatin1String("--from") ? from : to) = d;
-            continue;
-        }
-        if (a == QLatin1String("--format")) {
-            const QString f = args.isEmpty() ? QString() : args.takeFirst();
-            if (f != QLatin1String("csv") && f != QLatin1String("json"))
-                return journalUsageError(QStringLiteral("--format needs csv or json"));
-            json = f == QLatin1String("json");
-            continue;
-        }
-        return journalUsageError(QStringLiteral("unknown argument '%1'").arg(a));
+    if (line.isSet(QStringLiteral("format"))) {
+        const QString f = line.value(QStringLiteral("format"));
+        if (f != QLatin1String("csv") && f != QLatin1String("json"))
+            return journalUsageError(QStringLiteral("--format needs csv or json"));
+        json = f == QLatin1String("json");
     }
     if (const QString reversed = cli::reversedPeriod(from, to); !reversed.isEmpty())
         return journalUsageError(reversed);
 
-    ModuleSettings settings = loadSettings(defaultHomeDir());
+    ModuleSettings settings = cli::deskSettings(session);
     if (from)
         settings.gDateFirstG = from->startOfDay();
     if (to)
         settings.gDateEndG = to->startOfDay();
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
-        const HostRecord userRecord = loadHostUser(*db, user);
+        auto db = cli::openDatabase(session, DbAccess::ReadOnly);
+        const HostRecord userRecord = loadHostUser(*db, session.user);
         DataServices services(*db, userRecord.UserID);
         SilentPrompter prompter;
         OrderJournal journal(services, prompter, settings, userRecord.UserLevel);
@@ -408,76 +407,6 @@ int runJournalCommand(const QString &database, qint64 user, const QStringList &a
         return 1;
     }
     return 0;
-}
-
-int runOrderDelete(const QString &database, qint64 user, const QStringList &argsIn)
-{
-    QStringList args = argsIn;
-    std::optional<qint64> orderId;
-    QString reason;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--reason")) {
-            if (args.isEmpty())
-                return orderUsageError(QStringLiteral("delete: --reason needs a text"));
-            reason = args.takeFirst();
-            continue;
-        }
-        if (a.startsWith(QLatin1Char('-')) || orderId)
-            return orderUsageError(QStringLiteral("delete: unknown argument '%1'").arg(a));
-        orderId = cli::positiveId(a);
-        if (!orderId)
-            return orderUsageError(
-                QStringLiteral("delete: ORDER_ID must be a positive integer, not '%1'").arg(a));
-    }
-    if (!orderId)
-        return orderUsageError(QStringLiteral("delete: the order ID is missing"));
-    if (namesNoRow(*orderId)) {
-        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
-        return 1;
-    }
-
-    using Outcome = OrderJournal::DeleteOutcome;
-    SilentPrompter prompter;
-    prompter.answerYes();
-    Outcome outcome = Outcome::NotAsked;
-    QString deleted;
-    try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
-        const HostRecord userRecord = loadHostUser(*db, user);
-        DataServices services(*db, userRecord.UserID);
-        ModuleSettings settings;
-        OrderJournal journal(services, prompter, settings, userRecord.UserLevel);
-        outcome = journal.deleteDocument(DocOrder, *orderId, reason);
-        deleted = journal.deletedText();
-    } catch (const DbError &e) {
-        orderWarning(e.message());
-        return 1;
-    }
-    switch (outcome) {
-    case Outcome::Deleted:
-        std::fprintf(stdout, "%s\n", deleted.toUtf8().constData());
-        std::fflush(stdout);
-        return 0;
-    case Outcome::NoReason:
-        orderWarning(QStringLiteral("удаление документов требует причины (параметр 24): "
-                                    "--reason TEXT; заказ %1 не удален")
-                         .arg(*orderId));
-        return 1;
-    case Outcome::NotFound:
-        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
-        return 1;
-    default:
-        break;
-    }
-    // The refusals and the failure, as the journal shows them; the question asked first is
-    // the command itself.
-    const QStringList shown = prompter.messages.mid(1);
-    for (const QString &m : shown)
-        orderWarning(m);
-    if (shown.isEmpty())
-        orderWarning(QStringLiteral("заказ %1 не удален").arg(*orderId));
-    return 1;
 }
 
 } // namespace vorlan

@@ -2,7 +2,9 @@
 // order window marks them.
 
 #include "OrderCommand.h"
-#include "CliOutput.h"
+
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "data/DataServices.h"
 #include "order/OrderDocument.h"
@@ -13,19 +15,31 @@
 
 namespace vorlan {
 
-int runOrderCheck(const QString &database, qint64 user, const QStringList &argsIn)
+int runOrderCheck(const cli::Session &session, const QStringList &args)
 {
-    QStringList args = argsIn;
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] [--user ID] order check ORDER_ID"),
+        QStringLiteral("Each line of the order against the restrictions of the catalogue, as the "
+                       "order window marks it; nothing is written. Exit status 1 when a line "
+                       "breaks a rule it was not written against."),
+        {},
+        {{"ORDER_ID", "the order's ID"}},
+        [](const QString &arg) {
+            return QStringLiteral("check: expected one ORDER_ID (a positive integer), not '%1'")
+                .arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    const qint64 user = session.user;
     qint64 order = 0;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        bool ok = false;
-        const qint64 v = a.toLongLong(&ok);
-        if (a.startsWith(QLatin1Char('-')) || order > 0 || !ok || v <= 0)
-            return orderUsageError(
-                QStringLiteral("check: expected one ORDER_ID (a positive integer), not '%1'")
-                    .arg(a));
-        order = v;
+    for (const QString &a : line.positional()) {
+        const std::optional<qint64> id = cli::positiveId(a);
+        if (order > 0 || !id)
+            return orderUsageError(table.unknownArgument(a));
+        order = *id;
     }
     if (order < 1)
         return orderUsageError(QStringLiteral("check: the order ID is missing"));
@@ -40,12 +54,12 @@ int runOrderCheck(const QString &database, qint64 user, const QStringList &argsI
     try {
         // The check rehearses the calculation in a transaction it rolls back, which needs a
         // database it could write; one that cannot be written is checked as it is stored.
-        auto db = openOrderDatabase(database, DbAccess::Automatic);
+        auto db = cli::openDatabase(session, DbAccess::Automatic);
         DataServices services(*db, user);
         // The load, its lock and the check's trial calculation are one transaction that is
         // rolled back: nothing stays written.
         Transaction tx(*db);
-        OrderDocument doc(services, prompter, orderSettings(user));
+        OrderDocument doc(services, prompter, cli::orderSettings(session, user));
         doc.LoadDocZakaz(order);
         if (!doc.loaded()) {
             orderWarning(QStringLiteral("заказ %1 не найден").arg(order));

@@ -1,17 +1,11 @@
 #include "OrderCommand.h"
-#include "CliOutput.h"
 
-#include "JournalCommand.h"
-#include "SaleCommand.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
-#include "context/ModuleContext.h"
 #include "data/DataServices.h"
-#include "data/HostSchema.h"
-#include "data/SchemaUpgrade.h"
-#include "demo/DemoDatabase.h"
 #include "order/OrderDocument.h"
 #include "platform/Connection.h"
-#include "platform/HostPaths.h"
 #include "platform/NumberFormat.h"
 
 #include <QJsonArray>
@@ -362,7 +356,7 @@ QString renderText(const OrderView &v)
         {QStringLiteral("Скидка, %:"), NumberFormat::formatNumber(discountValue(h.skidka))},
         {QStringLiteral("без скидки:"), h.modeSkd ? QStringLiteral("да") : QStringLiteral("нет")},
         {QStringLiteral("Оплата:"),
-         h.oplata ? OrderDocument::formatTotal(h.sumOplata) : QStringLiteral("нет")},
+         h.oplata ? NumberFormat::formatMoney(h.sumOplata) : QStringLiteral("нет")},
         {QStringLiteral("Касса:"), named(h.idKassa, h.nameKassa)},
         {QStringLiteral("Услуга сторно:"), named(h.idUslStorno, h.nameUslStorno)},
         {QStringLiteral("Документ расхода:"), h.docRealLabel.isEmpty() ? none : h.docRealLabel},
@@ -433,12 +427,12 @@ QString renderText(const OrderView &v)
             for (const QStringList &row : materialCells.at(i))
                 out += materialColumns.line(row);
             out += QStringLiteral("      Материалы изделия: %1 руб\n")
-                       .arg(OrderDocument::formatTotal(v.lines.at(i).materialTotal));
+                       .arg(NumberFormat::formatMoney(v.lines.at(i).materialTotal));
         }
     }
     out += QStringLiteral("\nВсего: %1 руб\nМатериалы по заказу: %2 руб\n")
-               .arg(OrderDocument::formatTotal(v.summaDoc),
-                    OrderDocument::formatTotal(v.materialTotal));
+               .arg(NumberFormat::formatMoney(v.summaDoc),
+                    NumberFormat::formatMoney(v.materialTotal));
     return out;
 }
 
@@ -542,117 +536,85 @@ void orderWarning(const QString &text)
     cli::warning("order", text);
 }
 
-OrderSettings orderSettings(qint64 user)
-{
-    const ModuleSettings desk = loadSettings(defaultHomeDir());
-    OrderSettings settings;
-    settings.userId = user;
-    settings.gDefKassa = desk.gDefKassa;
-    settings.gIDUslStorno = desk.gIDUslStorno;
-    return settings;
-}
-
-std::unique_ptr<Connection> openOrderDatabase(const QString &target, DbAccess access)
-{
-    Connection::OpenOptions options;
-    options.target = target;
-    options.requested = ShareMode::Shared;
-    options.mustExist = true;
-    options.access = access;
-    auto c = Connection::open(options);
-    if (!hasHostTables(*c))
-        throw DbError(
-            QStringLiteral("В базе данных нет таблиц учетной программы: %1").arg(c->displayName()));
-    requireCurrentModuleTables(*c);
-    return c;
-}
-
-void requireCurrentModuleTables(Connection &db)
-{
-    DataServices services(db, 0);
-    const int version = SchemaUpgrade::installedVersion(services);
-    if (version >= SchemaUpgrade::kCurrentVersion)
-        return;
-    // The upgrade would not make it whole.
-    if (isUnfinishedDemo(db))
-        throw DbError(unfinishedDemoMessage(db));
-    throw DbError(QStringLiteral("Таблицы модуля в базе данных старее программы (версия %1, "
-                                 "нужна %2): обновите базу: vorlan upgrade")
-                      .arg(version)
-                      .arg(SchemaUpgrade::kCurrentVersion));
-}
-
-int runOrderCommand(const QString &database, qint64 user, const QStringList &argsIn)
+int runOrderCommand(const cli::Session &session, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (!args.isEmpty()
-        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        std::fputs(kOrderUsage, stdout);
-        return 0;
-    }
+        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")))
+        return cli::printHelp(kOrderUsage);
     if (args.isEmpty())
         return usageError(QStringLiteral(
             "expected show, recalc, explain, sale, delete, check, set, payments, pay, unpay or "
             "preview-product"));
+    using Verb = int (*)(const cli::Session &, const QStringList &);
+    static const QList<std::pair<QLatin1String, Verb>> verbs{
+        {QLatin1String("show"), &runOrderShow},
+        {QLatin1String("recalc"), &runOrderRecalc},
+        {QLatin1String("explain"), &runOrderExplain},
+        {QLatin1String("check"), &runOrderCheck},
+        {QLatin1String("sale"), &runOrderSale},
+        {QLatin1String("delete"), &runOrderDelete},
+        {QLatin1String("preview-product"), &runOrderPreviewProduct},
+        {QLatin1String("set"), &runOrderSet},
+        {QLatin1String("payments"), &runOrderPayments},
+        {QLatin1String("pay"), &runOrderPay},
+        {QLatin1String("unpay"), &runOrderUnpay},
+    };
     const QString verb = args.takeFirst();
-    if (verb == QLatin1String("recalc"))
-        return runOrderRecalc(database, user, args);
-    if (verb == QLatin1String("explain"))
-        return runOrderExplain(database, user, args);
-    if (verb == QLatin1String("check"))
-        return runOrderCheck(database, user, args);
-    if (verb == QLatin1String("sale"))
-        return runOrderSale(database, user, args);
-    if (verb == QLatin1String("delete"))
-        return runOrderDelete(database, user, args);
-    if (verb == QLatin1String("preview-product"))
-        return runOrderPreviewProduct(database, user, args);
-    if (verb == QLatin1String("set"))
-        return runOrderSet(database, user, args);
-    if (verb == QLatin1String("payments"))
-        return runOrderPayments(database, user, args);
-    if (verb == QLatin1String("pay"))
-        return runOrderPay(database, user, args);
-    if (verb == QLatin1String("unpay"))
-        return runOrderUnpay(database, user, args);
-    if (verb != QLatin1String("show"))
-        return usageError(
-            QStringLiteral(
-                "expected show, recalc, explain, sale, delete, check, set, payments, pay, unpay or "
-                "preview-product, not '%1'")
-                .arg(verb));
-    std::optional<qint64> id;
+    for (const auto &[name, run] : verbs)
+        if (verb == name)
+            return run(session, args);
+    return usageError(
+        QStringLiteral(
+            "expected show, recalc, explain, sale, delete, check, set, payments, pay, unpay or "
+            "preview-product, not '%1'")
+            .arg(verb));
+}
+
+int runOrderShow(const cli::Session &session, const QStringList &args)
+{
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] [--user ID] order show ORDER_ID [--format text|json]"),
+        QStringLiteral("Prints the order of that ID as the order window shows it: the header "
+                       "with the names of its references, the product lines with their "
+                       "material rows, the order total after discount and the material total "
+                       "of the whole order. Nothing is written."),
+        {{"format", "text|json",
+          "text: an aligned table in the workstation's number format (the default); json: one "
+          "object, numbers as numbers, dates in ISO 8601, null for none",
+          "--format needs text or json"}},
+        {{"ORDER_ID", "the order's ID"}},
+        [](const QString &arg) { return QStringLiteral("show: unknown argument '%1'").arg(arg); },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
     bool json = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--format")) {
-            if (args.isEmpty())
-                return usageError(QStringLiteral("--format needs text or json"));
-            const QString f = args.takeFirst();
-            if (f != QLatin1String("text") && f != QLatin1String("json"))
-                return usageError(QStringLiteral("--format needs text or json, not '%1'").arg(f));
-            json = f == QLatin1String("json");
-            continue;
-        }
-        if (a.startsWith(QLatin1Char('-')) || id)
-            return usageError(QStringLiteral("show: unknown argument '%1'").arg(a));
-        bool ok = false;
-        id = a.toLongLong(&ok);
-        if (!ok || *id <= 0)
-            return usageError(
-                QStringLiteral("show: ORDER_ID must be a positive integer, not '%1'").arg(a));
+    if (line.isSet(QStringLiteral("format"))) {
+        const QString f = line.value(QStringLiteral("format"));
+        if (f != QLatin1String("text") && f != QLatin1String("json"))
+            return usageError(QStringLiteral("--format needs text or json, not '%1'").arg(f));
+        json = f == QLatin1String("json");
     }
-    if (!id)
+    const QStringList &ids = line.positional();
+    if (ids.isEmpty())
         return usageError(QStringLiteral("show: the order ID is missing"));
+    const std::optional<qint64> id = cli::positiveId(ids.first());
+    if (!id)
+        return usageError(
+            QStringLiteral("show: ORDER_ID must be a positive integer, not '%1'").arg(ids.first()));
+    if (ids.size() > 1)
+        return usageError(table.unknownArgument(ids.at(1)));
     if (namesNoRow(*id))
         return failure(QStringLiteral("заказ %1 не найден").arg(*id));
 
     CollectingPrompter prompter;
     std::optional<OrderView> view;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
-        DataServices services(*db, user);
-        view = readOrder(services, prompter, orderSettings(user), *id);
+        auto db = cli::openDatabase(session, DbAccess::ReadOnly);
+        DataServices services(*db, session.user);
+        view = readOrder(services, prompter, cli::orderSettings(session, session.user), *id);
     } catch (const DbError &e) {
         return failure(e.message());
     }

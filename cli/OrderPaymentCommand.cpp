@@ -1,10 +1,11 @@
 // vorlan order payments|pay|unpay: the payment history of an order, as the dialog «История
 // оплаты» lists, adds and deletes its payments, through the same core.
 
-#include "CliOutput.h"
 #include "OrderCommand.h"
 
-#include "order/OrderDocument.h"
+#include "CliArguments.h"
+#include "CliSession.h"
+
 #include "order/PaymentHistory.h"
 #include "platform/Connection.h"
 #include "platform/Money.h"
@@ -31,9 +32,10 @@ void print(const QByteArray &text)
     std::fflush(stdout);
 }
 
+// The desk's money format; JSON keeps plain numbers.
 QString money(double value)
 {
-    return OrderDocument::formatTotal(roundMoney(value));
+    return NumberFormat::formatMoney(value);
 }
 
 QDate dayOf(const QVariant &value)
@@ -117,28 +119,36 @@ std::optional<qint64> orderNumber(Connection &db, qint64 orderId)
 
 } // namespace
 
-int runOrderPayments(const QString &database, qint64, const QStringList &argsIn)
+int runOrderPayments(const cli::Session &session, const QStringList &args)
 {
-    QStringList args = argsIn;
-    std::optional<qint64> order;
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] order payments ORDER_ID [--format text|json]"),
+        QStringLiteral("The order's payment history as \"История оплаты\" lists it (ID, date, "
+                       "amount), the payments' total and the paid amount stored on the order."),
+        {{"format", "text|json", "text (the default) or json", "--format needs text or json"}},
+        {{"ORDER_ID", "the order's ID"}},
+        [](const QString &arg) {
+            return QStringLiteral("payments: expected one ORDER_ID (a positive integer), not '%1'")
+                .arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
     bool json = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--format")) {
-            const QString f = args.isEmpty() ? QString() : args.takeFirst();
-            if (f != QLatin1String("text") && f != QLatin1String("json"))
-                return orderUsageError(QStringLiteral("--format needs text or json"));
-            json = f == QLatin1String("json");
-            continue;
-        }
-        if (order || !cli::positiveId(a))
-            return orderUsageError(
-                QStringLiteral("payments: expected one ORDER_ID (a positive integer), not '%1'")
-                    .arg(a));
-        order = cli::positiveId(a);
+    if (line.isSet(QStringLiteral("format"))) {
+        const QString f = line.value(QStringLiteral("format"));
+        if (f != QLatin1String("text") && f != QLatin1String("json"))
+            return orderUsageError(QStringLiteral("--format needs text or json"));
+        json = f == QLatin1String("json");
     }
-    if (!order)
+    const QStringList &ids = line.positional();
+    if (ids.isEmpty())
         return orderUsageError(QStringLiteral("payments: the order ID is missing"));
+    const std::optional<qint64> order = cli::positiveId(ids.first());
+    if (!order || ids.size() > 1)
+        return orderUsageError(table.unknownArgument(ids.at(order ? 1 : 0)));
     if (namesNoRow(*order)) {
         orderWarning(QStringLiteral("заказ %1 не найден").arg(*order));
         return 1;
@@ -147,7 +157,7 @@ int runOrderPayments(const QString &database, qint64, const QStringList &argsIn)
     PaymentsView view;
     view.orderId = *order;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
+        auto db = cli::openDatabase(session, DbAccess::ReadOnly);
         // The payments and the stored amount as one moment of the database: read in one
         // transaction, which writes nothing.
         Transaction tx(*db);
@@ -171,21 +181,34 @@ int runOrderPayments(const QString &database, qint64, const QStringList &argsIn)
     return 0;
 }
 
-int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
+int runOrderPay(const cli::Session &session, const QStringList &args)
 {
-    QStringList args = argsIn;
+    // A refund is a negative payment: "-20" is an amount, not an option.
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] order pay ORDER_ID AMOUNT [--date D]"),
+        QStringLiteral("Adds a payment to the order's history, as \"Новая запись\" of \"История "
+                       "оплаты\" does; AMOUNT takes either decimal separator and is kept in "
+                       "kopecks (a refund is negative). Prints the new payment's ID."),
+        {{"date", "D", "the payment's day, YYYY-MM-DD or DD.MM.YYYY (default: today)",
+          "pay: --date needs a day as YYYY-MM-DD or DD.MM.YYYY"}},
+        {{"ORDER_ID", "the order's ID"}, {"AMOUNT", "the amount paid"}},
+        {},
+        cli::DashedPositionals::Unknown,
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    std::optional<QDate> date;
+    if (line.isSet(QStringLiteral("date"))) {
+        date = cli::parseDate(line.value(QStringLiteral("date")));
+        if (!date)
+            return orderUsageError(
+                QStringLiteral("pay: --date needs a day as YYYY-MM-DD or DD.MM.YYYY"));
+    }
     std::optional<qint64> order;
     std::optional<double> amount;
-    std::optional<QDate> date;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--date")) {
-            date = args.isEmpty() ? std::nullopt : cli::parseDate(args.takeFirst());
-            if (!date)
-                return orderUsageError(
-                    QStringLiteral("pay: --date needs a day as YYYY-MM-DD or DD.MM.YYYY"));
-            continue;
-        }
+    for (const QString &a : line.positional()) {
         if (!order) {
             order = cli::positiveId(a);
             if (!order)
@@ -193,7 +216,6 @@ int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
                     QStringLiteral("pay: ORDER_ID must be a positive integer, not '%1'").arg(a));
             continue;
         }
-        // A refund is a negative payment: "-20" is an amount, not an option.
         double value = 0;
         if (amount)
             return orderUsageError(QStringLiteral("pay: unknown argument '%1'").arg(a));
@@ -211,7 +233,7 @@ int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
 
     qint64 payment = 0;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
+        auto db = cli::openDatabase(session, DbAccess::ReadWrite);
         payment = PaymentHistory::insertPayment(*db, *order,
                                                 {date.value_or(QDate::currentDate()), *amount});
     } catch (const DbError &e) {
@@ -226,19 +248,33 @@ int runOrderPay(const QString &database, qint64, const QStringList &argsIn)
     return 0;
 }
 
-int runOrderUnpay(const QString &database, qint64, const QStringList &argsIn)
+int runOrderUnpay(const cli::Session &session, const QStringList &args)
 {
-    if (argsIn.size() != 1 || !cli::positiveId(argsIn.first()))
-        return orderUsageError(QStringLiteral("unpay: expected one PAYMENT_ID (a positive "
-                                              "integer)"));
-    const qint64 payment = *cli::positiveId(argsIn.first());
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] order unpay PAYMENT_ID"),
+        QStringLiteral("Deletes that payment, without a question, and writes the paid amount of "
+                       "the order and of its sale document anew."),
+        {},
+        {{"PAYMENT_ID", "the payment's ID"}},
+        [](const QString &) {
+            return QStringLiteral("unpay: expected one PAYMENT_ID (a positive integer)");
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    const QStringList &ids = line.positional();
+    if (ids.size() != 1 || !cli::positiveId(ids.first()))
+        return orderUsageError(table.unknownArgument({}));
+    const qint64 payment = *cli::positiveId(ids.first());
     if (namesNoRow(payment)) {
         orderWarning(QStringLiteral("платеж %1 не найден").arg(payment));
         return 1;
     }
     std::optional<qint64> order;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
+        auto db = cli::openDatabase(session, DbAccess::ReadWrite);
         order = PaymentHistory::deletePayment(*db, payment);
     } catch (const DbError &e) {
         orderWarning(e.message());

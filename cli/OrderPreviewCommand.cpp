@@ -3,7 +3,8 @@
 
 #include "OrderCommand.h"
 
-#include "CliOutput.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "data/DataServices.h"
 #include "order/ProductChangePreview.h"
@@ -29,61 +30,80 @@ struct PreviewArgs
     bool refreshSale = false;
 };
 
-std::optional<PreviewArgs> parseArgs(QStringList args, int *exitCode)
+std::optional<PreviewArgs> parseArgs(const QStringList &args, int *exitCode)
 {
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] [--user ID] order preview-product PRODUCT_ID "
+                       "[--format text|json]\n"
+                       "                                   [--apply ORDER_ID[,ORDER_ID...] "
+                       "[--refresh-sale]]"),
+        QStringLiteral("The open orders with lines of the product, and how each of those lines "
+                       "and the order total would change if the order were recalculated now; "
+                       "nothing is written. --apply recalculates the orders chosen instead "
+                       "(vorlan order --help)."),
+        {{"format", "text|json", "text (the default) or json",
+          "preview-product: --format needs text or json"},
+         {"apply", "ORDER_ID[,ORDER_ID...]", "recalculate those orders",
+          "preview-product: --apply needs one list of order IDs"},
+         {"refresh-sale", {}, "with --apply: rewrite the sale documents put out of date"}},
+        {{"PRODUCT_ID", "the product's ID"}},
+        [](const QString &arg) {
+            return QStringLiteral("preview-product: unknown argument '%1'").arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished()) {
+        *exitCode = *done;
+        return std::nullopt;
+    }
     PreviewArgs parsed;
-    bool haveProduct = false;
     const auto usage = [exitCode](const QString &text) {
         *exitCode = orderUsageError(QStringLiteral("preview-product: ") + text);
         return std::nullopt;
     };
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--format")) {
-            const QString f = args.isEmpty() ? QString() : args.takeFirst();
-            if (f != QLatin1String("text") && f != QLatin1String("json"))
-                return usage(QStringLiteral("--format needs text or json"));
-            parsed.json = f == QLatin1String("json");
-            continue;
-        }
-        if (a == QLatin1String("--refresh-sale")) {
-            parsed.refreshSale = true;
-            continue;
-        }
-        if (a == QLatin1String("--apply")) {
-            if (args.isEmpty() || parsed.apply)
-                return usage(QStringLiteral("--apply needs one list of order IDs"));
-            QList<qint64> ids;
-            for (const QString &part : args.takeFirst().split(QLatin1Char(','))) {
-                const std::optional<qint64> id = cli::positiveId(part.trimmed());
-                if (!id)
-                    return usage(
-                        QStringLiteral("--apply: an order ID must be a positive integer, not '%1'")
-                            .arg(part));
-                if (!ids.contains(*id))
-                    ids << *id;
-            }
-            parsed.apply = ids;
-            continue;
-        }
-        if (a.startsWith(QLatin1Char('-')) || haveProduct)
-            return usage(QStringLiteral("unknown argument '%1'").arg(a));
-        const std::optional<qint64> id = cli::positiveId(a);
-        if (!id)
-            return usage(QStringLiteral("PRODUCT_ID must be a positive integer, not '%1'").arg(a));
-        parsed.product = *id;
-        haveProduct = true;
+    if (line.isSet(QStringLiteral("format"))) {
+        const QString f = line.value(QStringLiteral("format"));
+        if (f != QLatin1String("text") && f != QLatin1String("json"))
+            return usage(QStringLiteral("--format needs text or json"));
+        parsed.json = f == QLatin1String("json");
     }
-    if (!haveProduct)
+    parsed.refreshSale = line.isSet(QStringLiteral("refresh-sale"));
+    const QStringList applied = line.values(QStringLiteral("apply"));
+    if (applied.size() > 1)
+        return usage(QStringLiteral("--apply needs one list of order IDs"));
+    if (!applied.isEmpty()) {
+        QList<qint64> ids;
+        for (const QString &part : applied.first().split(QLatin1Char(','))) {
+            const std::optional<qint64> id = cli::positiveId(part.trimmed());
+            if (!id)
+                return usage(
+                    QStringLiteral("--apply: an order ID must be a positive integer, not '%1'")
+                        .arg(part));
+            if (!ids.contains(*id))
+                ids << *id;
+        }
+        parsed.apply = ids;
+    }
+    const QStringList &products = line.positional();
+    if (products.isEmpty())
         return usage(QStringLiteral("the product ID is missing"));
+    const std::optional<qint64> id = cli::positiveId(products.first());
+    if (!id)
+        return usage(QStringLiteral("PRODUCT_ID must be a positive integer, not '%1'")
+                         .arg(products.first()));
+    if (products.size() > 1)
+        return usage(QStringLiteral("unknown argument '%1'").arg(products.at(1)));
+    parsed.product = *id;
     if (parsed.refreshSale && !parsed.apply)
         return usage(QStringLiteral("--refresh-sale goes with --apply"));
     return parsed;
 }
 
+// The desk's money format; JSON keeps plain numbers.
 QString money(double value)
 {
-    return OrderDocument::formatTotal(value);
+    return NumberFormat::formatMoney(value);
 }
 
 QString number(double value)
@@ -299,8 +319,9 @@ QByteArray renderJson(const ApplyReport &report)
 
 } // namespace
 
-int runOrderPreviewProduct(const QString &database, qint64 user, const QStringList &argsIn)
+int runOrderPreviewProduct(const cli::Session &session, const QStringList &argsIn)
 {
+    const qint64 user = session.user;
     int exitCode = 0;
     const std::optional<PreviewArgs> args = parseArgs(argsIn, &exitCode);
     if (!args)
@@ -314,9 +335,9 @@ int runOrderPreviewProduct(const QString &database, qint64 user, const QStringLi
         // The preview is the calculation run and rolled back: it needs a database it could
         // write, and says so clearly on one that cannot be written.
         auto db
-            = openOrderDatabase(database, args->apply ? DbAccess::ReadWrite : DbAccess::Automatic);
+            = cli::openDatabase(session, args->apply ? DbAccess::ReadWrite : DbAccess::Automatic);
         DataServices services(*db, user);
-        ProductChangePreview preview(services, orderSettings(user));
+        ProductChangePreview preview(services, cli::orderSettings(session, user));
         const PreviewScope scope = PreviewScope::product(args->product);
         if (!args->apply) {
             const ChangePreview p = preview.compute(scope);

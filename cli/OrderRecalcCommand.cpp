@@ -2,7 +2,9 @@
 // order document, as the order window runs it.
 
 #include "OrderCommand.h"
-#include "CliOutput.h"
+
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
@@ -32,61 +34,79 @@ struct LineArgs
     bool refreshSale = false; // recalc: rewrite a sale document the recalculation outdated
 };
 
-// ORDER_ID [--line LINE_ID] [--decimal-separator SEP]; the separator is forced at once.
-std::optional<LineArgs> parseLineArgs(const QString &verb, QStringList args, int *exitCode)
+const cli::CommandTable &lineTable(bool recalc)
 {
-    LineArgs parsed;
-    bool haveOrder = false;
-    const auto positive = [](const QString &text, qint64 *value) {
-        bool ok = false;
-        *value = text.toLongLong(&ok);
-        return ok && *value > 0;
+    const auto table = [](bool recalc) {
+        cli::CommandTable t{
+            "order",
+            recalc ? QStringLiteral("vorlan [--db D] [--user ID] order recalc ORDER_ID "
+                                    "[--line LINE_ID] [--decimal-separator SEP] [--refresh-sale]")
+                   : QStringLiteral("vorlan [--db D] [--user ID] order explain ORDER_ID "
+                                    "[--line LINE_ID] [--decimal-separator SEP]"),
+            recalc ? QStringLiteral(
+                "Works out the materials and prices of every line anew, as \"Пересчитать все "
+                "изделия\" does after Yes (manual lines are skipped), in one transaction, or of "
+                "one line with --line; prints nothing on success (vorlan order --help).")
+                   : QStringLiteral(
+                       "Prints how the materials and the price of the line (or of every line) "
+                       "are worked out now; nothing is written (vorlan order --help)."),
+            {{"line", "LINE_ID", "one product line of the order (its ID)"},
+             {"decimal-separator", "SEP",
+              "use SEP ('.' or ',') as the workstation's separator (default: the locale's)"}},
+            {{"ORDER_ID", "the order's ID"}},
+            [recalc](const QString &arg) {
+                return QStringLiteral("%1: unknown argument '%2'")
+                    .arg(recalc ? QStringLiteral("recalc") : QStringLiteral("explain"), arg);
+            },
+        };
+        if (recalc)
+            t.options << cli::OptionSpec{
+                "refresh-sale", {}, "rewrite a sale document the new lines put out of date"};
+        return t;
     };
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (verb == QLatin1String("recalc") && a == QLatin1String("--refresh-sale")) {
-            parsed.refreshSale = true;
-            continue;
-        }
-        if (a == QLatin1String("--line") || a == QLatin1String("--decimal-separator")) {
-            if (args.isEmpty()) {
-                *exitCode = orderUsageError(QStringLiteral("%1 needs a value").arg(a));
-                return std::nullopt;
-            }
-            const QString v = args.takeFirst();
-            if (a == QLatin1String("--decimal-separator")) {
-                if (v != QLatin1String(".") && v != QLatin1String(",")) {
-                    *exitCode
-                        = orderUsageError(QStringLiteral("--decimal-separator must be '.' or ','"));
-                    return std::nullopt;
-                }
-                NumberFormat::forceDecimalSeparator(v.at(0));
-                continue;
-            }
-            qint64 line = 0;
-            if (parsed.line || !positive(v, &line)) {
-                *exitCode = orderUsageError(
-                    QStringLiteral("%1: --line needs one positive integer, not '%2'").arg(verb, v));
-                return std::nullopt;
-            }
-            parsed.line = line;
-            continue;
-        }
-        if (a.startsWith(QLatin1Char('-')) || haveOrder) {
-            *exitCode = orderUsageError(QStringLiteral("%1: unknown argument '%2'").arg(verb, a));
-            return std::nullopt;
-        }
-        if (!positive(a, &parsed.order)) {
-            *exitCode = orderUsageError(
-                QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'").arg(verb, a));
-            return std::nullopt;
-        }
-        haveOrder = true;
-    }
-    if (!haveOrder) {
-        *exitCode = orderUsageError(QStringLiteral("%1: the order ID is missing").arg(verb));
+    static const cli::CommandTable recalcTable = table(true), explainTable = table(false);
+    return recalc ? recalcTable : explainTable;
+}
+
+// ORDER_ID [--line LINE_ID] [--decimal-separator SEP]; the separator is forced at once.
+std::optional<LineArgs> parseLineArgs(const QString &verb, const QStringList &args, int *exitCode)
+{
+    const bool recalc = verb == QLatin1String("recalc");
+    const cli::CommandLine line(lineTable(recalc), args);
+    if (const auto done = line.finished()) {
+        *exitCode = *done;
         return std::nullopt;
     }
+    const auto usage = [exitCode](const QString &text) {
+        *exitCode = orderUsageError(text);
+        return std::nullopt;
+    };
+    LineArgs parsed;
+    parsed.refreshSale = recalc && line.isSet(QStringLiteral("refresh-sale"));
+    if (line.isSet(QStringLiteral("decimal-separator"))) {
+        const QString v = line.value(QStringLiteral("decimal-separator"));
+        if (v != QLatin1String(".") && v != QLatin1String(","))
+            return usage(QStringLiteral("--decimal-separator must be '.' or ','"));
+        NumberFormat::forceDecimalSeparator(v.at(0));
+    }
+    const QStringList lines = line.values(QStringLiteral("line"));
+    if (!lines.isEmpty()) {
+        const std::optional<qint64> id = cli::positiveId(lines.first());
+        if (!id || lines.size() > 1)
+            return usage(QStringLiteral("%1: --line needs one positive integer, not '%2'")
+                             .arg(verb, lines.at(id ? 1 : 0)));
+        parsed.line = *id;
+    }
+    const QStringList &ids = line.positional();
+    if (ids.isEmpty())
+        return usage(QStringLiteral("%1: the order ID is missing").arg(verb));
+    const std::optional<qint64> order = cli::positiveId(ids.first());
+    if (!order)
+        return usage(QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'")
+                         .arg(verb, ids.first()));
+    if (ids.size() > 1)
+        return usage(lineTable(recalc).unknownArgument(ids.at(1)));
+    parsed.order = *order;
     // No order has such an ID (and PostgreSQL refuses the number): not found, database unasked.
     if (namesNoRow(parsed.order)) {
         *exitCode = failure(QStringLiteral("заказ %1 не найден").arg(parsed.order));
@@ -135,8 +155,9 @@ private:
 
 } // namespace
 
-int runOrderRecalc(const QString &database, qint64 user, const QStringList &argsIn)
+int runOrderRecalc(const cli::Session &session, const QStringList &argsIn)
 {
+    const qint64 user = session.user;
     int exitCode = 0;
     const std::optional<LineArgs> args = parseLineArgs(QStringLiteral("recalc"), argsIn, &exitCode);
     if (!args)
@@ -149,13 +170,13 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
     bool saleFailed = false;
     QString saleLabel;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
+        auto db = cli::openDatabase(session, DbAccess::ReadWrite);
         // The user the host would hand over: the default warehouse of a refreshed sale document
         // is that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;
         DataServices services(*db, userId);
         InterruptGuard interrupt;
-        OrderDocument doc(services, prompter, orderSettings(userId));
+        OrderDocument doc(services, prompter, cli::orderSettings(session, userId));
         doc.LoadDocZakaz(args->order);
         // With --refresh-sale the lines and the sale document are one step: a command stopped
         // in between leaves neither.
@@ -237,8 +258,9 @@ int runOrderRecalc(const QString &database, qint64 user, const QStringList &args
     return prompter.errors.isEmpty() && !saleFailed ? 0 : 1;
 }
 
-int runOrderExplain(const QString &database, qint64 user, const QStringList &argsIn)
+int runOrderExplain(const cli::Session &session, const QStringList &argsIn)
 {
+    const qint64 user = session.user;
     int exitCode = 0;
     const std::optional<LineArgs> args
         = parseLineArgs(QStringLiteral("explain"), argsIn, &exitCode);
@@ -251,12 +273,12 @@ int runOrderExplain(const QString &database, qint64 user, const QStringList &arg
     try {
         // The explanation is the calculation run and rolled back: it needs a database it could
         // write, and says so clearly on one that cannot be written.
-        auto db = openOrderDatabase(database, DbAccess::Automatic);
+        auto db = cli::openDatabase(session, DbAccess::Automatic);
         DataServices services(*db, user);
         // Everything, the lock the load takes and drops included, is one transaction that is
         // rolled back: nothing stays written, not even when the process is stopped half-way.
         Transaction tx(*db);
-        OrderDocument doc(services, prompter, orderSettings(user));
+        OrderDocument doc(services, prompter, cli::orderSettings(session, user));
         doc.LoadDocZakaz(args->order);
         if (!doc.loaded())
             return failure(notFound(args->order, prompter));

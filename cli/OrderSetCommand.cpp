@@ -1,8 +1,10 @@
 // vorlan order set: a header edit and its save, through the order document as the window saves
 // it; the window's questions are answered by --yes or --no, or the command is refused.
 
-#include "CliOutput.h"
 #include "OrderCommand.h"
+
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
@@ -53,67 +55,88 @@ struct SetArgs
     std::optional<bool> answer;
 };
 
-std::optional<SetArgs> parseSetArgs(QStringList args, int *exitCode)
+std::optional<SetArgs> parseSetArgs(const QStringList &args, int *exitCode)
 {
+    static const cli::CommandTable table{
+        "order",
+        QStringLiteral("vorlan [--db D] [--user ID] order set ORDER_ID [--comment T] [--mark T]\n"
+                       "                                   [--discount P] [--number N]\n"
+                       "                                   [--state project|work|ready]\n"
+                       "                                   [--paid AMOUNT | --unpaid] "
+                       "[--yes | --no]"),
+        QStringLiteral("Edits the order's header and saves it as \"Сохранить\" of its window "
+                       "does; the window's questions are answered by --yes or --no, without an "
+                       "answer the command is refused and nothing is written. Prints \"Заказ № N "
+                       "сохранен\" (vorlan order --help)."),
+        {{"comment", "T", "the comment", "set: --comment needs one value"},
+         {"mark", "T", "the mark", "set: --mark needs one value"},
+         {"discount", "P", "the discount, 0 to 100 %", "set: --discount needs one value"},
+         {"number", "N", "the order's number", "set: --number needs one value"},
+         {"state", "project|work|ready", "the order's state",
+          "set: --state needs project, work or ready"},
+         {"paid", "AMOUNT", "\"Оплата\" checked with that amount",
+          "set: --paid needs one amount of 0 or more"},
+         {"unpaid", {}, "\"Оплата\" unchecked"},
+         {"yes", {}, "answer Yes to the window's questions"},
+         {"no", {}, "answer No to the window's questions"}},
+        {{"ORDER_ID", "the order's ID"}},
+        [](const QString &arg) { return QStringLiteral("set: unknown argument '%1'").arg(arg); },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished()) {
+        *exitCode = *done;
+        return std::nullopt;
+    }
     SetArgs parsed;
-    bool haveOrder = false;
     const auto usage = [exitCode](const QString &text) {
         *exitCode = orderUsageError(QStringLiteral("set: ") + text);
         return std::nullopt;
     };
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        std::optional<QString> *text = a == QLatin1String("--comment")    ? &parsed.comment
-                                       : a == QLatin1String("--mark")     ? &parsed.mark
-                                       : a == QLatin1String("--discount") ? &parsed.discount
-                                       : a == QLatin1String("--number")   ? &parsed.number
-                                                                          : nullptr;
-        if (text) {
-            if (args.isEmpty() || *text)
-                return usage(QStringLiteral("%1 needs one value").arg(a));
-            *text = args.takeFirst();
-            continue;
-        }
-        if (a == QLatin1String("--state")) {
-            const QString v = args.isEmpty() ? QString() : args.takeFirst();
-            const QStringList names{QStringLiteral("project"), QStringLiteral("work"),
-                                    QStringLiteral("ready")};
-            if (!names.contains(v) || parsed.state)
-                return usage(QStringLiteral("--state needs project, work or ready"));
-            parsed.state = int(names.indexOf(v));
-            continue;
-        }
-        if (a == QLatin1String("--paid")) {
-            double amount = 0;
-            if (args.isEmpty() || parsed.paid || parsed.unpaid
-                || !NumberFormat::parseNumber(args.first(), &amount) || amount < 0)
-                return usage(QStringLiteral("--paid needs one amount of 0 or more"));
-            args.takeFirst();
-            parsed.paid = amount;
-            continue;
-        }
-        if (a == QLatin1String("--unpaid")) {
-            if (parsed.paid)
-                return usage(QStringLiteral("--paid and --unpaid exclude each other"));
-            parsed.unpaid = true;
-            continue;
-        }
-        if (a == QLatin1String("--yes") || a == QLatin1String("--no")) {
-            if (parsed.answer)
-                return usage(QStringLiteral("give --yes or --no once"));
-            parsed.answer = a == QLatin1String("--yes");
-            continue;
-        }
-        if (a.startsWith(QLatin1Char('-')) || haveOrder)
-            return usage(QStringLiteral("unknown argument '%1'").arg(a));
-        const std::optional<qint64> id = cli::positiveId(a);
-        if (!id)
-            return usage(QStringLiteral("ORDER_ID must be a positive integer, not '%1'").arg(a));
-        parsed.order = *id;
-        haveOrder = true;
+    for (const auto &[name, text] : {std::pair{QStringLiteral("comment"), &parsed.comment},
+                                     std::pair{QStringLiteral("mark"), &parsed.mark},
+                                     std::pair{QStringLiteral("discount"), &parsed.discount},
+                                     std::pair{QStringLiteral("number"), &parsed.number}}) {
+        const QStringList given = line.values(name);
+        if (given.size() > 1)
+            return usage(QStringLiteral("--%1 needs one value").arg(name));
+        if (!given.isEmpty())
+            *text = given.first();
     }
-    if (!haveOrder)
+    if (const QStringList given = line.values(QStringLiteral("state")); !given.isEmpty()) {
+        const QStringList names{QStringLiteral("project"), QStringLiteral("work"),
+                                QStringLiteral("ready")};
+        if (given.size() > 1 || !names.contains(given.first()))
+            return usage(QStringLiteral("--state needs project, work or ready"));
+        parsed.state = int(names.indexOf(given.first()));
+    }
+    parsed.unpaid = line.isSet(QStringLiteral("unpaid"));
+    if (const QStringList given = line.values(QStringLiteral("paid")); !given.isEmpty()) {
+        // The one given second is refused: --unpaid after --paid, or --paid after --unpaid.
+        const QStringList order = line.optionNames();
+        if (parsed.unpaid
+            && order.indexOf(QStringLiteral("paid")) < order.indexOf(QStringLiteral("unpaid")))
+            return usage(QStringLiteral("--paid and --unpaid exclude each other"));
+        double amount = 0;
+        if (given.size() > 1 || parsed.unpaid || !NumberFormat::parseNumber(given.first(), &amount)
+            || amount < 0)
+            return usage(QStringLiteral("--paid needs one amount of 0 or more"));
+        parsed.paid = amount;
+    }
+    const bool yes = line.isSet(QStringLiteral("yes")), no = line.isSet(QStringLiteral("no"));
+    if ((yes && no) || line.optionNames().count(QLatin1String(yes ? "yes" : "no")) > 1)
+        return usage(QStringLiteral("give --yes or --no once"));
+    if (yes || no)
+        parsed.answer = yes;
+    const QStringList &ids = line.positional();
+    if (ids.isEmpty())
         return usage(QStringLiteral("the order ID is missing"));
+    const std::optional<qint64> id = cli::positiveId(ids.first());
+    if (!id)
+        return usage(
+            QStringLiteral("ORDER_ID must be a positive integer, not '%1'").arg(ids.first()));
+    if (ids.size() > 1)
+        return usage(QStringLiteral("unknown argument '%1'").arg(ids.at(1)));
+    parsed.order = *id;
     if (namesNoRow(parsed.order)) {
         *exitCode = cli::failure("order", QStringLiteral("заказ %1 не найден").arg(parsed.order));
         return std::nullopt;
@@ -123,8 +146,9 @@ std::optional<SetArgs> parseSetArgs(QStringList args, int *exitCode)
 
 } // namespace
 
-int runOrderSet(const QString &database, qint64 user, const QStringList &argsIn)
+int runOrderSet(const cli::Session &session, const QStringList &argsIn)
 {
+    const qint64 user = session.user;
     int exitCode = 0;
     const std::optional<SetArgs> args = parseSetArgs(argsIn, &exitCode);
     if (!args)
@@ -138,12 +162,12 @@ int runOrderSet(const QString &database, qint64 user, const QStringList &argsIn)
     };
     QString saved;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
+        auto db = cli::openDatabase(session, DbAccess::ReadWrite);
         // The user the host would hand over; the default warehouse of a refreshed sale
         // document is that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;
         DataServices services(*db, userId);
-        OrderDocument doc(services, prompter, orderSettings(userId));
+        OrderDocument doc(services, prompter, cli::orderSettings(session, userId));
         doc.LoadDocZakaz(args->order);
         if (!doc.loaded())
             return fail(QStringLiteral("заказ %1 не найден").arg(args->order));

@@ -2,16 +2,15 @@
 // report to a file.
 
 #include "ReportCommand.h"
-#include "CliOutput.h"
 
-#include "OrderCommand.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "context/ModuleContext.h"
 #include "order/JobTickets.h"
 #include "order/OrderDocument.h"
 #include "order/OrderPrintout.h"
 #include "platform/Connection.h"
-#include "platform/HostPaths.h"
 #include "report_engine/Barcode.h"
 #include "report_engine/DefaultReportProjects.h"
 #include "report_engine/ReportRun.h"
@@ -90,37 +89,51 @@ struct Common
     Output output;
 };
 
-// Takes one shared argument off the front of args; true when it was one. error is set when
-// its value is wrong.
-bool takeCommon(const QString &a, QStringList &args, Common &c, QString *error)
+// The options every period report shares: the period, the filters and the output.
+const QList<cli::OptionSpec> kCommonOptions{
+    {"from", "DATE", "the first day, YYYY-MM-DD or DD.MM.YYYY",
+     "--from needs a date, YYYY-MM-DD or DD.MM.YYYY"},
+    {"to", "DATE", "the last day, YYYY-MM-DD or DD.MM.YYYY",
+     "--to needs a date, YYYY-MM-DD or DD.MM.YYYY"},
+    {"counterparty", "ID", "only the orders of that counterparty",
+     "--counterparty needs a positive ID"},
+    {"project", "ID", "only the orders of that project", "--project needs a positive ID"},
+    {"pdf", "FILE", "write a PDF file", "--pdf needs a file name"},
+    {"xlsx", "FILE", "write a workbook", "--xlsx needs a file name"},
+};
+
+// Reads the shared options; a usage error text for one whose value is wrong.
+QString takeCommon(const cli::CommandLine &line, Common &c)
 {
-    auto value = [&]() {
-        return args.isEmpty() ? QString() : args.takeFirst();
-    };
-    if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
-        const std::optional<QDate> d = parseDate(value());
-        if (!d)
-            *error = QStringLiteral("%1 needs a date, YYYY-MM-DD or DD.MM.YYYY").arg(a);
-        (a == QLatin1String("--from") ? c.from : c.to) = d;
-        return true;
+    for (const char *name : {"from", "to"}) {
+        const QString option = QString::fromLatin1(name);
+        for (const QString &v : line.values(option)) {
+            const std::optional<QDate> d = parseDate(v);
+            if (!d)
+                return QStringLiteral("--%1 needs a date, YYYY-MM-DD or DD.MM.YYYY").arg(option);
+            (option == QLatin1String("from") ? c.from : c.to) = d;
+        }
     }
-    if (a == QLatin1String("--counterparty") || a == QLatin1String("--project")) {
-        const std::optional<qint64> id = positiveId(value());
-        if (!id)
-            *error = QStringLiteral("%1 needs a positive ID").arg(a);
-        (a == QLatin1String("--counterparty") ? c.counterparty : c.project) = id;
-        return true;
+    for (const char *name : {"counterparty", "project"}) {
+        const QString option = QString::fromLatin1(name);
+        for (const QString &v : line.values(option)) {
+            const std::optional<qint64> id = positiveId(v);
+            if (!id)
+                return QStringLiteral("--%1 needs a positive ID").arg(option);
+            (option == QLatin1String("counterparty") ? c.counterparty : c.project) = id;
+        }
     }
-    if (a == QLatin1String("--pdf") || a == QLatin1String("--xlsx")) {
-        const QString file = value();
-        if (file.isEmpty())
-            *error = QStringLiteral("%1 needs a file name").arg(a);
-        else if (c.output.given())
-            *error = QStringLiteral("give one of --pdf and --xlsx");
-        (a == QLatin1String("--pdf") ? c.output.pdf : c.output.xlsx) = file;
-        return true;
+    for (const char *name : {"pdf", "xlsx"}) {
+        const QString option = QString::fromLatin1(name);
+        for (const QString &file : line.values(option)) {
+            if (file.isEmpty())
+                return QStringLiteral("--%1 needs a file name").arg(option);
+            if (c.output.given())
+                return QStringLiteral("give one of --pdf and --xlsx");
+            (option == QLatin1String("pdf") ? c.output.pdf : c.output.xlsx) = file;
+        }
     }
-    return false;
+    return {};
 }
 
 QString checkPeriod(const Common &c)
@@ -170,22 +183,23 @@ QString pickFilters(Connection &db, const Common &c, ReportFilter *counterparty,
     return {};
 }
 
-// Runs the report into the file the output names.
-void render(const ReportData &data, const Output &output);
+// Runs the report into the file the output names, with the report projects of the host
+// directory.
+void render(const ReportData &data, const Output &output, const QString &home);
 
 // What the commands share once their arguments are read: the database, the user and the
 // context the reports are built with.
-struct Session
+struct ReportSession
 {
     std::unique_ptr<Connection> db;
     std::unique_ptr<DataServices> services;
     HostRecord user{};
     CurrencyRecord currency;
 
-    Session(const QString &database, qint64 userId)
+    explicit ReportSession(const cli::Session &session)
     {
-        db = openOrderDatabase(database, DbAccess::ReadOnly);
-        user = loadHostUser(*db, userId);
+        db = cli::openDatabase(session, DbAccess::ReadOnly);
+        user = loadHostUser(*db, session.user);
         services = std::make_unique<DataServices>(*db, user.UserID);
         currency = loadCurrency(*services);
     }
@@ -198,44 +212,80 @@ struct Session
     }
 };
 
-int runOrder(const QString &database, qint64 userId, QStringList args)
+// ORDER_ID and --pdf FILE, the kind's options, as the order and the tickets take them.
+struct OrderReportArgs
 {
-    std::optional<qint64> id;
-    bool materials = false;
+    qint64 id = 0;
     QString pdf;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--materials")) {
-            materials = true;
-        } else if (a == QLatin1String("--pdf")) {
-            pdf = args.isEmpty() ? QString() : args.takeFirst();
-            if (pdf.isEmpty())
-                return usageError(QStringLiteral("--pdf needs a file name"));
-        } else if (!a.startsWith(QLatin1Char('-')) && !id) {
-            id = positiveId(a);
-            if (!id)
-                return usageError(
-                    QStringLiteral("order: ORDER_ID must be a positive integer, not '%1'").arg(a));
-        } else {
-            return usageError(QStringLiteral("order: unknown argument '%1'").arg(a));
-        }
+};
+
+std::optional<OrderReportArgs> orderReportArgs(const cli::CommandTable &table,
+                                               const cli::CommandLine &line, const char *kind,
+                                               int *exitCode)
+{
+    const auto usage = [exitCode](const QString &text) {
+        *exitCode = usageError(text);
+        return std::nullopt;
+    };
+    OrderReportArgs parsed;
+    const QString name = QString::fromLatin1(kind);
+    for (const QString &file : line.values(QStringLiteral("pdf")))
+        if (file.isEmpty())
+            return usage(QStringLiteral("--pdf needs a file name"));
+    parsed.pdf = line.value(QStringLiteral("pdf"));
+    const QStringList &ids = line.positional();
+    if (!ids.isEmpty()) {
+        const std::optional<qint64> id = positiveId(ids.first());
+        if (!id)
+            return usage(QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'")
+                             .arg(name, ids.first()));
+        if (ids.size() > 1)
+            return usage(table.unknownArgument(ids.at(1)));
+        parsed.id = *id;
     }
-    if (!id)
-        return usageError(QStringLiteral("order: the order ID is missing"));
-    if (pdf.isEmpty())
-        return usageError(QStringLiteral("order: --pdf FILE is required"));
+    if (parsed.id < 1)
+        return usage(QStringLiteral("%1: the order ID is missing").arg(name));
+    if (parsed.pdf.isEmpty())
+        return usage(QStringLiteral("%1: --pdf FILE is required").arg(name));
+    return parsed;
+}
+
+int runOrder(const cli::Session &session, const QStringList &args)
+{
+    static const cli::CommandTable table{
+        "report",
+        QStringLiteral(
+            "vorlan [--db D] [--user ID] report order ORDER_ID [--materials] --pdf FILE"),
+        QStringLiteral("The order form \"Sakaz_F1\" as the order window prints it from the tab "
+                       "\"ЗАКАЗ\", or with --materials the workshop's material list "
+                       "\"SakazM_F5\" (vorlan report --help)."),
+        {{"materials", {}, "the material list instead of the order form"},
+         {"pdf", "FILE", "the PDF file to write", "--pdf needs a file name"}},
+        {{"ORDER_ID", "the order's ID"}},
+        [](const QString &arg) { return QStringLiteral("order: unknown argument '%1'").arg(arg); },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    int exitCode = 0;
+    const std::optional<OrderReportArgs> parsed = orderReportArgs(table, line, "order", &exitCode);
+    if (!parsed)
+        return exitCode;
+    const std::optional<qint64> id = parsed->id;
+    const QString &pdf = parsed->pdf;
+    const bool materials = line.isSet(QStringLiteral("materials"));
     if (namesNoRow(*id))
         return failure(QStringLiteral("заказ %1 не найден").arg(*id));
 
     try {
-        Session s(database, userId);
+        ReportSession s(session);
         CollectingPrompter prompter;
         ReportData data;
         {
             // The order is read as its window would load it, inside a transaction that is
             // rolled back: the lock the load takes never reaches another desk.
             Transaction tx(*s.db);
-            OrderDocument doc(*s.services, prompter, orderSettings(s.user.UserID));
+            OrderDocument doc(*s.services, prompter, cli::orderSettings(session, s.user.UserID));
             doc.LoadDocZakaz(*id);
             if (!doc.loaded())
                 return failure(QStringLiteral("заказ %1 не найден").arg(*id));
@@ -245,7 +295,7 @@ int runOrder(const QString &database, qint64 userId, QStringList args)
             OrderPrintout printout(doc, s.context());
             data = materials ? printout.materialList() : printout.orderForm();
         }
-        render(data, Output{pdf, {}});
+        render(data, Output{pdf, {}}, session.home);
     } catch (const DbError &e) {
         return failure(e.message());
     } catch (const ReportError &e) {
@@ -254,49 +304,51 @@ int runOrder(const QString &database, qint64 userId, QStringList args)
     return 0;
 }
 
-int runTickets(const QString &database, qint64 userId, QStringList args)
+int runTickets(const cli::Session &session, const QStringList &args)
 {
-    std::optional<qint64> id;
+    static const cli::CommandTable table{
+        "report",
+        QStringLiteral(
+            "vorlan [--db D] [--user ID] report tickets ORDER_ID [--page a6|58x40] --pdf FILE"),
+        QStringLiteral("The job tickets of the order, one per blind of each product line, with "
+                       "the barcode of its ticket key: on A6 sheets (\"Jarlyk_A6\", the default) "
+                       "or 58x40 mm labels (\"Jarlyk58x40\") (vorlan report --help)."),
+        {{"page", "a6|58x40", "the page of a ticket", "--page needs a6 or 58x40"},
+         {"pdf", "FILE", "the PDF file to write", "--pdf needs a file name"}},
+        {{"ORDER_ID", "the order's ID"}},
+        [](const QString &arg) {
+            return QStringLiteral("tickets: unknown argument '%1'").arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
     JobTicketPage page = JobTicketPage::A6;
-    QString pdf;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--page")) {
-            const std::optional<JobTicketPage> p
-                = JobTickets::pageFromName(args.isEmpty() ? QString() : args.takeFirst());
-            if (!p)
-                return usageError(QStringLiteral("--page needs a6 or 58x40"));
-            page = *p;
-        } else if (a == QLatin1String("--pdf")) {
-            pdf = args.isEmpty() ? QString() : args.takeFirst();
-            if (pdf.isEmpty())
-                return usageError(QStringLiteral("--pdf needs a file name"));
-        } else if (!a.startsWith(QLatin1Char('-')) && !id) {
-            id = positiveId(a);
-            if (!id)
-                return usageError(
-                    QStringLiteral("tickets: ORDER_ID must be a positive integer, not '%1'")
-                        .arg(a));
-        } else {
-            return usageError(QStringLiteral("tickets: unknown argument '%1'").arg(a));
-        }
+    for (const QString &name : line.values(QStringLiteral("page"))) {
+        const std::optional<JobTicketPage> p = JobTickets::pageFromName(name);
+        if (!p)
+            return usageError(QStringLiteral("--page needs a6 or 58x40"));
+        page = *p;
     }
-    if (!id)
-        return usageError(QStringLiteral("tickets: the order ID is missing"));
-    if (pdf.isEmpty())
-        return usageError(QStringLiteral("tickets: --pdf FILE is required"));
+    int exitCode = 0;
+    const std::optional<OrderReportArgs> parsed
+        = orderReportArgs(table, line, "tickets", &exitCode);
+    if (!parsed)
+        return exitCode;
+    const std::optional<qint64> id = parsed->id;
+    const QString &pdf = parsed->pdf;
     if (namesNoRow(*id))
         return failure(QStringLiteral("Заказ %1 не найден").arg(*id));
 
     try {
-        Session s(database, userId);
+        ReportSession s(session);
         ReportData data;
         {
             // Read as one snapshot; nothing is written.
             Transaction tx(*s.db);
             data = JobTickets::report(s.context(), JobTickets::read(*s.db, *id), page);
         }
-        render(data, Output{pdf, {}});
+        render(data, Output{pdf, {}}, session.home);
     } catch (const ReportRefused &e) {
         return failure(e.message());
     } catch (const BarcodeError &e) {
@@ -309,32 +361,43 @@ int runTickets(const QString &database, qint64 userId, QStringList args)
     return 0;
 }
 
-int runPayments(const QString &database, qint64 userId, QStringList args)
+int runPayments(const cli::Session &session, const QStringList &args)
 {
+    static const cli::CommandTable table{
+        "report",
+        QStringLiteral("vorlan [--db D] [--user ID] report payments --from DATE --to DATE "
+                       "[--type 0|1]\n"
+                       "                  [--counterparty ID] [--project ID] "
+                       "(--pdf FILE | --xlsx FILE)"),
+        QStringLiteral("The payment report: type 0 by day of payment (\"Oplata_F6\", the "
+                       "default), 1 by orders and customers (\"Oplata_F7\") "
+                       "(vorlan report --help)."),
+        kCommonOptions
+            + QList<cli::OptionSpec>{{"type", "0|1", "the report's type", "--type needs 0 or 1"}},
+        {},
+        [](const QString &arg) {
+            return QStringLiteral("payments: unknown argument '%1'").arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    if (!line.positional().isEmpty())
+        return usageError(table.unknownArgument(line.positional().first()));
     Common c;
+    if (const QString error = takeCommon(line, c); !error.isEmpty())
+        return usageError(error);
     int type = PaymentReport::ByPaymentDate;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        QString error;
-        if (takeCommon(a, args, c, &error)) {
-            if (!error.isEmpty())
-                return usageError(error);
-            continue;
-        }
-        if (a == QLatin1String("--type")) {
-            const QString t = args.isEmpty() ? QString() : args.takeFirst();
-            if (t != QLatin1String("0") && t != QLatin1String("1"))
-                return usageError(QStringLiteral("--type needs 0 or 1"));
-            type = t.toInt();
-            continue;
-        }
-        return usageError(QStringLiteral("payments: unknown argument '%1'").arg(a));
+    for (const QString &t : line.values(QStringLiteral("type"))) {
+        if (t != QLatin1String("0") && t != QLatin1String("1"))
+            return usageError(QStringLiteral("--type needs 0 or 1"));
+        type = t.toInt();
     }
     if (const QString error = checkPeriod(c); !error.isEmpty())
         return usageError(QStringLiteral("payments: ") + error);
 
     try {
-        Session s(database, userId);
+        ReportSession s(session);
         PaymentReport::Options o = PaymentReport::defaults(*c.to);
         o.from = ReportPeriod::startOf(*c.from);
         o.to = ReportPeriod::endOf(*c.to);
@@ -342,7 +405,7 @@ int runPayments(const QString &database, qint64 userId, QStringList args)
         if (const QString missing = pickFilters(*s.db, c, &o.counterparty, &o.project);
             !missing.isEmpty())
             return failure(missing);
-        render(PaymentReport::build(s.context(), o), c.output);
+        render(PaymentReport::build(s.context(), o), c.output, session.home);
     } catch (const DbError &e) {
         return failure(e.message());
     } catch (const ReportError &e) {
@@ -351,34 +414,45 @@ int runPayments(const QString &database, qint64 userId, QStringList args)
     return 0;
 }
 
-int runProduction(const QString &database, qint64 userId, QStringList args)
+int runProduction(const cli::Session &session, const QStringList &args)
 {
+    static const cli::CommandTable table{
+        "report",
+        QStringLiteral("vorlan [--db D] [--user ID] report production --from DATE --to DATE "
+                       "[--by-projects] [--posted]\n"
+                       "                  [--sale-dates] [--profit] [--counterparty ID] "
+                       "[--project ID]\n"
+                       "                  (--pdf FILE | --xlsx FILE)"),
+        QStringLiteral("The production report (\"SalePR_F2\"), by projects (\"SalePR_F4\") or "
+                       "with the markup (\"SalePR_F3\"); the options follow the rules of the "
+                       "report's dialog (vorlan report --help)."),
+        kCommonOptions
+            + QList<cli::OptionSpec>{{"by-projects", {}, "by projects"},
+                                     {"posted", {}, "only orders with a posted sale document"},
+                                     {"sale-dates", {}, "by the sale documents' dates"},
+                                     {"profit", {}, "with the markup"}},
+        {},
+        [](const QString &arg) {
+            return QStringLiteral("production: unknown argument '%1'").arg(arg);
+        },
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    if (!line.positional().isEmpty())
+        return usageError(table.unknownArgument(line.positional().first()));
     Common c;
-    bool byProjects = false, posted = false, saleDates = false, profit = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        QString error;
-        if (takeCommon(a, args, c, &error)) {
-            if (!error.isEmpty())
-                return usageError(error);
-            continue;
-        }
-        if (a == QLatin1String("--by-projects"))
-            byProjects = true;
-        else if (a == QLatin1String("--posted"))
-            posted = true;
-        else if (a == QLatin1String("--sale-dates"))
-            saleDates = true;
-        else if (a == QLatin1String("--profit"))
-            profit = true;
-        else
-            return usageError(QStringLiteral("production: unknown argument '%1'").arg(a));
-    }
+    if (const QString error = takeCommon(line, c); !error.isEmpty())
+        return usageError(error);
+    const bool byProjects = line.isSet(QStringLiteral("by-projects"));
+    const bool posted = line.isSet(QStringLiteral("posted"));
+    const bool saleDates = line.isSet(QStringLiteral("sale-dates"));
+    const bool profit = line.isSet(QStringLiteral("profit"));
     if (const QString error = checkPeriod(c); !error.isEmpty())
         return usageError(QStringLiteral("production: ") + error);
 
     try {
-        Session s(database, userId);
+        ReportSession s(session);
         // The boxes are ticked as a user would tick them in the dialog, through its rules;
         // what the rules then leave unticked could not be asked for together.
         ProductionOptionRules rules(s.user.UserLevel, ProductionReport::defaults(*c.to));
@@ -408,7 +482,7 @@ int runProduction(const QString &database, qint64 userId, QStringList args)
             || (posted && !chosen.postedOnly) || chosen.byProjects != byProjects)
             return usageError(QStringLiteral("production: --by-projects goes with none of "
                                              "--profit, --posted, --sale-dates and --project"));
-        render(ProductionReport::build(s.context(), chosen), c.output);
+        render(ProductionReport::build(s.context(), chosen), c.output, session.home);
     } catch (const ReportRefused &e) {
         return failure(e.message());
     } catch (const DbError &e) {
@@ -419,7 +493,7 @@ int runProduction(const QString &database, qint64 userId, QStringList args)
     return 0;
 }
 
-void render(const ReportData &data, const Output &output)
+void render(const ReportData &data, const Output &output, const QString &home)
 {
     if (!output.xlsx.isEmpty()) {
         exportWorkbook(data, output.xlsx);
@@ -427,7 +501,6 @@ void render(const ReportData &data, const Output &output)
     }
     // The layouts are the desk's own project files; the defaults are written there first when
     // missing, as the host does at its start.
-    const QString home = defaultHomeDir();
     if (!QDir().mkpath(home))
         throw ReportError(QStringLiteral("Не удалось создать каталог программы: %1").arg(home));
     installDefaultReportProjects(home);
@@ -441,7 +514,8 @@ bool commandNeedsGui(const QStringList &args)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (a == QLatin1String("--db") || a == QLatin1String("--user")) {
+        if (a == QLatin1String("--db") || a == QLatin1String("--user")
+            || a == QLatin1String("--home")) {
             ++i;
             continue;
         }
@@ -452,25 +526,24 @@ bool commandNeedsGui(const QStringList &args)
     return false;
 }
 
-int runReportCommand(const QString &database, qint64 user, const QStringList &argsIn)
+int runReportCommand(const cli::Session &session, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (!args.isEmpty()
         && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        std::fputs(kReportUsage, stdout);
-        return 0;
+        return cli::printHelp(kReportUsage);
     }
     if (args.isEmpty())
         return usageError(QStringLiteral("expected order, tickets, payments or production"));
     const QString kind = args.takeFirst();
     if (kind == QLatin1String("order"))
-        return runOrder(database, user, args);
+        return runOrder(session, args);
     if (kind == QLatin1String("tickets"))
-        return runTickets(database, user, args);
+        return runTickets(session, args);
     if (kind == QLatin1String("payments"))
-        return runPayments(database, user, args);
+        return runPayments(session, args);
     if (kind == QLatin1String("production"))
-        return runProduction(database, user, args);
+        return runProduction(session, args);
     return usageError(
         QStringLiteral("expected order, tickets, payments or production, not '%1'").arg(kind));
 }

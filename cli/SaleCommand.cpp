@@ -1,14 +1,12 @@
-// vorlan order sale (the order's sale document, as "Расход" writes it) and vorlan sale
-// post|unpost (the host's posting of it).
+// vorlan sale post|unpost: the host's posting of a sale document.
 
 #include "SaleCommand.h"
 
-#include "CliOutput.h"
-#include "OrderCommand.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
-#include "order/OrderDocument.h"
 #include "order/SalePosting.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
@@ -48,8 +46,7 @@ const char kSaleUsage[]
 
 int saleUsageError(const QString &text)
 {
-    std::fprintf(stderr, "vorlan sale: %s\nTry 'vorlan sale --help'.\n", text.toUtf8().constData());
-    return 2;
+    return cli::usageError("sale", text);
 }
 
 void saleNote(const QString &text)
@@ -63,49 +60,69 @@ void out(const QString &text)
     std::fflush(stdout);
 }
 
-bool positiveId(const QString &text, qint64 *value)
+const cli::CommandTable &verbTable(bool post)
 {
-    const std::optional<qint64> id = cli::positiveId(text);
-    *value = id.value_or(0);
-    return id.has_value();
+    const auto table = [](bool post) {
+        const QString verb = post ? QStringLiteral("post") : QStringLiteral("unpost");
+        cli::CommandTable t{
+            "sale",
+            post ? QStringLiteral("vorlan [--db D] sale post DOC_ID [--cost-price-type ID]")
+                 : QStringLiteral("vorlan [--db D] sale unpost DOC_ID"),
+            post ? QStringLiteral("Marks the sale document posted and writes its goods movements "
+                                  "at cost; prints the number of movements and the cost "
+                                  "(vorlan sale --help).")
+                 : QStringLiteral("Clears the posted mark and deletes the document's movements "
+                                  "(vorlan sale --help)."),
+            {},
+            {{"DOC_ID", "the sale document's ID"}},
+            [verb](const QString &arg) {
+                return QStringLiteral("%1: unknown argument '%2'").arg(verb, arg);
+            },
+        };
+        if (post)
+            t.options << cli::OptionSpec{"cost-price-type", "ID",
+                                         "the price type of the cost (default: the document's "
+                                         "own)",
+                                         "--cost-price-type needs one positive integer"};
+        return t;
+    };
+    static const cli::CommandTable postTable = table(true), unpostTable = table(false);
+    return post ? postTable : unpostTable;
 }
 
 } // namespace
 
-int runSaleCommand(const QString &database, const QStringList &argsIn)
+int runSaleCommand(const cli::Session &session, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (!args.isEmpty()
-        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        std::fputs(kSaleUsage, stdout);
-        return 0;
-    }
+        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")))
+        return cli::printHelp(kSaleUsage);
     if (args.isEmpty())
         return saleUsageError(QStringLiteral("expected post or unpost"));
     const QString verb = args.takeFirst();
     const bool post = verb == QLatin1String("post");
     if (!post && verb != QLatin1String("unpost"))
         return saleUsageError(QStringLiteral("expected post or unpost, not '%1'").arg(verb));
-    std::optional<qint64> docId;
+    const cli::CommandTable &table = verbTable(post);
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
     std::optional<qint64> priceType;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (post && a == QLatin1String("--cost-price-type")) {
-            qint64 type = 0;
-            if (args.isEmpty() || priceType || !positiveId(args.first(), &type))
-                return saleUsageError(
-                    QStringLiteral("--cost-price-type needs one positive integer"));
-            args.takeFirst();
-            priceType = type;
-            continue;
-        }
-        qint64 id = 0;
-        if (a.startsWith(QLatin1Char('-')) || docId)
-            return saleUsageError(QStringLiteral("%1: unknown argument '%2'").arg(verb, a));
-        if (!positiveId(a, &id))
+    if (const QStringList given = line.values(QStringLiteral("cost-price-type"));
+        !given.isEmpty()) {
+        priceType = cli::positiveId(given.first());
+        if (given.size() > 1 || !priceType)
+            return saleUsageError(QStringLiteral("--cost-price-type needs one positive integer"));
+    }
+    std::optional<qint64> docId;
+    for (const QString &a : line.positional()) {
+        if (docId)
+            return saleUsageError(table.unknownArgument(a));
+        docId = cli::positiveId(a);
+        if (!docId)
             return saleUsageError(
                 QStringLiteral("%1: DOC_ID must be a positive integer, not '%2'").arg(verb, a));
-        docId = id;
     }
     if (!docId)
         return saleUsageError(QStringLiteral("%1: the document ID is missing").arg(verb));
@@ -121,7 +138,7 @@ int runSaleCommand(const QString &database, const QStringList &argsIn)
 
     SalePosting::Result result;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
+        auto db = cli::openDatabase(session, DbAccess::ReadWrite);
         SalePosting posting(*db);
         result = post ? posting.post(*docId, priceType) : posting.unpost(*docId);
     } catch (const DbError &e) {
@@ -161,75 +178,7 @@ int runSaleCommand(const QString &database, const QStringList &argsIn)
     out(QStringLiteral("Документ расхода %1 проведен: движений: %2, себестоимость: %3")
             .arg(*docId)
             .arg(result.movements)
-            .arg(NumberFormat::formatNumber(result.cost)));
-    return 0;
-}
-
-int runOrderSale(const QString &database, qint64 user, const QStringList &argsIn)
-{
-    std::optional<qint64> orderId;
-    for (const QString &a : argsIn) {
-        qint64 id = 0;
-        if (a.startsWith(QLatin1Char('-')) || orderId)
-            return orderUsageError(QStringLiteral("sale: unknown argument '%1'").arg(a));
-        if (!positiveId(a, &id))
-            return orderUsageError(
-                QStringLiteral("sale: ORDER_ID must be a positive integer, not '%1'").arg(a));
-        orderId = id;
-    }
-    if (!orderId)
-        return orderUsageError(QStringLiteral("sale: the order ID is missing"));
-    if (namesNoRow(*orderId)) {
-        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
-        return 1;
-    }
-
-    CollectingPrompter prompter;
-    QString label;
-    try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
-        // The user the host would hand over: the one asked for, or the first one. The default
-        // warehouse and the document's creator are that user's.
-        const qint64 userId = loadHostUser(*db, user).UserID;
-        DataServices services(*db, userId);
-        // The document's locks are given back when it goes, at the end of this block.
-        OrderDocument doc(services, prompter, orderSettings(userId));
-        doc.LoadDocZakaz(*orderId);
-        if (!doc.loaded()) {
-            QString text = QStringLiteral("заказ %1 не найден").arg(*orderId);
-            if (!prompter.shown.isEmpty())
-                text += QStringLiteral(": ") + prompter.shown.join(QStringLiteral("; "));
-            orderWarning(text);
-            return 1;
-        }
-        if (doc.ReadOnlyDoc()) {
-            orderWarning(QStringLiteral("заказ %1 только для чтения (%2): документ расхода не "
-                                        "записан")
-                             .arg(*orderId)
-                             .arg(doc.readOnlyReason()));
-            return 1;
-        }
-        // What loading showed (a cash desk that is gone) is only a warning here.
-        const QStringList loadMessages = prompter.shown;
-        prompter.shown.clear();
-        for (const QString &m : loadMessages)
-            orderWarning(m);
-        if (doc.btnDocRealRefreshClick() == ChangedNothing) {
-            QStringList shown = prompter.shown;
-            if (shown.isEmpty())
-                shown << QStringLiteral("документ расхода не записан");
-            for (const QString &m : shown)
-                orderWarning(m);
-            return 1;
-        }
-        for (const QString &m : prompter.shown)
-            orderWarning(m);
-        label = doc.header().docRealLabel;
-    } catch (const DbError &e) {
-        orderWarning(e.message());
-        return 1;
-    }
-    out(label);
+            .arg(NumberFormat::formatMoney(result.cost)));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "SchemeCommand.h"
-#include "CliOutput.h"
-#include "OrderCommand.h"
+
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "data/DataServices.h"
 #include "platform/Connection.h"
@@ -55,56 +56,97 @@ QString plainNumber(double value)
 
 using cli::positiveId;
 
+const cli::CommandTable &verbTable(const QString &verb)
+{
+    const auto table = [](const QString &verb, const QString &usage, const QString &description,
+                          const QList<cli::OptionSpec> &options) {
+        return cli::CommandTable{
+            "scheme",
+            usage,
+            description,
+            options,
+            {{"ID", "the scheme's ID"}},
+            [verb](const QString &arg) {
+                return QStringLiteral("%1: unknown argument '%2'").arg(verb, arg);
+            },
+            // What names no option is the scheme's ID or an argument too many.
+            cli::DashedPositionals::Unknown,
+        };
+    };
+    static const cli::CommandTable materials = table(
+        QStringLiteral("materials"), QStringLiteral("vorlan [--db D] scheme materials ID"),
+        QStringLiteral("The scheme's consumption: GOODS_ID<TAB>QUANTITY per material, in the "
+                       "order the scheme first uses it."),
+        {});
+    static const cli::CommandTable price = table(
+        QStringLiteral("price"),
+        QStringLiteral("vorlan [--db D] scheme price ID [--table KOD] [--price-type ID] "
+                       "[--date YYYY-MM-DD]"),
+        QStringLiteral("The base price by the markup table: PRICE<TAB>FABRIC_COUNT; the table "
+                       "and the price type default to the scheme's own, the date to today."),
+        {{"table", "KOD", "the markup table"},
+         {"price-type", "ID", "the price type"},
+         {"date", "YYYY-MM-DD", "the day of the prices (default: today)"}});
+    static const cli::CommandTable copy = table(
+        QStringLiteral("copy"),
+        QStringLiteral("vorlan [--db D] scheme copy ID --order ORDER_ID --name TEXT"),
+        QStringLiteral("Copies the scheme for an order under a new name; prints the new "
+                       "scheme's ID (the order must exist)."),
+        {{"order", "ORDER_ID", "the order the copy is for"}, {"name", "TEXT", "the copy's name"}});
+    return verb == QLatin1String("price")  ? price
+           : verb == QLatin1String("copy") ? copy
+                                           : materials;
+}
+
 QString missingScheme(qint64 id)
 {
     return QStringLiteral("схема %1 не найдена").arg(id);
 }
 } // namespace
 
-int runSchemeCommand(const QString &database, qint64 user, const QStringList &argsIn)
+int runSchemeCommand(const cli::Session &session, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (!args.isEmpty()
-        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        std::fputs(kSchemeUsage, stdout);
-        return 0;
-    }
+        && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")))
+        return cli::printHelp(kSchemeUsage);
     if (args.isEmpty())
         return usageError(QStringLiteral("expected materials, price or copy"));
     const QString verb = args.takeFirst();
     if (verb != QLatin1String("materials") && verb != QLatin1String("price")
         && verb != QLatin1String("copy"))
         return usageError(QStringLiteral("expected materials, price or copy, not '%1'").arg(verb));
-    if (args.isEmpty())
+    const cli::CommandTable &verbArguments = verbTable(verb);
+    const cli::CommandLine line(verbArguments, args);
+    if (const auto done = line.finished())
+        return *done;
+    const QStringList &ids = line.positional();
+    if (ids.isEmpty())
         return usageError(QStringLiteral("%1: the scheme ID is missing").arg(verb));
-    const std::optional<qint64> id = positiveId(args.takeFirst());
+    const std::optional<qint64> id = positiveId(ids.first());
     if (!id)
         return usageError(QStringLiteral("%1: ID must be a positive integer").arg(verb));
+    if (ids.size() > 1)
+        return usageError(verbArguments.unknownArgument(ids.at(1)));
 
-    // Options of price and copy, each with a value.
+    // The options of price and copy, each with a value; a later one replaces an earlier one.
     std::optional<qint64> table, priceType, order;
     std::optional<QDate> date;
     std::optional<QString> name;
-    const QStringList allowed = verb == QLatin1String("price")
-                                    ? QStringList{"--table", "--price-type", "--date"}
-                                : verb == QLatin1String("copy") ? QStringList{"--order", "--name"}
-                                                                : QStringList{};
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        if (!allowed.contains(opt))
-            return usageError(QStringLiteral("%1: unknown argument '%2'").arg(verb, opt));
-        if (args.isEmpty())
-            return usageError(QStringLiteral("%1 needs a value").arg(opt));
-        const QString v = args.takeFirst();
+    for (const cli::OptionSpec &option : verbTable(verb).options) {
+        if (!line.isSet(option.name))
+            continue;
+        const QString opt = QStringLiteral("--") + option.name;
+        const QString v = line.value(option.name);
         bool ok = true;
-        if (opt == QLatin1String("--table")) {
+        if (option.name == QLatin1String("table")) {
             table = v.toLongLong(&ok);
-        } else if (opt == QLatin1String("--price-type")) {
+        } else if (option.name == QLatin1String("price-type")) {
             priceType = v.toLongLong(&ok);
-        } else if (opt == QLatin1String("--date")) {
+        } else if (option.name == QLatin1String("date")) {
             date = cli::parseDate(v);
             ok = date.has_value();
-        } else if (opt == QLatin1String("--order")) {
+        } else if (option.name == QLatin1String("order")) {
             order = positiveId(v);
             ok = order.has_value();
         } else {
@@ -122,9 +164,9 @@ int runSchemeCommand(const QString &database, qint64 user, const QStringList &ar
     if (order && namesNoRow(*order))
         return failure(QStringLiteral("заказ %1 не найден").arg(*order));
     try {
-        auto db = openOrderDatabase(database, verb == QLatin1String("copy") ? DbAccess::ReadWrite
-                                                                            : DbAccess::ReadOnly);
-        DataServices services(*db, user);
+        auto db = cli::openDatabase(session, verb == QLatin1String("copy") ? DbAccess::ReadWrite
+                                                                           : DbAccess::ReadOnly);
+        DataServices services(*db, session.user);
         if (verb == QLatin1String("materials")) {
             const std::optional<SchemeMaterials> materials = CalcSchemeMaterials(*db, *id);
             if (!materials)

@@ -2,9 +2,9 @@
 // tickets of an order and their stages).
 
 #include "TicketCommand.h"
-#include "CliOutput.h"
 
-#include "OrderCommand.h"
+#include "CliArguments.h"
+#include "CliSession.h"
 
 #include "context/ModuleContext.h"
 #include "order/TicketScans.h"
@@ -63,27 +63,38 @@ QString progressLine(qint64 number, const OrderProgress &p)
     return line;
 }
 
-int scanCommand(const QString &database, qint64 user, QStringList args)
+int scanCommand(const cli::Session &session, const QStringList &args)
 {
+    static const cli::CommandTable table{
+        "ticket",
+        QStringLiteral("vorlan [--db D] [--user ID] ticket scan KEY [--stage NAME]"),
+        QStringLiteral("Records a job ticket's stage as the journal's scan box does; prints what "
+                       "was recorded and the order's progress (vorlan ticket --help)."),
+        {{"stage", "NAME", "the stage (default: the one after the ticket's latest)",
+          "scan: --stage needs a stage name"}},
+        {{"KEY", "the ticket's key, Z<line>-<item>"}},
+        [](const QString &arg) { return QStringLiteral("scan: unknown argument '%1'").arg(arg); },
+        cli::DashedPositionals::SingleDash,
+    };
+    const cli::CommandLine line(table, args);
+    if (const auto done = line.finished())
+        return *done;
+    const QString stage = line.value(QStringLiteral("stage"));
+    for (const QString &given : line.values(QStringLiteral("stage")))
+        if (given.trimmed().isEmpty())
+            return usageError(QStringLiteral("scan: --stage needs a stage name"));
     QString key;
-    QString stage;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--stage")) {
-            if (args.isEmpty() || args.first().trimmed().isEmpty())
-                return usageError(QStringLiteral("scan: --stage needs a stage name"));
-            stage = args.takeFirst();
-            continue;
-        }
-        if (a.startsWith(QLatin1String("--")) || !key.isEmpty())
-            return usageError(QStringLiteral("scan: unknown argument '%1'").arg(a));
+    for (const QString &a : line.positional()) {
+        if (!key.isEmpty())
+            return usageError(table.unknownArgument(a));
         key = a;
     }
     if (key.isEmpty())
         return usageError(QStringLiteral("scan: the ticket key is missing"));
+    const qint64 user = session.user;
     TicketScanResult r;
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadWrite);
+        auto db = cli::openDatabase(session, DbAccess::ReadWrite);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         r = TicketScans(services).scan(key, stage);
@@ -99,19 +110,33 @@ int scanCommand(const QString &database, qint64 user, QStringList args)
     return 0;
 }
 
-int statusCommand(const QString &database, qint64 user, QStringList args)
+int statusCommand(const cli::Session &session, const QStringList &argsIn)
 {
+    static const cli::CommandTable table{
+        "ticket",
+        QStringLiteral("vorlan [--db D] ticket status ORDER_ID"),
+        QStringLiteral("Prints the order's progress, then each ticket a line: "
+                       "KEY<TAB>PRODUCT<TAB>STAGE<TAB>TIME<TAB>USER."),
+        {},
+        {{"ORDER_ID", "the order's ID"}},
+        {},
+        cli::DashedPositionals::Unknown,
+    };
+    const cli::CommandLine line(table, argsIn);
+    if (const auto done = line.finished())
+        return *done;
+    const QStringList &args = line.positional();
+    const qint64 user = session.user;
     if (args.size() != 1)
         return usageError(QStringLiteral("status: expected one ORDER_ID"));
     const std::optional<qint64> orderId = cli::positiveId(args.first());
     if (!orderId)
-        return usageError(
-            QStringLiteral("status: ORDER_ID must be a positive integer, not '%1'")
-                .arg(args.first()));
+        return usageError(QStringLiteral("status: ORDER_ID must be a positive integer, not '%1'")
+                              .arg(args.first()));
     if (namesNoRow(*orderId))
         return cli::failure("ticket", QStringLiteral("Заказа %1 нет.").arg(*orderId));
     try {
-        auto db = openOrderDatabase(database, DbAccess::ReadOnly);
+        auto db = cli::openDatabase(session, DbAccess::ReadOnly);
         const HostRecord userRecord = loadHostUser(*db, user);
         DataServices services(*db, userRecord.UserID);
         Query q = db->query(QStringLiteral("SELECT numdoc FROM t_PIn1GzDocZakaz WHERE ID=:pID;"));
@@ -135,21 +160,20 @@ int statusCommand(const QString &database, qint64 user, QStringList args)
 
 } // namespace
 
-int runTicketCommand(const QString &database, qint64 user, const QStringList &argsIn)
+int runTicketCommand(const cli::Session &session, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (!args.isEmpty()
         && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        std::fputs(kTicketUsage, stdout);
-        return 0;
+        return cli::printHelp(kTicketUsage);
     }
     if (args.isEmpty())
         return usageError(QStringLiteral("expected scan or status"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("scan"))
-        return scanCommand(database, user, args);
+        return scanCommand(session, args);
     if (verb == QLatin1String("status"))
-        return statusCommand(database, user, args);
+        return statusCommand(session, args);
     return usageError(QStringLiteral("expected scan or status, not '%1'").arg(verb));
 }
 

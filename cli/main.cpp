@@ -4,6 +4,8 @@
 #include "report_engine/ui/ReportCharts.h"
 #include "ReportCommand.h"
 
+#include "platform/WorkstationLocale.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -27,6 +29,8 @@ int main(int argc, char *argv[])
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("Vorlan"));
+    // Numbers, money and dates as the host shows them, in its printouts too.
+    vorlan::useWorkstationLocale();
     args = QCoreApplication::arguments();
     args.removeFirst();
     return vorlan::runCli(args);

@@ -18,11 +18,10 @@ const QString kPParentID = QStringLiteral(":pParentID");
 const QString kPID = QStringLiteral(":pID");
 const QString kDeleteQuestion = QStringLiteral("Хотите действительно удалить элемент?");
 
+// Stock and reserve in fixed format with two decimals, as the desk's figures are shown.
 QString fixed2(double v)
 {
-    QString s = QString::number(v, 'f', 2);
-    s.replace(QLatin1Char('.'), NumberFormat::decimalSeparator());
-    return s;
+    return NumberFormat::formatMoney(v, NumberFormat::DigitGrouping::None);
 }
 } // namespace
 

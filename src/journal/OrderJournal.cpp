@@ -4,9 +4,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/TextWidth.h"
 
-#include <QLocale>
 
-#include <cmath>
 
 namespace vorlan {
 
@@ -90,17 +88,6 @@ QList<const KindBlock *> shownKinds(qint16 kinds)
 QString shortDate(const QDate &date)
 {
     return date.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-// The thousands are set apart by the workstation's group separator, or by a space where that
-// would be taken for the decimal separator.
-QChar groupSeparator()
-{
-    const QChar decimal = NumberFormat::decimalSeparator();
-    const QString locale = QLocale().groupSeparator();
-    if (locale.size() == 1 && locale.at(0) != decimal && !locale.at(0).isDigit())
-        return locale.at(0);
-    return decimal == QLatin1Char(',') ? QChar(0x00A0) : QLatin1Char(',');
 }
 
 } // namespace
@@ -605,16 +592,7 @@ QString OrderJournal::amountText(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const double v = value.toDouble();
-    const QString digits = QString::number(std::fabs(v), 'f', 2);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    QString whole = digits.left(point);
-    const QChar group = groupSeparator();
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, group);
-    const bool negative = v < 0 && digits != QLatin1String("0.00");
-    return (negative ? QStringLiteral("-") : QString()) + whole + NumberFormat::decimalSeparator()
-           + digits.mid(point + 1);
+    return NumberFormat::formatMoney(value.toDouble());
 }
 
 int OrderJournal::stateImage(const QVariant &flState, const QVariant &flProvDocReal)

@@ -527,11 +527,8 @@ std::optional<double> OrderDocument::ReCalcSummaMat(qint64 currentLine)
 
 QString OrderDocument::formatTotal(double value)
 {
-    QString text = QString::number(value, 'f', 2);
-    const QChar separator = NumberFormat::decimalSeparator();
-    if (separator != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), separator);
-    return text;
+    // Fixed format, as the window has always shown its totals: no thousands set apart.
+    return NumberFormat::formatMoney(value, NumberFormat::DigitGrouping::None);
 }
 
 OrderDocument::SaveOutcome OrderDocument::btnSaveClick()

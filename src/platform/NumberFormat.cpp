@@ -1,5 +1,7 @@
 #include "platform/NumberFormat.h"
 
+#include "Money.h"
+
 #include <QLocale>
 
 #include <charconv>
@@ -51,6 +53,34 @@ QString NumberFormat::formatNumber(double value)
     const QChar sep = decimalSeparator();
     if (sep != QChar('.'))
         text.replace(QChar('.'), sep);
+    return text;
+}
+
+QChar NumberFormat::groupSeparator()
+{
+    const QChar decimal = decimalSeparator();
+    const QString locale = QLocale().groupSeparator();
+    if (locale.size() == 1 && locale.at(0) != decimal && !locale.at(0).isDigit())
+        return locale.at(0);
+    return decimal == QLatin1Char(',') ? QChar(0x00A0) : QLatin1Char(',');
+}
+
+QString NumberFormat::formatMoney(double value, DigitGrouping grouping)
+{
+    const qint64 kopecks = toKopecks(value);
+    const quint64 magnitude = kopecks < 0 ? quint64(-kopecks) : quint64(kopecks);
+    QString whole = QString::number(magnitude / 100);
+    if (grouping == DigitGrouping::Thousands) {
+        const QChar group = groupSeparator();
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, group);
+    }
+    const quint64 cents = magnitude % 100;
+    QString text = kopecks < 0 ? QStringLiteral("-") : QString();
+    text += whole;
+    text += decimalSeparator();
+    text += QLatin1Char(char('0' + cents / 10));
+    text += QLatin1Char(char('0' + cents % 10));
     return text;
 }
 

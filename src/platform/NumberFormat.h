@@ -19,6 +19,15 @@ public:
     // Accepts either separator (the other one is replaced before conversion); surrounding
     // blanks are ignored. Returns false for anything that is not a whole number text.
     static bool parseNumber(QStringView text, double *value);
+
+    // Money as the desk shows it: rounded to kopecks, two decimals, the workstation's
+    // separator, and by default the thousands set apart ("#,##0.00") by the locale's group
+    // separator, or by a space where that would read as the decimal separator. An amount that
+    // rounds to zero has no sign. Files for other programs (CSV, JSON) do not use it.
+    enum class DigitGrouping { Thousands, None };
+    static QString formatMoney(double value, DigitGrouping grouping = DigitGrouping::Thousands);
+    // The separator formatMoney sets the thousands apart with.
+    static QChar groupSeparator();
 };
 
 // Rounds to a digit: the nearest multiple of 10^digit, an exact half going to the even

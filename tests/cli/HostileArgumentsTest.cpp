@@ -14,10 +14,6 @@ const QString kHuge = QStringLiteral("99999999999"); // beyond the 32-bit ID col
 class HostileArgumentsTest : public CliDemoTest
 {
 protected:
-    CliRun cli(const QStringList &args)
-    {
-        return run(QStringList{"--db", m_database->target()} + args);
-    }
     // What a command could have written: payments, the action log, orders, sale documents.
     QList<qint64> footprint()
     {

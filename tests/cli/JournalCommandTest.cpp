@@ -1,11 +1,8 @@
-#include "CliRun.h"
+#include "CliDemoTest.h"
 
-#include "support/TestDatabase.h"
 #include "support/WorkstationZone.h"
 
 #include "context/ModuleContext.h"
-#include "demo/DemoDatabase.h"
-#include "platform/NumberFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,19 +13,15 @@
 namespace vorlan::test {
 namespace {
 
-// The demo database of one engine with a few orders of May 2020 beside the demo's own; the
-// commands run on it as a separate program would, with a desk of their own (VORLAN_HOME).
-class JournalCommandTest : public ::testing::TestWithParam<std::string>
+// The demo database of one engine with a few orders of May 2020 beside the demo's own.
+class JournalCommandTest : public CliDemoTest
 {
 protected:
     void SetUp() override
     {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
+        CliDemoTest::SetUp();
+        if (IsSkipped())
+            return;
         m_kontra = scalar(QStringLiteral("SELECT MIN(ID) FROM tKontra;")).toLongLong();
         m_first = order(101, QDateTime(QDate(2020, 5, 1), QTime(0, 0)), m_kontra, 1500.5,
                         QStringLiteral("срочно, \"до обеда\""));
@@ -36,25 +29,7 @@ protected:
         order(103, QDateTime(QDate(2020, 6, 1), QTime(0, 0)), m_kontra, 30, QString());
         order(104, QDateTime(QDate(2020, 4, 30), QTime(23, 59, 59)), m_kontra, 40, QString());
     }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
-    }
 
-    CliRun cli(const QStringList &args)
-    {
-        return run(QStringList{"--db", m_database->target()} + args);
-    }
-    QVariant scalar(const QString &sql)
-    {
-        Query q = m_db->query(sql);
-        q.exec();
-        const QVariant v = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        return v;
-    }
-    qint64 count(const QString &sql) { return scalar(sql).toLongLong(); }
     qint64 order(qint64 numdoc, const QDateTime &dt, qint64 kontra, double summa,
                  const QString &koment)
     {
@@ -76,9 +51,6 @@ protected:
                == 1;
     }
 
-    HostHome m_home;
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
     qint64 m_kontra = 0, m_first = 0, m_second = 0;
 };
 
@@ -208,6 +180,17 @@ TEST_P(JournalCommandTest, ThePeriodIsTheDesksUnlessGiven)
     EXPECT_EQ(numbers({"--from", "2020-04-30"}), (QList<qint64>{104, 101, 102, 103}));
     EXPECT_EQ(numbers({"--to", "2020-05-31"}), (QList<qint64>{102}));
     EXPECT_EQ(numbers({"--from", "2020-06-02"}), (QList<qint64>{})) << "a start after the end";
+    // --home names another desk's directory, over VORLAN_HOME.
+    QTemporaryDir other;
+    desk.gDateFirstG = QDateTime(QDate(2020, 4, 30), QTime(0, 0));
+    desk.gDateEndG = QDateTime(QDate(2020, 5, 1), QTime(0, 0));
+    ASSERT_TRUE(saveSettings(other.path(), desk));
+    EXPECT_EQ(numbers({}), (QList<qint64>{102, 103}));
+    const CliRun elsewhere = run(
+        {"--home", other.path(), "--db", m_database->target(), "journal", "--format", "json"});
+    EXPECT_TRUE(contains(elsewhere.out, QStringLiteral("\"to\": \"2020-05-01\""))) << elsewhere.out;
+    EXPECT_TRUE(contains(elsewhere.out, QStringLiteral("\"number\": 104"))) << elsewhere.out;
+    EXPECT_FALSE(contains(elsewhere.out, QStringLiteral("\"number\": 102"))) << elsewhere.out;
 
     for (const QStringList &args : std::initializer_list<QStringList>{
              {"journal", "--from"},
@@ -286,6 +269,51 @@ TEST_P(JournalCommandTest, OrderDeleteRefusesAsTheJournalDoesAndDeletesWithTheRe
                   .toString(),
               QStringLiteral("дубль"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tBlockingSprDoc;")), 0);
+}
+
+// The tables are for people and follow the workstation's locale, as the host's windows do; CSV
+// and JSON are for other programs and keep plain numbers with a point.
+TEST_P(JournalCommandTest, TextFollowsTheLocaleWhileCsvAndJsonDoNot)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    NumberFormat::forceDecimalSeparator(QChar(','));
+    const QString order = QString::number(m_first);
+    ASSERT_EQ(cli({"order", "pay", order, "1234,5", "--date", "2020-05-02"}).code, 0);
+
+    // The demo's second order: (26130 + 8400) less 5 %.
+    const CliRun shown = cli({"order", "show", "2"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_TRUE(contains(shown.out, QStringLiteral("Всего: 32\u00A0804,00 руб"))) << shown.out;
+    const CliRun paid = cli({"order", "payments", order});
+    ASSERT_EQ(paid.code, 0) << paid.err;
+    EXPECT_TRUE(contains(paid.out, QStringLiteral("Итого платежей: 1\u00A0234,50"))) << paid.out;
+
+    const QStringList may{"journal", "--from", "2020-05-01", "--to", "2020-05-01"};
+    EXPECT_TRUE(contains(cli(may).out, QStringLiteral(",1500.50,")));
+    EXPECT_TRUE(contains(cli(may + QStringList{"--format", "json"}).out,
+                         QStringLiteral("\"sum\": 1500.5,")));
+    const QJsonObject shownJson
+        = QJsonDocument::fromJson(
+              QByteArray::fromStdString(cli({"order", "show", "2", "--format", "json"}).out))
+              .object();
+    EXPECT_EQ(shownJson.value("totals").toObject().value("order").toDouble(), 32804);
+    const QJsonObject paidJson
+        = QJsonDocument::fromJson(
+              QByteArray::fromStdString(cli({"order", "payments", order, "--format", "json"}).out))
+              .object();
+    EXPECT_EQ(paidJson.value("total").toDouble(), 1234.5);
+
+    // The program itself takes the locale as the host does: Russian where the system gives
+    // none.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.remove("VORLAN_DECIMAL_SEPARATOR");
+    program.setProcessEnvironment(env);
+    program.start(VORLAN_CLI_PATH, {"--db", m_database->target(), "order", "show", "2"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput())
+                    .contains(QStringLiteral("Всего: 32\u00A0804,00 руб")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalCommandTest, ::testing::ValuesIn(testEngines()),

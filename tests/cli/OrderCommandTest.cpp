@@ -1,10 +1,6 @@
-#include "CliRun.h"
+#include "CliDemoTest.h"
 
-#include "support/TestDatabase.h"
-
-#include "demo/DemoDatabase.h"
 #include "order/OrderDocument.h"
-#include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
 
 #include <QJsonArray>
@@ -16,20 +12,9 @@ namespace vorlan::test {
 namespace {
 
 // The demo database of one engine; the command runs on it as a separate program would.
-class OrderCommandTest : public ::testing::TestWithParam<std::string>
+class OrderCommandTest : public CliDemoTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        auto c = m_database->open();
-        createDemoDatabase(*c);
-    }
-    void TearDown() override { NumberFormat::forceDecimalSeparator(QChar()); }
-
     CliRun show(const QStringList &args)
     {
         return run(QStringList{"--db", m_database->target(), "order", "show"} + args);
@@ -44,6 +29,7 @@ protected:
         return doc.object();
     }
     std::unique_ptr<Connection> open() const { return m_database->open(ShareMode::Shared); }
+    // Read through a connection of its own.
     qint64 count(const char *sql) const
     {
         auto c = open();
@@ -51,8 +37,6 @@ protected:
         q.exec();
         return q.next() ? q.toInt(0) : -1;
     }
-
-    std::unique_ptr<TestDatabase> m_database;
 };
 
 TEST_P(OrderCommandTest, TextShowsTheHeaderTheLinesAndTheTotalsAsTheWindowDoes)
@@ -75,8 +59,8 @@ TEST_P(OrderCommandTest, TextShowsTheHeaderTheLinesAndTheTotalsAsTheWindowDoes)
              QStringLiteral("без скидки:           нет"),
              QStringLiteral("Касса:                Касса магазина"),
              QStringLiteral("Услуга сторно:        Сторнирование"),
-             QStringLiteral("Всего: 32804.00 руб"), // (26130 + 8400) less 5 %
-             QStringLiteral("Материалы по заказу: 16760.40 руб"),
+             QStringLiteral("Всего: 32,804.00 руб"), // (26130 + 8400) less 5 %
+             QStringLiteral("Материалы по заказу: 16,760.40 руб"),
          })
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << r.out;
     // The typed price made its line manual; the other line is calculated.
@@ -97,7 +81,7 @@ TEST_P(OrderCommandTest, TextShowsTheHeaderTheLinesAndTheTotalsAsTheWindowDoes)
 
     // The workstation's decimal separator reaches the text, never the JSON.
     NumberFormat::forceDecimalSeparator(QChar(','));
-    EXPECT_TRUE(contains(show({"2"}).out, QStringLiteral("Всего: 32804,00 руб")));
+    EXPECT_TRUE(contains(show({"2"}).out, QStringLiteral("Всего: 32\u00A0804,00 руб")));
     EXPECT_TRUE(contains(show({"3"}).out, QStringLiteral(" 4,5  м ")));
     const CliRun j = show({"3", "--format", "json"});
     EXPECT_TRUE(contains(j.out, QStringLiteral("\"quantity\": 4.5"))) << j.out;

@@ -1,7 +1,7 @@
 #include "CliDemoTest.h"
 #include "CliRun.h"
 
-#include "order/OrderDocument.h"
+#include "platform/NumberFormat.h"
 #include "platform/Money.h"
 
 #include <QJsonArray>
@@ -71,10 +71,9 @@ TEST_P(OrderPaymentCommandTest, PayListAndUnpayKeepTheOrderAndItsSaleDocumentInS
     const CliRun text = order({"payments", QString::number(id)});
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_TRUE(contains(text.out, QStringLiteral("10.03.2026")));
-    EXPECT_TRUE(contains(text.out, QStringLiteral("1500.50")));
-    EXPECT_TRUE(
-        contains(text.out, QStringLiteral("Оплата по заказу: ")
-                               + OrderDocument::formatTotal(after.value("paid").toDouble())))
+    EXPECT_TRUE(contains(text.out, QStringLiteral("1,500.50")));
+    EXPECT_TRUE(contains(text.out, QStringLiteral("Оплата по заказу: ")
+                                       + NumberFormat::formatMoney(after.value("paid").toDouble())))
         << text.out;
 
     // Today by default; a refund is a negative payment.

@@ -16,10 +16,6 @@ namespace {
 class OrderSetCommandTest : public CliDemoTest
 {
 protected:
-    CliRun cli(const QStringList &args)
-    {
-        return run(QStringList{"--db", m_database->target()} + args);
-    }
     QVariant order(qint64 id, const char *column)
     {
         return scalar(QStringLiteral("SELECT %1 FROM t_PIn1GzDocZakaz WHERE ID=%2;")

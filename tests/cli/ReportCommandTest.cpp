@@ -1,13 +1,10 @@
-#include "CliRun.h"
+#include "CliDemoTest.h"
 
 #include "support/TestApplication.h"
-#include "support/TestDatabase.h"
 
 #include "report_engine/EngineTestSupport.h"
 #include "reports/ReportFixture.h"
 
-#include "demo/DemoDatabase.h"
-#include "platform/NumberFormat.h"
 #include "report_engine/DefaultReportProjects.h"
 #include "reports/ProductionReport.h"
 
@@ -25,43 +22,20 @@ namespace {
 // The demo database of one engine (user 1 the administrator, level 1; user 2 a manager,
 // level 2); the commands run on it as a separate program would, with a host directory of their
 // own (VORLAN_HOME) where the report projects are installed.
-class ReportCommandTest : public ::testing::TestWithParam<std::string>
+class ReportCommandTest : public CliDemoTest
 {
 protected:
     void SetUp() override
     {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+        CliDemoTest::SetUp();
+        if (IsSkipped())
+            return;
         testApplication();
-        NumberFormat::forceDecimalSeparator(QChar('.'));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
-    }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
     }
 
-    CliRun cli(const QStringList &args)
-    {
-        return run(QStringList{"--db", m_database->target()} + args);
-    }
-    QVariant scalar(const QString &sql)
-    {
-        Query q = m_db->query(sql);
-        q.exec();
-        const QVariant v = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        return v;
-    }
     QString file(const char *name) const { return m_out.filePath(QString::fromLatin1(name)); }
 
-    HostHome m_home;
     QTemporaryDir m_out;
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
 };
 
 TEST_P(ReportCommandTest, WrongArgumentsAreUsageErrors)

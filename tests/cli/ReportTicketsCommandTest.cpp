@@ -1,13 +1,10 @@
-#include "CliRun.h"
+#include "CliDemoTest.h"
 
 #include "support/TestApplication.h"
-#include "support/TestDatabase.h"
 
 #include "report_engine/EngineTestSupport.h"
 
-#include "demo/DemoDatabase.h"
 #include "order/TicketKey.h"
-#include "platform/NumberFormat.h"
 #include "platform/RowList.h"
 
 #include <QDir>
@@ -22,18 +19,16 @@ namespace {
 // The demo database of one engine, the commands run on it as a separate program would, with a
 // host directory of their own; the shop's order of two lines (2 and 1 blinds) gets a third line
 // of 1.5 blinds.
-class ReportTicketsCommandTest : public ::testing::TestWithParam<std::string>
+class ReportTicketsCommandTest : public CliDemoTest
 {
 protected:
+    QChar decimalSeparator() const override { return QLatin1Char(','); }
     void SetUp() override
     {
-        if (!engineAvailable(GetParam()))
-            GTEST_SKIP() << "VORLAN_TEST_PG is not set";
+        CliDemoTest::SetUp();
+        if (IsSkipped())
+            return;
         testApplication();
-        NumberFormat::forceDecimalSeparator(QChar(','));
-        m_database = std::make_unique<TestDatabase>(GetParam());
-        m_db = m_database->open(ShareMode::Shared);
-        createDemoDatabase(*m_db);
         m_order = loadRows(*m_db, QStringLiteral("SELECT T1.ID FROM t_PIn1GzDocZakaz T1, tKontra "
                                                  "K WHERE K.ID=T1.id_kontra AND "
                                                  "K.name='ИП Кузнецов П.С.';"))
@@ -45,12 +40,6 @@ protected:
                            "MIN(ID) FROM t_PIn1GzZakTpro WHERE id_doc=%1);")
                 .arg(m_order));
     }
-    void TearDown() override
-    {
-        m_db.reset();
-        NumberFormat::forceDecimalSeparator(QChar());
-    }
-
     CliRun cli(const QStringList &args)
     {
         return run(QStringList{"--db", m_database->target(), "report", "tickets"} + args);
@@ -85,10 +74,7 @@ protected:
         return found;
     }
 
-    HostHome m_home;
     QTemporaryDir m_out;
-    std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<Connection> m_db;
     qint64 m_order = 0;
 };
 

@@ -32,11 +32,6 @@ void PrintTo(const Movement &m, std::ostream *os)
 class SaleCommandTest : public CliDemoTest
 {
 protected:
-    CliRun cli(const QStringList &args)
-    {
-        return run(QStringList{"--db", m_database->target()} + args);
-    }
-    qint64 count(const QString &sql) { return scalar(sql).toLongLong(); }
     qint64 goods(const QString &name)
     {
         Query q = m_db->query(QStringLiteral("SELECT ID FROM tTovar WHERE name=:pName;"));

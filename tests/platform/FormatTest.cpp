@@ -1,6 +1,8 @@
 #include "platform/Cp1251.h"
 #include "platform/JetLike.h"
 #include "platform/NumberFormat.h"
+
+#include <QLocale>
 #include "platform/SettingsFile.h"
 #include "platform/SqlDialect.h"
 
@@ -49,6 +51,40 @@ TEST(NumberFormat, TextsUseTheWorkstationSeparator)
     EXPECT_EQ(v, 12.5);
     for (const char16_t *bad : {u"", u"abc", u"1,2,3", u"12x", u"inf", u"nan"})
         EXPECT_FALSE(NumberFormat::parseNumber(bad, &v)) << QString::fromUtf16(bad).toStdString();
+}
+
+// One money format for every list, total and report: kopecks, two decimals, thousands set apart
+// by the locale's group separator (a no-break space where that would read as the decimal one).
+TEST(NumberFormat, MoneyFollowsTheWorkstationLocale)
+{
+    const QLocale before;
+    const struct
+    {
+        QLocale locale;
+        QChar separator;
+        double value;
+        NumberFormat::DigitGrouping grouping;
+        const char *text;
+    } cases[] = {
+        {QLocale::c(), QChar('.'), 24840, NumberFormat::DigitGrouping::Thousands, "24,840.00"},
+        {QLocale::c(), QChar(','), 24840, NumberFormat::DigitGrouping::Thousands, "24\u00A0840,00"},
+        {QLocale(QLocale::Russian, QLocale::Russia), QChar(','), 1234567.891,
+         NumberFormat::DigitGrouping::Thousands, "1\u00A0234\u00A0567,89"},
+        {QLocale(QLocale::Russian, QLocale::Russia), QChar(','), 1211.56,
+         NumberFormat::DigitGrouping::None, "1211,56"},
+        {QLocale::c(), QChar('.'), -1234.5, NumberFormat::DigitGrouping::Thousands, "-1,234.50"},
+        {QLocale::c(), QChar('.'), -0.004, NumberFormat::DigitGrouping::None, "0.00"},
+        {QLocale::c(), QChar('.'), 0.125, NumberFormat::DigitGrouping::None, "0.12"}, // to even
+        {QLocale::c(), QChar('.'), 999.995, NumberFormat::DigitGrouping::None, "1000.00"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        NumberFormat::forceDecimalSeparator(c.separator);
+        EXPECT_EQ(NumberFormat::formatMoney(c.value, c.grouping), QString::fromUtf8(c.text))
+            << c.value;
+    }
+    NumberFormat::forceDecimalSeparator(QChar());
+    QLocale::setDefault(before);
 }
 
 TEST(Cp1251, ShortStringsAtTheBoundary)

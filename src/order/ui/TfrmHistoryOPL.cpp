@@ -10,14 +10,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vorlan {
 
@@ -46,17 +44,6 @@ QList<ColumnSpec> historyColumns()
     };
 }
 
-// The thousands are set apart by the workstation's group separator, or by a space where that
-// would be taken for the decimal separator.
-QChar groupSeparator()
-{
-    const QChar decimal = NumberFormat::decimalSeparator();
-    const QString locale = QLocale().groupSeparator();
-    if (locale.size() == 1 && locale.at(0) != decimal && !locale.at(0).isDigit())
-        return locale.at(0);
-    return decimal == QLatin1Char(',') ? QChar(0x00A0) : QLatin1Char(',');
-}
-
 } // namespace
 
 QString TfrmHistoryOPL::dateText(const QVariant &value)
@@ -74,15 +61,7 @@ QString TfrmHistoryOPL::dateText(const QVariant &value)
 QString TfrmHistoryOPL::amountText(double value)
 {
     // "#,##0.00": grouped thousands, two decimals.
-    const QString digits = QString::number(std::fabs(value), 'f', 2);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    QString whole = digits.left(point);
-    const QChar group = groupSeparator();
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, group);
-    const bool negative = value < 0 && digits != QLatin1String("0.00");
-    return (negative ? QStringLiteral("-") : QString()) + whole + NumberFormat::decimalSeparator()
-           + digits.mid(point + 1);
+    return NumberFormat::formatMoney(value);
 }
 
 TfrmHistoryOPL::TfrmHistoryOPL(Connection &db, Prompter &prompter, QWidget *parent)
