@@ -5,6 +5,7 @@
 // statement through the SQLite C API. The set-up prints how SQLite runs the statement: a range
 // of the date index, not the whole table.
 
+#include "CliSession.h"
 #include "JournalCommand.h"
 #include "journal/OrderJournal.h"
 #include "platform/JetLike.h"
@@ -278,10 +279,11 @@ void BM_CliJournal(benchmark::State &state)
     const int rows = countOrders(year ? "2021-01-01 00:00:00" : "2021-06-01 00:00:00",
                                  year ? "2022-01-01 00:00:00" : "2021-07-01 00:00:00");
     int code = 0;
+    const cli::Session session = cli::Session::fromOptions(std::nullopt, db, 1);
     {
         DiscardedStdout discard;
         for (auto _ : state)
-            benchmark::DoNotOptimize(code = runJournalCommand(db, 1, args));
+            benchmark::DoNotOptimize(code = runJournalCommand(session, args));
     }
     if (code != 0)
         state.SkipWithError("vorlan journal failed");

@@ -2,6 +2,7 @@
 
 #include "Consistency.h"
 #include "ProgramRun.h"
+#include "CliSession.h"
 #include "OrderCommand.h"
 
 #include "demo/DemoDatabase.h"
@@ -230,7 +231,9 @@ struct FaultRunner::Impl
         auto c = db.open(ShareMode::Shared);
         s.integrity = integrityFaults(*c);
         s.snapshot = snapshot(*c);
-        s.faults = ruleFaults(*c, orderSettings(kFirstUser));
+        s.faults = ruleFaults(
+            *c, cli::orderSettings(cli::Session::fromOptions(std::nullopt, std::nullopt, kFirstUser),
+                                   kFirstUser));
         s.locks = lockRows(*c);
         s.unfinishedDemo = isUnfinishedDemo(*c);
         return s;
