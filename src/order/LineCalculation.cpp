@@ -27,6 +27,8 @@ LineWork LineCalculation::workOut(const LineCalcInput &input, const LineWorkOpti
 {
     LineWorkOptions traced = options;
     traced.traced = options.traced || m_explain;
+    if (!traced.cache)
+        traced.cache = m_cache;
     return workOutLine(m_services, input, traced, setWiseHere());
 }
 

@@ -125,6 +125,7 @@ private:
 namespace linecalc {
 struct LineWork;
 struct LineWorkOptions;
+struct LineCalcCache;
 } // namespace linecalc
 
 // Works out one order line: its calculated rows from the product's composition, its scheme
@@ -154,6 +155,9 @@ public:
     LineCalcOutcome write(const LineCalcInput &input, const linecalc::LineWork &work,
                           const linecalc::LineWorkOptions &options);
 
+    // Prices and compositions read once for all the lines of one command (its transaction).
+    void setCache(linecalc::LineCalcCache *cache) { m_cache = cache; }
+
     // The set-wise statements (PostgreSQL only, the default there) or a statement per row.
     void setSetWise(bool setWise) { m_setWise = setWise; }
     bool setWise() const { return m_setWise; }
@@ -163,6 +167,7 @@ private:
 
     DataServices &m_services;
     LineExplanation *m_explain;
+    linecalc::LineCalcCache *m_cache = nullptr;
     bool m_setWise;
 };
 

@@ -120,17 +120,25 @@ void applyReplacements(LineWork &work, const QList<std::pair<qint64, qint64>> &r
 
 // Every row of the line is priced anew, the user's own rows too; a price is looked up once per
 // goods item.
-void priceRows(DataServices &services, const LineCalcInput &in, LineWork &work, bool setWise)
+void priceRows(DataServices &services, const LineCalcInput &in, LineWork &work, bool setWise,
+               LineCalcCache *cache)
 {
     QList<qint64> goods;
     for (const QList<MaterialRow> *rows : {&work.fresh, &work.staying}) {
         for (const MaterialRow &m : *rows) {
-            if (!m.dropped && !goods.contains(m.goods))
+            if (!m.dropped && !goods.contains(m.goods)
+                && !(cache && cache->prices.contains(m.goods)))
                 goods.append(m.goods);
         }
     }
-    const QHash<qint64, double> prices
-        = lookUpPrices(services, goods, in.priceTypeId, in.date, setWise);
+    QHash<qint64, double> found;
+    if (!goods.isEmpty())
+        found = lookUpPrices(services, goods, in.priceTypeId, in.date, setWise);
+    if (cache) {
+        for (const qint64 g : std::as_const(goods))
+            cache->prices.insert(g, found.value(g));
+    }
+    const QHash<qint64, double> &prices = cache ? cache->prices : found;
     for (QList<MaterialRow> *rows : {&work.fresh, &work.staying}) {
         for (MaterialRow &m : *rows) {
             m.price = prices.value(m.goods);
@@ -155,11 +163,21 @@ LineWork workOutLine(DataServices &services, const LineCalcInput &in,
         line.width = *options.width;
     if (options.height)
         line.height = *options.height;
+    if (options.quantity)
+        line.quantity = *options.quantity;
     if (line.flAuto >= 1)
         return work;
 
     work.varsDV = LoadLineVarsDV(db, in.lineId);
-    work.composition = LoadComposition(db, line.productId);
+    if (options.cache) {
+        auto known = options.cache->compositions.constFind(line.productId);
+        if (known == options.cache->compositions.cend())
+            known = options.cache->compositions.insert(line.productId,
+                                                       LoadComposition(db, line.productId));
+        work.composition = *known;
+    } else {
+        work.composition = LoadComposition(db, line.productId);
+    }
     QList<std::pair<qint64, qint64>> replacements;
     if (work.composition.isEmpty()) {
         work.status = line.quantity == 0 ? LineCalcOutcome::ZeroQuantity
@@ -225,7 +243,7 @@ LineWork workOutLine(DataServices &services, const LineCalcInput &in,
     }
     work.status = LineCalcOutcome::Calculated;
     if (options.priceRows)
-        priceRows(services, in, work, setWise);
+        priceRows(services, in, work, setWise, options.cache);
     return work;
 }
 

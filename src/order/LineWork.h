@@ -111,13 +111,24 @@ struct LineWork
     QList<qint64> calculatedGoods() const;
 };
 
+// What stays the same for every line one command over an order calculates, inside its one
+// transaction: the price of each goods item (the order's price type on its date) and the
+// composition of each product, each read once.
+struct LineCalcCache
+{
+    QHash<qint64, double> prices;
+    QHash<qint64, CompositionRows> compositions;
+};
+
 // What the materials stage needs to be told besides the input: a size typed but not written,
 // and whether the calculator's way is traced for an explanation.
 struct LineWorkOptions
 {
     std::optional<double> width, height;
+    std::optional<double> quantity; // the restriction check works out a line of 0 for one item
     bool traced = false;
     bool priceRows = true; // false: the goods alone are wanted, the line is not written
+    LineCalcCache *cache = nullptr;
 };
 
 // Reads the line and works out its material rows and their prices, writing nothing. A
