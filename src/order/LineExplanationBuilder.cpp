@@ -47,10 +47,10 @@ void explainComposition(Connection &db, const LineWork &work, LineExplanation &x
         step.kolvoSTR = row.kolvoSTR;
         step.formula = value.formula;
         if (value.formula) {
-            step.variables = {
-                {QStringLiteral("a"), NumberFormat::formatNumber(line.width)},
-                {QStringLiteral("b"), NumberFormat::formatNumber(line.height)},
-                {QStringLiteral("s"), NumberFormat::formatNumber(line.height * line.width)}};
+            step.variables
+                = {{QStringLiteral("a"), NumberFormat::formatNumber(line.width)},
+                   {QStringLiteral("b"), NumberFormat::formatNumber(line.height)},
+                   {QStringLiteral("s"), NumberFormat::formatNumber(line.height * line.width)}};
             const QString props[] = {row.p1, row.p2, row.p3};
             for (int p = 0; p < 3; ++p) {
                 if (!props[p].isEmpty())
@@ -97,8 +97,7 @@ void explainComposition(Connection &db, const LineWork &work, LineExplanation &x
 
 } // namespace
 
-void explainLine(Connection &db, const LineCalcInput &in, const LineWork &work,
-                 LineExplanation &x)
+void explainLine(Connection &db, const LineCalcInput &in, const LineWork &work, LineExplanation &x)
 {
     x.lineId = in.lineId;
     x.priceTypeId = in.priceTypeId;

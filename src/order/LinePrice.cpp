@@ -120,9 +120,8 @@ LinePrice priceLine(DataServices &services, const LineCalcInput &in, const LineW
     double w = 0;
     int rounding = scheme.rounding;
     if (scheme.byScheme) {
-        const SchemeBasePrice base = CalcSchemeBasePrice(services, line.schemeId,
-                                                         scheme.markupTable, scheme.priceType,
-                                                         in.date);
+        const SchemeBasePrice base = CalcSchemeBasePrice(
+            services, line.schemeId, scheme.markupTable, scheme.priceType, in.date);
         w = base.price;
         formulas.appendLetter({QStringLiteral("x"), QString::number(base.fabricCount)});
         PriceStep step;

@@ -149,8 +149,7 @@ QHash<qint64, QList<qint64>> orderOwnRowGoods(Connection &db, qint64 orderId)
 }
 
 std::optional<QList<qint64>> goodsAfterCalculation(DataServices &services,
-                                                   const LineCalcInput &input,
-                                                   const LineWork &work)
+                                                   const LineCalcInput &input, const LineWork &work)
 {
     if (!work.line || work.status == LineCalcOutcome::Skipped || !work.notANumber.isEmpty())
         return std::nullopt;
@@ -175,7 +174,8 @@ std::optional<QList<qint64>> goodsAfterCalculation(DataServices &services,
         }
         const LineWork &priced = again ? *again : work;
         try {
-            priceLine(services, input, priced, [&priced] { return moneySum(priced); }, false);
+            priceLine(
+                services, input, priced, [&priced] { return moneySum(priced); }, false);
         } catch (const LineCalcError &) {
             return std::nullopt;
         }

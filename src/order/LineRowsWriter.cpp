@@ -72,7 +72,6 @@ QHash<qint64, double> lookUpPrices(DataServices &services, const QList<qint64> &
     return prices; // a goods item without a price is not in it: 0
 }
 
-
 LineRowsWriter::LineRowsWriter(Connection &db, qint64 orderId, qint64 lineId, bool setWise)
     : m_db(db)
     , m_order(orderId)
@@ -83,12 +82,12 @@ LineRowsWriter::LineRowsWriter(Connection &db, qint64 orderId, qint64 lineId, bo
 
 void LineRowsWriter::replaceStaying(const AppliedReplacement &r)
 {
-    Query q = m_db.query(r.newGoods >= 1
-                             ? QStringLiteral("UPDATE t_PIn1GzZakTmat SET id_tovar=:pMatNEW WHERE "
-                                              "((id_tovar=:pMatOLD) AND (type_calc<=1) AND "
-                                              "(id_poduct_str=:pLine));")
-                             : QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE ((id_tovar=:pMatOLD) "
-                                              "AND (type_calc<=1) AND (id_poduct_str=:pLine));"));
+    Query q = m_db.query(
+        r.newGoods >= 1 ? QStringLiteral("UPDATE t_PIn1GzZakTmat SET id_tovar=:pMatNEW WHERE "
+                                         "((id_tovar=:pMatOLD) AND (type_calc<=1) AND "
+                                         "(id_poduct_str=:pLine));")
+                        : QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE ((id_tovar=:pMatOLD) "
+                                         "AND (type_calc<=1) AND (id_poduct_str=:pLine));"));
     if (r.newGoods >= 1)
         q.bindInt(QStringLiteral(":pMatNEW"), r.newGoods);
     q.bindInt(QStringLiteral(":pMatOLD"), r.oldGoods).bindInt(QStringLiteral(":pLine"), m_line);

@@ -180,8 +180,8 @@ LineWork workOutLine(DataServices &services, const LineCalcInput &in,
     }
     QList<std::pair<qint64, qint64>> replacements;
     if (work.composition.isEmpty()) {
-        work.status = line.quantity == 0 ? LineCalcOutcome::ZeroQuantity
-                                         : LineCalcOutcome::NoComposition;
+        work.status
+            = line.quantity == 0 ? LineCalcOutcome::ZeroQuantity : LineCalcOutcome::NoComposition;
         // What stays of the line: its rows but the calculated ones, as they are.
         readRowsAndReplacements(db, in.lineId, false, work.staying, replacements);
         return work;

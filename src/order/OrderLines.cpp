@@ -21,7 +21,8 @@ const QString kLinesSelect = QStringLiteral(
     "T1.b_param, T1.kolvo, T1.cena, T1.summa, T1.mech_uprav, T1.id_ustanovka, T1.cena_ustanov, "
     "T1.id_schema, T1.ogr_otmena FROM t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE ");
 const QString kLinesSql
-    = kLinesSelect + QStringLiteral("((T1.id_doc=:pDoc) AND (T1.id_product=TP.ID)) ORDER BY T1.ID;");
+    = kLinesSelect
+      + QStringLiteral("((T1.id_doc=:pDoc) AND (T1.id_product=TP.ID)) ORDER BY T1.ID;");
 const QString kOneLineSql
     = kLinesSelect + QStringLiteral("((T1.ID=:pLine) AND (T1.id_product=TP.ID));");
 

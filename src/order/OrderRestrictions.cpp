@@ -161,11 +161,10 @@ void OrderDocument::checkStoredLine(qint64 line)
         return;
     const std::optional<StoredLineRules> rules = readLineRules(m_db, line);
     const LineRestrictionCheck check
-        = !rules ? LineRestrictionCheck()
-          : !rules->mayBreak
-              ? checkOf({}, rules->override)
-              : checkOf(RestrictionChecker(m_db).check(storedLineFacts(m_db, line)),
-                        rules->override);
+        = !rules             ? LineRestrictionCheck()
+          : !rules->mayBreak ? checkOf({}, rules->override)
+                             : checkOf(RestrictionChecker(m_db).check(storedLineFacts(m_db, line)),
+                                       rules->override);
     // A line that keeps every rule and accepted none needs no entry.
     if (check.violates() || check.hasOverride())
         m_lineChecks.insert(line, check);
@@ -242,7 +241,8 @@ QList<qint64> OrderDocument::goodsForCheck(qint64 line, const StoredLineRules &r
     if (!goods)
         return lineRowGoods(m_db, line);
     if (editable())
-        execBound(m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=:pGoods WHERE ID=:pL;"),
+        execBound(m_db,
+                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=:pGoods WHERE ID=:pL;"),
                   {{QStringLiteral(":pGoods"), linecalc::goodsListText(work.calculatedGoods())},
                    id(":pL", line)});
     return *goods;
