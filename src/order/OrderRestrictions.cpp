@@ -183,13 +183,15 @@ void OrderDocument::checkLines()
     // The values and the user's own rows are read for the whole order, when a line needs them.
     std::optional<QHash<qint64, QList<qint64>>> values, ownRows;
     RestrictionChecker checker(m_db);
-    for (int row = 0; row < m_lines.count(); ++row) {
-        const qint64 line = m_lines.id(row);
+    const int idColumn = m_lines.fieldIndex(QStringLiteral("ID"));
+    const int overrideColumn = m_lines.fieldIndex(QStringLiteral("ogr_otmena"));
+    for (const QVariantList &row : std::as_const(m_lines.rows)) {
+        const qint64 line = row.value(idColumn).toLongLong();
         const auto found = stored.constFind(line);
         if (found == stored.cend()) {
-            const QString override = m_lines.text(row, QStringLiteral("ogr_otmena"));
-            if (!override.isEmpty())
-                m_lineChecks.insert(line, checkOf({}, override));
+            const QVariant override = row.value(overrideColumn);
+            if (!override.isNull() && !override.toString().isEmpty())
+                m_lineChecks.insert(line, checkOf({}, override.toString()));
             continue;
         }
         const StoredLineRules &rules = *found;
