@@ -242,11 +242,17 @@ QList<qint64> OrderDocument::goodsForCheck(qint64 line, const StoredLineRules &r
     }
     if (!goods)
         return lineRowGoods(m_db, line);
-    if (editable())
-        execBound(m_db,
-                  QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=:pGoods WHERE ID=:pL;"),
-                  {{QStringLiteral(":pGoods"), linecalc::goodsListText(work.calculatedGoods())},
-                   id(":pL", line)});
+    // Kept by the desk that holds the order, as a statement of its own: a write that fails
+    // (another desk writing just then) leaves them to be worked out at the next opening.
+    if (editable() && m_db.transactionDepth() == 0) {
+        try {
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=:pGoods WHERE ID=:pL;"),
+                      {{QStringLiteral(":pGoods"), linecalc::goodsListText(work.calculatedGoods())},
+                       id(":pL", line)});
+        } catch (const DbError &) {
+        }
+    }
     return *goods;
 }
 
