@@ -121,6 +121,8 @@ SchemaUpgrade::Result SchemaUpgrade::run()
             stage8();
         if (start < 9)
             stage9();
+        if (start < 10)
+            stage10();
     } catch (const StageFailed &) {
         return m_result;
     }
@@ -414,6 +416,42 @@ void SchemaUpgrade::stage9()
         ++m_result.changes;
     }
     finishStage(9);
+}
+
+// What the restriction marks of a line need without a calculation, kept with the line by the
+// calculation: the goods of its calculated and scheme rows (decimal IDs, comma-separated; NULL
+// until the line is next worked out, which the opening of its order then does once). And the
+// look-ups of one line's replacement rows and chosen condition values, which every calculation
+// of a line makes: without their indexes each reads the whole table. One transaction: a stage
+// that stopped half-way finds none of it and starts again.
+void SchemaUpgrade::stage10()
+{
+    const bool column = hasColumn(QStringLiteral("t_PIn1GzZakTpro"), QStringLiteral("ogr_tovar"));
+    const bool replacements = hasIndex(QStringLiteral("ix_zaktz_line"));
+    const bool values = hasIndex(QStringLiteral("ix_dudoc_line"));
+    if (!column || !replacements || !values) {
+        Transaction tx(m_db);
+        int changes = 0;
+        if (!column) {
+            schema(QStringLiteral("10_1"),
+                   QStringLiteral("ALTER TABLE t_PIn1GzZakTpro ADD ogr_tovar MEMO;"));
+            ++changes;
+        }
+        if (!replacements) {
+            schema(QStringLiteral("10_2"),
+                   QStringLiteral("CREATE INDEX ix_zaktz_line ON t_PIn1GzZakTZ "
+                                  "(id_Str_Doc_Prod);"));
+            ++changes;
+        }
+        if (!values) {
+            schema(QStringLiteral("10_3"),
+                   QStringLiteral("CREATE INDEX ix_dudoc_line ON t_PIn1DUDoc (id_str_prod);"));
+            ++changes;
+        }
+        tx.commit();
+        m_result.changes += changes;
+    }
+    finishStage(10);
 }
 
 } // namespace vorlan

@@ -14,7 +14,7 @@ namespace vorlan {
 class SchemaUpgrade
 {
 public:
-    static constexpr int kCurrentVersion = 9;
+    static constexpr int kCurrentVersion = 10;
 
     struct Result
     {
@@ -49,6 +49,7 @@ private:
     void stage7();
     void stage8();
     void stage9();
+    void stage10();
     void finishStage(int version);
     bool hasColumn(const QString &table, const QString &column);
     bool hasIndex(const QString &name);

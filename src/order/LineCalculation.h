@@ -122,6 +122,12 @@ private:
     QString m_text;
 };
 
+namespace linecalc {
+struct LineWork;
+struct LineWorkOptions;
+struct LineCalcCache;
+} // namespace linecalc
+
 // Works out one order line: its calculated rows from the product's composition, its scheme
 // rows while marked, the replacement rows, every row's price, and the price and sum of the
 // line. Runs inside the caller's transaction. A value that cannot be taken throws
@@ -129,25 +135,39 @@ private:
 // or the writes have a savepoint of their own); a database failure throws DbError and the
 // caller's transaction must be rolled back.
 //
-// The rows are worked out in memory before they are written: a row is inserted with its goods
-// item after the replacements and with its price, and the prices are looked up once per goods
-// item. Rows that stay (scheme rows not rebuilt, the user's own rows) get the replacements and
-// the new price by statements. On PostgreSQL, where every statement is a round trip, the
-// inserts, the price look-ups and the re-pricing of a line are one statement each (set-wise);
-// on SQLite a prepared statement per row costs less.
+// In stages (LineWork.h, LinePrice.h, LineRowsWriter.h): the line is read and its rows are
+// worked out in memory, writing nothing; then they are written, a row inserted with its goods
+// item after the replacements and with its price (looked up once per goods item), the rows that
+// stay getting the replacements and the new price by statements; then the item price is worked
+// out and the line written, with the goods its restriction marks read. The explanation is told
+// from what the stages found.
 class LineCalculation
 {
 public:
     explicit LineCalculation(DataServices &services, LineExplanation *explanation = nullptr);
     LineCalcOutcome run(const LineCalcInput &input);
 
+    // The line worked out in memory, nothing written: a size typed may be given in place of the
+    // stored one. Throws LineCalcError as run does.
+    linecalc::LineWork workOut(const LineCalcInput &input,
+                               const linecalc::LineWorkOptions &options);
+    // Writes a line worked out by workOut (with the size typed, when given) as run would.
+    LineCalcOutcome write(const LineCalcInput &input, const linecalc::LineWork &work,
+                          const linecalc::LineWorkOptions &options);
+
+    // Prices and compositions read once for all the lines of one command (its transaction).
+    void setCache(linecalc::LineCalcCache *cache) { m_cache = cache; }
+
     // The set-wise statements (PostgreSQL only, the default there) or a statement per row.
     void setSetWise(bool setWise) { m_setWise = setWise; }
     bool setWise() const { return m_setWise; }
 
 private:
+    bool setWiseHere() const;
+
     DataServices &m_services;
     LineExplanation *m_explain;
+    linecalc::LineCalcCache *m_cache = nullptr;
     bool m_setWise;
 };
 

@@ -2,6 +2,8 @@
 #include "order/OrderDocument.h"
 
 #include "order/LineCalculation.h"
+#include "order/LineWork.h"
+#include "order/OrderSql.h"
 #include "platform/PlannerStatistics.h"
 
 namespace vorlan {
@@ -15,28 +17,49 @@ constexpr int kLinesWorthNewStatistics = 50;
 
 void OrderDocument::CalcMaterialSelectStr()
 {
-    if (m_header.autoCalc || currentLineId() < 1)
+    if (currentLineId() < 1)
         return;
+    if (m_header.autoCalc) {
+        // The line changes without a calculation: the goods its restriction marks read are
+        // worked out anew when next needed.
+        ordersql::execBound(
+            m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=NULL WHERE ID=:pL;"),
+            {ordersql::id(":pL", currentLineId())});
+        return;
+    }
     calculateLine(currentLineId(), nullptr);
 }
 
-void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, bool totals)
+LineCalcInput OrderDocument::calcInput(qint64 line, bool schemeMarked) const
 {
     LineCalcInput input;
     input.orderId = m_idDoc;
     input.lineId = line;
     input.priceTypeId = m_header.idTypeCena;
     input.date = m_header.dtDoc;
-    input.schemeMarked = schemaRecalcMarked(line);
+    input.schemeMarked = schemeMarked;
+    return input;
+}
+
+void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, bool totals,
+                                  linecalc::LineCalcCache *cache)
+{
     // A line is rebuilt whole or not at all. A value it cannot take leaves it as it was (the
     // calculation writes nothing then); a database failure ends the command that runs it, or
     // this transaction when it runs on its own.
     std::optional<OrderWrite> tx;
     if (m_db.transactionDepth() == 0)
         tx.emplace(*this);
-    const LineCalcOutcome outcome = LineCalculation(m_services, explanation).run(input);
+    LineCalculation calculation(m_services, explanation);
+    calculation.setCache(cache);
+    const LineCalcOutcome outcome = calculation.run(calcInput(line, schemaRecalcMarked(line)));
     if (tx)
         tx->commit();
+    lineCalculated(line, outcome, totals);
+}
+
+void OrderDocument::lineCalculated(qint64 line, const LineCalcOutcome &outcome, bool totals)
+{
     switch (outcome.status) {
     case LineCalcOutcome::Skipped:
         return;
@@ -96,6 +119,8 @@ OrderChanges OrderDocument::recalcAll()
     {
         // One command: another desk sees the order before or after, never half recalculated.
         OrderWrite tx(*this);
+        // The prices and compositions are the same for every line of the order in it.
+        linecalc::LineCalcCache cache;
         const int total = m_lines.count();
         for (int row = 0; row < total; ++row) {
             if (m_progress && !m_progress(row, total)) {
@@ -106,7 +131,7 @@ OrderChanges OrderDocument::recalcAll()
             MarkSchemaRecalc(currentLineId());
             try {
                 // The total is worked out once, at the end.
-                calculateLine(currentLineId(), nullptr, false);
+                calculateLine(currentLineId(), nullptr, false, &cache);
             } catch (const LineCalcError &e) {
                 failures.append(e.text());
             }
@@ -131,8 +156,8 @@ OrderChanges OrderDocument::recalcAll()
     RefReshTablProduct();
     m_lineRow = m_lines.count() - 1;
     m_schemaRecalcLines.clear();
-    for (int row = 0; row < m_lines.count(); ++row)
-        checkStoredLine(m_lines.id(row));
+    // Every line keeps the goods its calculation made: the marks are read from them.
+    checkLines();
     RefReshTablMaterial();
     ReCalcSummaDoc();
     if (!failures.isEmpty())
@@ -162,14 +187,7 @@ std::optional<LineExplanation> OrderDocument::explainLine(qint64 line)
     // what it tells.
     LineExplanation explanation;
     Transaction tx(m_db);
-    const bool marked = schemaRecalcMarked(line);
-    LineCalcInput input;
-    input.orderId = m_idDoc;
-    input.lineId = line;
-    input.priceTypeId = m_header.idTypeCena;
-    input.date = m_header.dtDoc;
-    input.schemeMarked = marked;
-    LineCalculation(m_services, &explanation).run(input);
+    LineCalculation(m_services, &explanation).run(calcInput(line, schemaRecalcMarked(line)));
     return explanation; // the transaction rolls back
 }
 

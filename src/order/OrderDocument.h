@@ -20,6 +20,7 @@ namespace vorlan {
 
 struct ModuleContext;
 struct ModuleSettings;
+struct StoredLineRules;
 
 // What the order document needs of the module context: the current user and the user's
 // settings for the cash desk and the storno service.
@@ -410,7 +411,8 @@ public:
     // The line of that ID at the last check (every line when the order was loaded, the line a
     // command changed since); nothing breaks for a line not checked.
     LineRestrictionCheck lineCheck(qint64 line) const { return m_lineChecks.value(line); }
-    // Checks every line as a recalculation would leave it, run and rolled back.
+    // Checks every line as a recalculation would leave it, without calculating: with the goods
+    // its last calculation kept with it (worked out once for a line that has none yet).
     void checkLines();
     // The mark of a row of the lines grid: 0 none, 1 breaks a rule, 2 written against one;
     // and the rules as its hint.
@@ -461,12 +463,27 @@ private:
     double lineValue(const char *field) const;
     int lineAuto() const;
     OrderChanges afterLineChange(OrderChanges changes);
+    // After a command that changed only the one line (and its rows): that line is read again.
+    // A command that knows how the line stands against the restrictions afterwards gives it.
+    OrderChanges afterOneLineChange(qint64 line, OrderChanges changes,
+                                    const std::optional<LineRestrictionCheck> &check = {});
+    OrderChanges afterLinesRead(qint64 lineBefore, OrderChanges changes,
+                                const std::optional<LineRestrictionCheck> &check = {});
     OrderChanges recalcCurrentLine();
     void deleteLineRows(qint64 line, qint64 scheme);
     void removeScheme(qint64 line, qint64 scheme);
     bool convertTyped(const QString &text, double *value);
     // totals false: the order total is left to the caller (a command that calculates many).
-    void calculateLine(qint64 line, LineExplanation *explanation, bool totals = true);
+    // cache: what the lines of one command share, read once.
+    void calculateLine(qint64 line, LineExplanation *explanation, bool totals = true,
+                       linecalc::LineCalcCache *cache = nullptr);
+    // What a calculation of a line of this order is given.
+    LineCalcInput calcInput(qint64 line, bool schemeMarked) const;
+    // The follow-up of a line's calculation: the totals, the scheme mark, the message.
+    void lineCalculated(qint64 line, const LineCalcOutcome &outcome, bool totals);
+    // A width or a height typed into a line: worked out once with the value, checked against
+    // the restrictions, written once (OrderLineSize.cpp).
+    OrderChanges commitLineSize(qint64 line, LineColumn column, double value);
     OrderChanges recalcAfterCondition();
     // The save of an existing order in three steps: the values and the questions (nothing
     // written), the statements inside the caller's transaction, the state after the commit.
@@ -508,9 +525,14 @@ private:
     // Rules not accepted on the line before are asked about; nothing when the user says No.
     std::optional<RestrictionDecision> confirmRestrictions(qint64 line,
                                                            const std::function<qint64()> &apply);
+    // The question about the rules a command would break that the line did not accept before.
+    std::optional<RestrictionDecision>
+    decideRestrictions(const QList<RestrictionViolation> &violations, const QString &before);
     // Inside the command's transaction: the override kept on the line and the log entry.
     void recordOverride(qint64 line, const RestrictionDecision &decision);
     void checkStoredLine(qint64 line);
+    // The goods the check of a line reads when they are not kept with it.
+    QList<qint64> goodsForCheck(qint64 line, const StoredLineRules &rules);
 
     DataServices &m_services;
     Connection &m_db;

@@ -15,13 +15,16 @@ using ordersql::param;
 
 namespace {
 
-const QString kLinesSql = QStringLiteral(
+const QString kLinesSelect = QStringLiteral(
     "SELECT T1.ID, TP.ID as idProd, T1.fl_auto as NPP, T1.fl_auto, TP.kod, CASE WHEN "
     "T1.new_name_prod IS NULL THEN TP.name ELSE T1.new_name_prod END as name, T1.a_param, "
     "T1.b_param, T1.kolvo, T1.cena, T1.summa, T1.mech_uprav, T1.id_ustanovka, T1.cena_ustanov, "
-    "T1.id_schema, T1.ogr_otmena FROM t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE "
-    "((T1.id_doc=:pDoc) AND "
-    "(T1.id_product=TP.ID)) ORDER BY T1.ID;");
+    "T1.id_schema, T1.ogr_otmena FROM t_PIn1GzZakTpro T1, t_PIn1Product TP WHERE ");
+const QString kLinesSql
+    = kLinesSelect
+      + QStringLiteral("((T1.id_doc=:pDoc) AND (T1.id_product=TP.ID)) ORDER BY T1.ID;");
+const QString kOneLineSql
+    = kLinesSelect + QStringLiteral("((T1.ID=:pLine) AND (T1.id_product=TP.ID));");
 
 const QString kAutoWarning = QStringLiteral(
     "Переход на атоматический рачет изделия приведет\rк ОТМЕНЕ всех сделанных ручных "
@@ -94,10 +97,33 @@ OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
 {
     const qint64 before = currentLineId();
     RefReshTablProduct();
+    return afterLinesRead(before, changes);
+}
+
+OrderChanges OrderDocument::afterOneLineChange(qint64 line, OrderChanges changes,
+                                               const std::optional<LineRestrictionCheck> &check)
+{
+    // The lines and the cursor stay as they are; the one line is read again in its place.
+    const int row = line == currentLineId() ? m_lineRow : m_lines.rowOfId(line);
+    RowList fresh = loadRows(m_db, kOneLineSql, {id(":pLine", line)});
+    if (row < 0 || fresh.count() != 1 || fresh.fields != m_lines.fields)
+        return afterLineChange(changes);
+    m_lines.rows[row] = std::move(fresh.rows.first());
+    return afterLinesRead(currentLineId(), changes, line == currentLineId() ? check : std::nullopt);
+}
+
+OrderChanges OrderDocument::afterLinesRead(qint64 before, OrderChanges changes,
+                                           const std::optional<LineRestrictionCheck> &check)
+{
     if (changes & ChangedTotals)
         ReCalcSummaDoc();
     const bool lineMoved = currentLineId() != before;
-    checkStoredLine(currentLineId());
+    if (!check)
+        checkStoredLine(currentLineId());
+    else if (check->violates() || check->hasOverride())
+        m_lineChecks.insert(currentLineId(), *check);
+    else
+        m_lineChecks.remove(currentLineId());
     if (changes & ChangedMaterials || lineMoved) {
         RefReshTablMaterial();
         changes |= ChangedMaterials | ChangedTotals;
@@ -329,36 +355,12 @@ OrderChanges OrderDocument::commitLineEdit(const QString &text)
     if (!linesCommandOpen() || !convertTyped(text, &v))
         return ChangedNothing;
     const qint64 line = currentLineId();
-    // A width or a height is checked against the restrictions before it is written.
-    const bool size
-        = LineColumn(m_editCol) == LineColumn::Width || LineColumn(m_editCol) == LineColumn::Height;
-    const auto writeSize = [&] {
-        if (LineColumn(m_editCol) == LineColumn::Width)
-            execBound(m_db,
-                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET a_param=:pParamA WHERE ID=:pID;"),
-                      {{QStringLiteral(":pParamA"), v}, id(":pID", line)});
-        else
-            execBound(m_db,
-                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET b_param=:pParamB WHERE ID=:pID;"),
-                      {{QStringLiteral(":pParamB"), v}, id(":pID", line)});
-        return line;
-    };
-    std::optional<RestrictionDecision> decision;
-    if (size) {
-        decision = confirmRestrictions(line, writeSize);
-        if (!decision)
-            return ChangedNothing;
-    }
+    if (LineColumn(m_editCol) == LineColumn::Width || LineColumn(m_editCol) == LineColumn::Height)
+        return commitLineSize(line, LineColumn(m_editCol), v);
     return calcCommand([&]() -> OrderChanges {
         OrderChanges changes = ChangedHeader;
         OrderWrite tx(*this);
         switch (LineColumn(m_editCol)) {
-        case LineColumn::Width:
-        case LineColumn::Height:
-            writeSize();
-            changes |= recalcCurrentLine();
-            recordOverride(line, *decision);
-            break;
         case LineColumn::Kolvo:
             execBound(
                 m_db,

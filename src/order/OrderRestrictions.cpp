@@ -5,6 +5,8 @@
 #include "order/OrderSql.h"
 
 #include "order/LineCalculation.h"
+#include "order/LineRestrictionFacts.h"
+#include "order/LineWork.h"
 
 namespace vorlan {
 
@@ -112,17 +114,17 @@ OrderDocument::confirmRestrictions(qint64 line, const std::function<qint64()> &a
         if (checked < 1)
             return RestrictionDecision{};
         before = line > 0 ? storedOverride(m_db, line) : QString();
-        if (!m_header.autoCalc) {
-            LineCalcInput input;
-            input.orderId = m_idDoc;
-            input.lineId = checked;
-            input.priceTypeId = m_header.idTypeCena;
-            input.date = m_header.dtDoc;
-            input.schemeMarked = schemaRecalcMarked(checked);
-            calculateForCheck(m_services, m_db, input);
-        }
+        if (!m_header.autoCalc)
+            calculateForCheck(m_services, m_db, calcInput(checked, schemaRecalcMarked(checked)));
         violations = RestrictionChecker(m_db).check(storedLineFacts(m_db, checked));
     }
+    return decideRestrictions(violations, before);
+}
+
+std::optional<RestrictionDecision>
+OrderDocument::decideRestrictions(const QList<RestrictionViolation> &violations,
+                                  const QString &before)
+{
     RestrictionDecision decision;
     decision.override = overrideText(violations);
     const LineRestrictionCheck check = checkOf(violations, before);
@@ -157,8 +159,17 @@ void OrderDocument::checkStoredLine(qint64 line)
 {
     if (line < 1)
         return;
-    m_lineChecks.insert(line, checkOf(RestrictionChecker(m_db).check(storedLineFacts(m_db, line)),
-                                      storedOverride(m_db, line)));
+    const std::optional<StoredLineRules> rules = readLineRules(m_db, line);
+    const LineRestrictionCheck check
+        = !rules             ? LineRestrictionCheck()
+          : !rules->mayBreak ? checkOf({}, rules->override)
+                             : checkOf(RestrictionChecker(m_db).check(storedLineFacts(m_db, line)),
+                                       rules->override);
+    // A line that keeps every rule and accepted none needs no entry.
+    if (check.violates() || check.hasOverride())
+        m_lineChecks.insert(line, check);
+    else
+        m_lineChecks.remove(line);
 }
 
 void OrderDocument::checkLines()
@@ -166,25 +177,83 @@ void OrderDocument::checkLines()
     m_lineChecks.clear();
     if (m_idDoc < 1 || m_lines.isEmpty())
         return;
-    Transaction trial(m_db); // rolled back: the recalculation only shows what it would write
+    // Only the lines a rule could concern are read: the others break none, and their override
+    // is with the lines read.
+    const QHash<qint64, StoredLineRules> stored = readOrderLineRules(m_db, m_idDoc);
+    // The values and the user's own rows are read for the whole order, when a line needs them.
+    std::optional<QHash<qint64, QList<qint64>>> values, ownRows;
     RestrictionChecker checker(m_db);
-    // A connection that writes nothing cannot rehearse the calculation: the lines are checked
-    // with the materials they have.
-    const bool recalculate = !m_header.autoCalc && !m_db.isReadOnly();
-    for (int row = 0; row < m_lines.count(); ++row) {
-        const qint64 line = m_lines.id(row);
-        if (recalculate) {
-            LineCalcInput input;
-            input.orderId = m_idDoc;
-            input.lineId = line;
-            input.priceTypeId = m_header.idTypeCena;
-            input.date = m_header.dtDoc;
-            input.schemeMarked = true; // as "Пересчитать все изделия" would
-            calculateForCheck(m_services, m_db, input);
+    const int idColumn = m_lines.fieldIndex(QStringLiteral("ID"));
+    const int overrideColumn = m_lines.fieldIndex(QStringLiteral("ogr_otmena"));
+    for (const QVariantList &row : std::as_const(m_lines.rows)) {
+        const qint64 line = row.value(idColumn).toLongLong();
+        const auto found = stored.constFind(line);
+        if (found == stored.cend()) {
+            const QVariant override = row.value(overrideColumn);
+            if (!override.isNull() && !override.toString().isEmpty())
+                m_lineChecks.insert(line, checkOf({}, override.toString()));
+            continue;
         }
-        m_lineChecks.insert(
-            line, checkOf(checker.check(storedLineFacts(m_db, line)), storedOverride(m_db, line)));
+        const StoredLineRules &rules = *found;
+        LineFacts facts;
+        facts.productId = rules.productId;
+        facts.a = rules.a;
+        facts.b = rules.b;
+        if (!values)
+            values = orderLineValues(m_db, m_idDoc);
+        facts.values = values->value(line);
+        // The piece width is checked against the goods of the line as a recalculation would
+        // leave it ("Пересчитать все изделия"): the rows its last calculation made, kept with
+        // it, and the user's own rows.
+        if (rules.needsGoods && rules.a > 0 && rules.b > 0) {
+            if (rules.calculatedGoods && !m_header.autoCalc && !m_db.isReadOnly()
+                && rules.flAuto < 1) {
+                if (!ownRows)
+                    ownRows = orderOwnRowGoods(m_db, m_idDoc);
+                facts.goods = ownRows->value(line) + *rules.calculatedGoods;
+            } else {
+                facts.goods = goodsForCheck(line, rules);
+            }
+        }
+        const LineRestrictionCheck check = checkOf(checker.check(facts), rules.override);
+        if (check.violates() || check.hasOverride())
+            m_lineChecks.insert(line, check);
     }
+}
+
+QList<qint64> OrderDocument::goodsForCheck(qint64 line, const StoredLineRules &rules)
+{
+    // A connection that writes nothing, an order whose calculation is off and a manual line are
+    // checked with the rows they have.
+    if (m_header.autoCalc || m_db.isReadOnly() || rules.flAuto >= 1)
+        return lineRowGoods(m_db, line);
+    // The goods are not kept yet (a line of an older order, or one changed while the
+    // calculation was off): worked out once, nothing of the line written but what it keeps.
+    const LineCalcInput input = calcInput(line, true);
+    std::optional<QList<qint64>> goods;
+    linecalc::LineWork work;
+    try {
+        linecalc::LineWorkOptions options;
+        options.priceRows = false;
+        work = LineCalculation(m_services).workOut(input, options);
+        goods = goodsAfterCalculation(m_services, input, work);
+    } catch (const LineCalcError &) {
+        // A value the calculation cannot take leaves the rows the line has.
+    }
+    if (!goods)
+        return lineRowGoods(m_db, line);
+    // Kept by the desk that holds the order, as a statement of its own: a write that fails
+    // (another desk writing just then) leaves them to be worked out at the next opening.
+    if (editable() && m_db.transactionDepth() == 0) {
+        try {
+            execBound(m_db,
+                      QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=:pGoods WHERE ID=:pL;"),
+                      {{QStringLiteral(":pGoods"), linecalc::goodsListText(work.calculatedGoods())},
+                       id(":pL", line)});
+        } catch (const DbError &) {
+        }
+    }
+    return *goods;
 }
 
 int OrderDocument::restrictionMark(int row) const

@@ -27,12 +27,12 @@ TEST_F(CliTest, InitUpgradeAndParameters)
 
     const CliRun up = run({"--db", db(), "upgrade"});
     EXPECT_EQ(up.code, 0);
-    EXPECT_EQ(up.out, "Обновлена БД модуля ЖАЛЮЗИ до версии: 9\nКоличество изменений: 36\n");
+    EXPECT_EQ(up.out, "Обновлена БД модуля ЖАЛЮЗИ до версии: 10\nКоличество изменений: 39\n");
     EXPECT_EQ(run({"--db", db(), "upgrade"}).out, "") << "a second run is silent";
 
     const CliRun v = run({"--db", db(), "param", "get", "101"});
     EXPECT_EQ(v.code, 0);
-    EXPECT_EQ(v.out, "9\n");
+    EXPECT_EQ(v.out, "10\n");
     EXPECT_EQ(run({"--db", db(), "param", "set", "12", "ООО «Ламель»"}).code, 0);
     EXPECT_EQ(run({"--db", db(), "param", "get", "12"}).out, "ООО «Ламель»\n");
     EXPECT_EQ(run({"--db", db(), "param", "set", "42", "x"}).code, 2);
@@ -45,7 +45,7 @@ TEST_F(CliTest, InitUpgradeAndParameters)
 TEST_F(CliTest, DemoDatabaseIsCurrent)
 {
     EXPECT_EQ(run({"--db", db(), "init", "--demo"}).code, 0);
-    EXPECT_EQ(run({"--db", db(), "param", "get", "101"}).out, "9\n");
+    EXPECT_EQ(run({"--db", db(), "param", "get", "101"}).out, "10\n");
     EXPECT_EQ(run({"--db", db(), "upgrade", "--shared"}).out, "");
 }
 

@@ -143,7 +143,7 @@ TEST_P(DatabaseStateTest, CommandsOnOutOfDateModuleTablesAskForTheUpgrade)
     for (const QStringList &args : commands) {
         const CliRun r = args.first() == QLatin1String("calc") ? run(args) : cli(args);
         EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
-        EXPECT_TRUE(contains(r.err, QStringLiteral("версия 0, нужна 9): обновите базу: "
+        EXPECT_TRUE(contains(r.err, QStringLiteral("версия 0, нужна 10): обновите базу: "
                                                    "vorlan upgrade")))
             << args.join(' ').toStdString() << ": " << r.err;
     }

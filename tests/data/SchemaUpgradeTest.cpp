@@ -27,7 +27,7 @@ protected:
 };
 
 const QString kSummary
-    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 9\rКоличество изменений: %1");
+    = QStringLiteral("Обновлена БД модуля ЖАЛЮЗИ до версии: 10\rКоличество изменений: %1");
 } // namespace
 
 TEST_P(SchemaUpgradeTest, ShippedDatabaseIsInItsOldestForm)
@@ -51,12 +51,12 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
     addMaterial(10.01);
     addMaterial(7);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 9);
-    EXPECT_EQ(r.changes, 37);
+    EXPECT_EQ(r.version, 10);
+    EXPECT_EQ(r.changes, 40);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 1"),
-                           kSummary.arg(37)}));
-    EXPECT_EQ(services().ReadParamInt(101), 9);
+                           kSummary.arg(40)}));
+    EXPECT_EQ(services().ReadParamInt(101), 10);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE summa=10;")).toInt(), 1);
     EXPECT_EQ(
@@ -80,8 +80,8 @@ TEST_P(SchemaUpgradeTest, FullUpgradeThenSilentSecondRun)
 TEST_P(SchemaUpgradeTest, EmptyMaterialsCountNoAmountFix)
 {
     const auto r = upgrade();
-    EXPECT_EQ(r.changes, 36);
-    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(36)});
+    EXPECT_EQ(r.changes, 39);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(39)});
 }
 
 TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
@@ -103,11 +103,11 @@ TEST_P(SchemaUpgradeTest, AmountFixCountsOnlyTheRowsItCorrected)
     addMaterial(2.126);
     addMaterial(4.5);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 9);
-    EXPECT_EQ(r.changes, 37);
+    EXPECT_EQ(r.version, 10);
+    EXPECT_EQ(r.changes, 40);
     EXPECT_EQ(m_prompter.infos(),
               (QStringList{QStringLiteral("Скорректированы суммы док. заказ на про-во: 2"),
-                           kSummary.arg(37)}));
+                           kSummary.arg(40)}));
     Query q = db().query(QStringLiteral("SELECT summa FROM t_PIn1GzZakTmat ORDER BY ID;"));
     q.exec();
     for (const double expected : {3.333, 10.0, 2.13, 4.5}) {
@@ -135,7 +135,7 @@ TEST_P(SchemaUpgradeTest, FromVersionThreeWithOneColumnPresent)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzDocZakaz DROP flProvDocReal ;"));
     services().WriteParam(101, 3);
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.version, 10);
     EXPECT_EQ(r.changes, 2) << "flProvDocReal and the scheme table";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(2)});
     EXPECT_TRUE(columns("t_PIn1GzDocZakaz").contains(QStringLiteral("flProvDocReal")));
@@ -159,9 +159,9 @@ TEST_P(SchemaUpgradeTest, FailureAtOneStepThenResume)
     db().execute(QStringLiteral("DROP VIEW t_PIn1DUVar;"));
     const auto resumed = upgrade();
     EXPECT_FALSE(resumed.failed);
-    EXPECT_EQ(resumed.version, 9);
-    // Five tables of version 2, then versions 3 to 9.
-    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3 + 3 + 1);
+    EXPECT_EQ(resumed.version, 10);
+    // Five tables of version 2, then versions 3 to 10.
+    EXPECT_EQ(resumed.changes, 5 + 1 + 2 + 10 + 5 + 3 + 3 + 1 + 3);
     EXPECT_TRUE(db().tableNames().contains(QStringLiteral("t_PIn1DUVar")));
 }
 
@@ -173,8 +173,8 @@ TEST_P(SchemaUpgradeTest, StageFiveResumedAfterItsColumnWasAdded)
     db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzZakTmat ADD type_calc INTEGER;"));
     const auto r = upgrade();
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.version, 9);
-    EXPECT_EQ(r.changes, 37 - 2) << "the column's two steps are not counted again";
+    EXPECT_EQ(r.version, 10);
+    EXPECT_EQ(r.changes, 40 - 2) << "the column's two steps are not counted again";
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=0;")).toInt(),
         2)
@@ -202,7 +202,7 @@ TEST_P(SchemaUpgradeTest, VersionFiveGetsTheRestrictionTables)
     db().execute(QStringLiteral("INSERT INTO t_PIn1GzZakTpro (id_doc, id_product) VALUES (1, 1);"));
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.version, 10);
     EXPECT_EQ(r.changes, 5);
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(5)});
     // Compared without case: PostgreSQL lists id_du_znach as another table spells it.
@@ -243,7 +243,7 @@ TEST_P(SchemaUpgradeTest, VersionSixGetsTheScanTable)
     services().WriteParam(101, 6);
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.version, 10);
     EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(3)});
     QStringList names = columns("t_PIn1GzScan");
@@ -275,7 +275,7 @@ TEST_P(SchemaUpgradeTest, VersionSevenGetsTheLockHolderTable)
     services().TryBlocking(LockDocument, DocOrder, 4);
 
     const auto r = upgrade();
-    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.version, 10);
     EXPECT_EQ(r.changes, 3) << "the table and its two indexes";
     QStringList names = columns("t_PIn1GzLockHolder");
     for (QString &n : names)
@@ -298,7 +298,7 @@ TEST_P(SchemaUpgradeTest, VersionEightGetsTheIndexOfALinesMaterials)
 
     const auto r = upgrade();
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.version, 9);
+    EXPECT_EQ(r.version, 10);
     EXPECT_EQ(r.changes, 1);
     EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(1)});
     if (m_database->isPostgres()) {
@@ -322,7 +322,50 @@ TEST_P(SchemaUpgradeTest, VersionEightGetsTheIndexOfALinesMaterials)
 
     services().WriteParam(101, 8);
     EXPECT_EQ(upgrade().changes, 0) << "an index that is there is not made again";
-    EXPECT_EQ(services().ReadParamInt(101), 9);
+    EXPECT_EQ(services().ReadParamInt(101), 10);
+}
+
+// A line keeps the goods its restriction marks read, and a line's replacement rows and chosen
+// values are looked up by the line: without an index each look-up reads the whole table.
+TEST_P(SchemaUpgradeTest, VersionNineGetsTheMarkGoodsAndTheIndexesOfALinesRows)
+{
+    upgrade();
+    db().executeSchema(QStringLiteral("ALTER TABLE t_PIn1GzZakTpro DROP ogr_tovar ;"));
+    db().execute(QStringLiteral("DROP INDEX ix_zaktz_line;"));
+    db().execute(QStringLiteral("DROP INDEX ix_dudoc_line;"));
+    services().WriteParam(101, 9);
+
+    const auto r = upgrade();
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.version, 10);
+    EXPECT_EQ(r.changes, 3);
+    EXPECT_EQ(m_prompter.infos(), QStringList{kSummary.arg(3)});
+    EXPECT_TRUE(columns("t_PIn1GzZakTpro").contains(QStringLiteral("ogr_tovar")));
+    const std::pair<const char *, const char *> lookups[] = {
+        {"SELECT id_mat_old, id_mat_new FROM t_PIn1GzZakTZ WHERE id_Str_Doc_Prod=:pLine;",
+         "ix_zaktz_line"},
+        {"SELECT id_DU_Znach FROM t_PIn1DUDoc WHERE id_str_prod=:pLine;", "ix_dudoc_line"},
+    };
+    for (const auto &[sql, index] : lookups) {
+        if (m_database->isPostgres()) {
+            Query q = db().query(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE "
+                                                "schemaname=current_schema() AND indexname=:pI;"));
+            q.bindText(QStringLiteral(":pI"), QString::fromLatin1(index)).exec();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.toInt(0), 1) << index;
+            continue;
+        }
+        // A database as the program leaves it, without statistics, is planned on it.
+        Query plan = db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql));
+        plan.bindInt(QStringLiteral(":pLine"), 2).exec();
+        ASSERT_TRUE(plan.next());
+        EXPECT_TRUE(plan.toText(3).contains(QStringLiteral("INDEX ") + QString::fromLatin1(index)))
+            << plan.toText(3).toStdString();
+    }
+
+    services().WriteParam(101, 9);
+    EXPECT_EQ(upgrade().changes, 0) << "what is there is not made again";
+    EXPECT_EQ(services().ReadParamInt(101), 10);
 }
 
 VORLAN_DB_TEST_SUITE(SchemaUpgradeTest);

@@ -1,6 +1,7 @@
 #include "LineFixture.h"
 
 #include "order/LineExplanationText.h"
+#include "platform/Money.h"
 #include "schemes/SchemeServices.h"
 
 using namespace vorlan;
@@ -74,6 +75,29 @@ LineFixture::PriceRules rules(const QString &fCena, int roundCena, const QString
     r.z2 = z2;
     r.cena = cena;
     return r;
+}
+
+// A typed width is worked out and written once; the lines show the line as stored, the others
+// and the cursor as they were.
+TEST_P(LineCalculationTest, ATypedWidthShowsItsLineAsStoredAndLeavesTheOthers)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"));
+    productLine(m_blind, 1000, 1000, 1);
+    const qint64 edited = productLine(m_blind, 1200, 1000, 2);
+    productLine(m_blind, 1400, 1000, 1);
+    auto doc = open();
+    doc->setCurrentLine(1);
+    EXPECT_TRUE(doc->editLine(LineColumn::Width, QStringLiteral("1500")) & ChangedLines);
+    EXPECT_EQ(doc->currentLineId(), edited);
+    EXPECT_DOUBLE_EQ(lineField(edited, "cena").toDouble(), 375) << "1.5 m² of fabric at 250";
+    EXPECT_EQ(materialRows(edited), (Rows{{m_fabric, 3.0, 250.0, 750.0, 0}}));
+    const QList<QVariantList> shown = doc->lines().rows;
+    const double total = doc->SummaDoc();
+    doc.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->lines().rows, shown) << "as a reading of every line shows them";
+    EXPECT_TRUE(sameMoney(reopened->SummaDoc(), total));
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
 TEST_P(LineCalculationTest, TheItemPriceFollowsTheProductsRules)

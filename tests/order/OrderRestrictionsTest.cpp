@@ -341,4 +341,39 @@ TEST_P(OrderRestrictionsTest, LinesBreakingARuleAfterACatalogueChangeAreMarked)
     EXPECT_TRUE(doc->lineCheck(accepted).violates());
 }
 
+// Opening an order calculates nothing: a line keeps the goods its calculation made, and a line
+// without them (of an older order) has them worked out once, a quantity still 0 for one item.
+TEST_P(OrderRestrictionsTest, TheGoodsOfALinesMarksAreKeptWithItAndWorkedOutOnceWhenMissing)
+{
+    const qint64 wide = productLine(m_roller, 2600, 1000, 1);
+    const qint64 untyped = productLine(m_roller, 2600, 1000, 0);
+    EXPECT_TRUE(lineField(wide, "ogr_tovar").isNull());
+    auto doc = open();
+    EXPECT_TRUE(doc->lineCheck(wide).violates());
+    EXPECT_TRUE(doc->lineCheck(untyped).violates());
+    const QString kept = QStringLiteral("%1,%2").arg(m_fabric).arg(m_tube);
+    EXPECT_EQ(lineField(wide, "ogr_tovar").toString(), kept);
+    EXPECT_EQ(lineField(untyped, "ogr_tovar").toString(), kept);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat;")), 0);
+
+    // The next opening reads what the line keeps.
+    db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar='%1' WHERE ID=%2;")
+                     .arg(m_tube)
+                     .arg(wide));
+    doc.reset(); // its lock goes with it
+    doc = open();
+    EXPECT_FALSE(doc->lineCheck(wide).violates());
+
+    // A calculation keeps what it made; a size typed while the calculation is off leaves the
+    // goods to be worked out again.
+    doc->recalcLine(wide);
+    EXPECT_EQ(lineField(wide, "ogr_tovar").toString(), kept);
+    EXPECT_TRUE(doc->lineCheck(wide).violates());
+    doc->btnAutoCalcClick(true);
+    doc->editLine(LineColumn::Width, QStringLiteral("1000"));
+    EXPECT_EQ(lineField(wide, "a_param").toDouble(), 1000.0);
+    EXPECT_TRUE(lineField(wide, "ogr_tovar").isNull());
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
 VORLAN_DB_TEST_SUITE(OrderRestrictionsTest);
