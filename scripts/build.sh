@@ -7,6 +7,8 @@ export CCACHE_BASEDIR="$PWD"
 # Builds of other checkouts (CI clones one anew) share the cache; the price is that debug
 # information may name the folder of the checkout that built an object first.
 export CCACHE_NOHASHDIR=1
+# Precompiled headers are cached too: their macros and times are not what decides a compile.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 jobs=${VORLAN_JOBS:-$(nproc)}
 if [ "${VORLAN_SANITIZE:-0}" = 1 ]; then
   dir=build-sanitize

@@ -22,6 +22,13 @@ struct LineCalcInput
     bool schemeMarked = false;
 };
 
+// The input of the calculation of one line of an order of that price type and date.
+inline LineCalcInput lineCalcInput(qint64 orderId, qint64 lineId, qint64 priceTypeId,
+                                   const QDateTime &date, bool schemeMarked)
+{
+    return {orderId, lineId, priceTypeId, date, schemeMarked};
+}
+
 // How a line's calculation went, told back as the calculation saw it: the explanation of a
 // line is this record, filled by the same run that writes the rows.
 struct LineExplanation

@@ -32,13 +32,7 @@ void OrderDocument::CalcMaterialSelectStr()
 
 LineCalcInput OrderDocument::calcInput(qint64 line, bool schemeMarked) const
 {
-    LineCalcInput input;
-    input.orderId = m_idDoc;
-    input.lineId = line;
-    input.priceTypeId = m_header.idTypeCena;
-    input.date = m_header.dtDoc;
-    input.schemeMarked = schemeMarked;
-    return input;
+    return lineCalcInput(m_idDoc, line, m_header.idTypeCena, m_header.dtDoc, schemeMarked);
 }
 
 void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, bool totals,

@@ -456,14 +456,9 @@ OrderPreview ProductChangePreview::previewOrder(qint64 orderId, const PreviewSco
         // As "Пересчитать все изделия": every line from the first to the last, the scheme rows
         // rebuilt, a line the calculation cannot take left as it was.
         for (const LineRow &l : before.lines) {
-            LineCalcInput in;
-            in.orderId = orderId;
-            in.lineId = l.id;
-            in.priceTypeId = head->priceType;
-            in.date = head->date;
-            in.schemeMarked = true;
             try {
-                const LineCalcOutcome outcome = LineCalculation(m_services).run(in);
+                const LineCalcOutcome outcome = LineCalculation(m_services).run(
+                    lineCalcInput(orderId, l.id, head->priceType, head->date, true));
                 if (outcome.status == LineCalcOutcome::Skipped) {
                     status[l.id] = LinePreview::Manual;
                     notes[l.id] = QStringLiteral("строка изменена вручную и не пересчитывается");
