@@ -1,11 +1,9 @@
 #include "HostWindow.h"
 
-#include "catalogues/ui/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
 #include "data/DataServices.h"
 #include "platform/Cp1251.h"
-#include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QApplication>
@@ -21,9 +19,11 @@
 
 namespace vorlan {
 
-HostWindow::HostWindow(Connection &connection, const QString &hostDir)
+HostWindow::HostWindow(Connection &connection, const QString &hostDir, ModuleLoader *module)
     : m_connection(connection)
     , m_hostDir(hostDir)
+    , m_ownModule(module ? nullptr : std::make_unique<ModuleLoader>())
+    , m_module(module ? *module : *m_ownModule)
 {
     setWindowTitle(QStringLiteral("Vorlan — %1").arg(connection.displayName()));
     setWindowIcon(ui::moduleIcon());
@@ -117,25 +117,13 @@ void HostWindow::callModule(const QString &what, const std::function<void()> &ca
 
 QWidget *HostWindow::openCatalogue(int kind)
 {
+    if (!m_module.isLoaded())
+        return nullptr;
     QWidget *window = nullptr;
     callModule(QStringLiteral("Справочники"), [&] {
-        if (!m_catalogueContext) {
-            auto context = std::make_unique<ModuleContext>();
-            context->gConnection = &m_connection;
-            context->gApplication = this;
-            context->gHostRecord = m_hasUser ? m_user : loadHostUser(m_connection, 0);
-            context->gHostDir = m_hostDir.endsWith(QLatin1Char('/')) ? m_hostDir : m_hostDir + '/';
-            context->services
-                = std::make_unique<DataServices>(m_connection, context->gHostRecord.UserID);
-            // The module keeps "AplConf.ini"; the host only reads the remembered groups.
-            context->settings = loadSettings(m_hostDir);
-            loadPropertyNames(*context);
-            m_cataloguePrompter = std::make_unique<QtPrompter>();
-            context->prompter = m_cataloguePrompter.get();
-            installCataloguePickers(*m_cataloguePrompter, *context);
-            m_catalogueContext = std::move(context);
-        }
-        window = openCatalogueWindow(*m_catalogueContext, *m_cataloguePrompter, kind);
+        const HostRecord user = m_hasUser ? m_user : loadHostUser(m_connection, 0);
+        m_cataloguesOpened = true;
+        window = m_module.OpenHostCatalogue(this, &m_connection, &user, &m_hostDir, kind);
         m_catalogueWindows.append(QPointer<QWidget>(window));
     });
     return window;
@@ -147,6 +135,11 @@ void HostWindow::closeCatalogues()
         if (w)
             delete w.data();
     m_catalogueWindows.clear();
+    // The module forgets the catalogues' context.
+    if (m_cataloguesOpened) {
+        m_cataloguesOpened = false;
+        callModule(QStringLiteral("Справочники"), m_module.CloseHostCatalogues);
+    }
 }
 
 void HostWindow::startModule(const QString &modulePath, const HostRecord &user)

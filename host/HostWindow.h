@@ -15,19 +15,19 @@ class QMenu;
 
 namespace vorlan {
 
-class QtPrompter;
-struct ModuleContext;
-
 // The replacement host's main window: an MDI area, the module's menu, a Window menu. It is
 // also the application object the module's windows belong to.
 class HostWindow : public QMainWindow, public HostApplication
 {
     Q_OBJECT
 public:
-    HostWindow(Connection &connection, const QString &hostDir);
+    // The window works with the module of the loader it is given (the program loads it once,
+    // before the window), or with one of its own that startModule loads.
+    HostWindow(Connection &connection, const QString &hostDir, ModuleLoader *module = nullptr);
     ~HostWindow() override;
 
-    // Loads the module, hands it the connection and the user, builds its menu.
+    // Loads the module unless it is loaded, hands it the connection and the user, builds its
+    // menu.
     void startModule(const QString &modulePath, const HostRecord &user);
     void stopModule();
 
@@ -49,7 +49,8 @@ public:
     QMenu *cataloguesMenu() const { return m_cataloguesMenu; }
 
     // Opens the host's own catalogue of goods (10) or counterparties (11) for browsing and
-    // editing, a window of its own beside the main window.
+    // editing, a window of its own beside the main window. The module makes it, whether or not
+    // it started; without a loaded module there is none.
     QWidget *openCatalogue(int kind);
 
 protected:
@@ -64,17 +65,16 @@ private:
     QList<QMdiSubWindow *> children() const;
     void closeCatalogues();
 
-    // The host's catalogues work on a context of their own: the connection, the user, the
-    // property names and a prompter with the pickers.
-    std::unique_ptr<QtPrompter> m_cataloguePrompter;
-    std::unique_ptr<ModuleContext> m_catalogueContext;
+    // The host's catalogues: the module keeps their context until they are closed.
     QList<QPointer<QWidget>> m_catalogueWindows;
+    bool m_cataloguesOpened = false;
     HostRecord m_user{};
     bool m_hasUser = false;
 
     Connection &m_connection;
     QString m_hostDir;
-    ModuleLoader m_module;
+    std::unique_ptr<ModuleLoader> m_ownModule;
+    ModuleLoader &m_module;
     bool m_moduleStarted = false;
     HintWindowClass m_hintWindowClass{"THostHintWindow"};
     QMdiArea *m_mdi = nullptr;

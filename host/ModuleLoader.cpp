@@ -16,11 +16,13 @@ ModuleLoader::~ModuleLoader()
 
 void ModuleLoader::load(const QString &path)
 {
-    m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_handle)
+    if (m_handle)
+        return;
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
         throw std::runtime_error(dlerror());
-    auto resolve = [this](const char *name) {
-        void *p = dlsym(m_handle, name);
+    auto resolve = [handle](const char *name) {
+        void *p = dlsym(handle, name);
         if (!p)
             throw std::runtime_error(std::string("export missing: ") + name);
         return p;
@@ -30,6 +32,13 @@ void ModuleLoader::load(const QString &path)
     LoadMenu = reinterpret_cast<LoadMenuProc>(resolve("LoadMenu"));
     NameModul = reinterpret_cast<NameModulProc>(resolve("NameModul"));
     NoteDll = reinterpret_cast<NoteDllProc>(resolve("NoteDll"));
+    OpenHostCatalogue = reinterpret_cast<OpenHostCatalogueProc>(resolve("OpenHostCatalogue"));
+    CloseHostCatalogues = reinterpret_cast<VoidProc>(resolve("CloseHostCatalogues"));
+    CreateDemoDatabase = reinterpret_cast<CreateDemoDatabaseProc>(resolve("CreateDemoDatabase"));
+    UnfinishedDemo = reinterpret_cast<UnfinishedDemoProc>(resolve("UnfinishedDemo"));
+    InstallReportProjects
+        = reinterpret_cast<InstallReportProjectsProc>(resolve("InstallReportProjects"));
+    m_handle = handle;
 }
 
 ModuleLoader::VoidProc ModuleLoader::procedure(const QString &name) const

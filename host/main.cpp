@@ -1,16 +1,15 @@
-// vorlan-host: the replacement host. Opens or creates the database, loads the module from
-// beside its executable and shows its windows in an MDI main window.
+// vorlan-host: the replacement host. Loads the module from beside its executable, opens the
+// database or has the module make the demo one, and shows the module's windows in an MDI main
+// window.
 
 #include "HostWindow.h"
 
 #include "context/ModuleContext.h"
 #include "data/HostSchema.h"
 #include "data/LockRelease.h"
-#include "demo/DemoDatabase.h"
 #include "platform/HostPaths.h"
 #include "platform/ui/WindowKit.h"
 #include "platform/WorkstationLocale.h"
-#include "report_engine/DefaultReportProjects.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -71,13 +70,22 @@ int main(int argc, char *argv[])
         = parser.isSet(homeOpt) ? QDir(parser.value(homeOpt)).absolutePath() : defaultHomeDir();
     if (!QDir().mkpath(home))
         return fail(QStringLiteral("Не удалось создать каталог программы: %1").arg(home));
+    // The module is loaded once, here: it makes the demo database and installs the report
+    // projects before the window starts it.
+    const QString modulePath
+        = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Vorlan.plu"));
+    ModuleLoader module;
+    QString moduleError;
+    try {
+        module.load(modulePath);
+    } catch (const std::exception &e) {
+        moduleError = QStringLiteral("Не удалось загрузить модуль %1:\n%2")
+                          .arg(modulePath, QString::fromUtf8(e.what()));
+    }
     // The report project files the reports print with, unless the workshop has its own.
     QString reportsNote;
-    try {
-        installDefaultReportProjects(home);
-    } catch (const ReportError &e) {
-        reportsNote = e.message();
-    }
+    if (module.isLoaded())
+        module.InstallReportProjects(&home, &reportsNote);
     const bool defaultDb = !parser.isSet(dbOpt);
     const QString target = defaultDb ? defaultDatabasePath(home) : parser.value(dbOpt);
     qint64 userId = 0;
@@ -111,17 +119,25 @@ int main(int argc, char *argv[])
             = fresh
               || (defaultDb && connection->isExclusive() && connection->tableNames().isEmpty());
         if (create) {
-            try {
-                createDemoDatabase(*connection);
-            } catch (...) {
+            const auto dropFresh = [&] {
                 connection.reset();
                 if (fresh)
                     QFile::remove(target);
+            };
+            if (!module.isLoaded()) {
+                dropFresh();
+                return fail(moduleError);
+            }
+            try {
+                module.CreateDemoDatabase(connection.get());
+            } catch (...) {
+                dropFresh();
                 throw;
             }
         }
-        if (isUnfinishedDemo(*connection))
-            return fail(unfinishedDemoMessage(*connection));
+        QString unfinished;
+        if (module.isLoaded() && module.UnfinishedDemo(connection.get(), &unfinished))
+            return fail(unfinished);
         if (!hasHostTables(*connection))
             return fail(QStringLiteral("В базе данных нет таблиц учетной программы: %1\n"
                                        "Создайте базу командой «vorlan init».")
@@ -137,7 +153,7 @@ int main(int argc, char *argv[])
         return fail(e.message());
     }
 
-    HostWindow window(*connection, home);
+    HostWindow window(*connection, home, &module);
     window.show();
     if (!reportsNote.isEmpty())
         window.statusBar()->showMessage(reportsNote);
@@ -146,15 +162,10 @@ int main(int argc, char *argv[])
             "База данных используется другой программой: открыта в режиме совместного доступа"));
     if (connection->isReadOnly())
         QMessageBox::information(&window, QStringLiteral("Vorlan"), connection->readOnlyMessage());
-    const QString modulePath
-        = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Vorlan.plu"));
-    try {
+    if (module.isLoaded())
         window.startModule(modulePath, user);
-    } catch (const std::exception &e) {
-        QMessageBox::critical(&window, QStringLiteral("Vorlan"),
-                              QStringLiteral("Не удалось загрузить модуль %1:\n%2")
-                                  .arg(modulePath, QString::fromUtf8(e.what())));
-    }
+    else
+        QMessageBox::critical(&window, QStringLiteral("Vorlan"), moduleError);
     const int rc = app.exec();
     window.stopModule();
     return rc;

@@ -1,9 +1,11 @@
-// The module's exports: the handshake, the menu, the two texts and the window procedures.
-// Each export only hands over to one function of the module.
+// The module's exports: the handshake, the menu, the two texts and the window procedures;
+// and for the replacement host, its own catalogues, the demo database and the report projects,
+// which work without the handshake. Each export only hands over to one function of the module.
 
 #include "catalogues/ui/CataloguePickers.h"
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
+#include "demo/DemoDatabase.h"
 #include "journal/ui/TfrmGurnalG.h"
 #include "journal/ui/TfrmWorkshop.h"
 #include "order/ui/TfrmChangePreview.h"
@@ -12,12 +14,14 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/WorkstationLocale.h"
 #include "products/ui/ProductWindows.h"
+#include "report_engine/DefaultReportProjects.h"
 #include "report_engine/ui/ReportCharts.h"
 #include "reports/ui/TfrmRepOplata.h"
 #include "reports/ui/TfrmRepProizv.h"
 #include "schemes/ui/TfrmMulty.h"
 #include "shell/ModuleInfo.h"
 #include "shell/ModuleStartup.h"
+#include "shell/ui/HostCatalogues.h"
 #include "shell/ui/TfrmAboutDll.h"
 #include "shell/ui/TfrmListDocGMF.h"
 #include "shell/ui/TfrmParamMod.h"
@@ -174,6 +178,30 @@ JournalDialogs journalDialogs()
     };
 }
 
+// True for a demo database whose making was stopped half-way, with what the user is told.
+bool unfinishedDemo(Connection &connection, QString *message)
+{
+    if (!isUnfinishedDemo(connection))
+        return false;
+    if (message)
+        *message = unfinishedDemoMessage(connection);
+    return true;
+}
+
+// The report project files the reports print with, unless the workshop has its own; false with
+// the reason when they could not be written.
+bool installReportProjects(const QString &hostDir, QString *note)
+{
+    try {
+        installDefaultReportProjects(hostDir);
+        return true;
+    } catch (const ReportError &e) {
+        if (note)
+            *note = e.message();
+        return false;
+    }
+}
+
 } // namespace
 
 #define VORLAN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -253,4 +281,32 @@ VORLAN_EXPORT void AboutBox()
 VORLAN_EXPORT void ParamProc()
 {
     showParameters();
+}
+
+// The replacement host's own procedures: they need no handshake.
+
+VORLAN_EXPORT QWidget *OpenHostCatalogue(HostApplication *application, Connection *connection,
+                                         const HostRecord *user, const QString *hostDir, int kind)
+{
+    return openHostCatalogue(application, *connection, *user, *hostDir, kind);
+}
+
+VORLAN_EXPORT void CloseHostCatalogues()
+{
+    closeHostCatalogues();
+}
+
+VORLAN_EXPORT void CreateDemoDatabase(Connection *connection)
+{
+    createDemoDatabase(*connection);
+}
+
+VORLAN_EXPORT bool UnfinishedDemo(Connection *connection, QString *message)
+{
+    return unfinishedDemo(*connection, message);
+}
+
+VORLAN_EXPORT bool InstallReportProjects(const QString *hostDir, QString *note)
+{
+    return installReportProjects(*hostDir, note);
 }

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstring>
+
 using namespace vorlan;
 using namespace vorlan::test;
 
@@ -35,6 +37,17 @@ QApplication &app()
     static char *argv[] = {name, nullptr};
     static QApplication *a = new QApplication(argc, argv);
     return *a;
+}
+
+// A window the module made. Its class is the module's own copy, which qobject_cast (comparing
+// meta-objects) does not know; the class name does, and the layout is the same.
+template<class T>
+T *moduleWindowAs(QWidget *window)
+{
+    if (!window
+        || std::strcmp(window->metaObject()->className(), T::staticMetaObject.className()) != 0)
+        return nullptr;
+    return static_cast<T *>(window);
 }
 
 class WindowsTest : public CatalogueTest
@@ -188,7 +201,10 @@ TEST_P(WindowsTest, InstructionTurnsRedOverTheLabel)
 
 TEST_P(WindowsTest, HostMenuOpensCataloguesForBrowsing)
 {
-    HostWindow host(db(), m_database->dir());
+    // The host's catalogues come from the module, as in the program, which has not started.
+    ModuleLoader module;
+    module.load(QStringLiteral(VORLAN_PLUGIN_PATH));
+    HostWindow host(db(), m_database->dir(), &module);
     const QStringList actions = [&] {
         QStringList out;
         for (QAction *a : host.cataloguesMenu()->actions())
@@ -197,7 +213,7 @@ TEST_P(WindowsTest, HostMenuOpensCataloguesForBrowsing)
     }();
     EXPECT_EQ(host.cataloguesMenu()->title(), QStringLiteral("Справочники"));
     EXPECT_EQ(actions, (QStringList{"Номенклатура", "Контрагенты"}));
-    auto *window = qobject_cast<TfrmDblSprGMF *>(host.openCatalogue(KindCounterparties));
+    auto *window = moduleWindowAs<TfrmDblSprGMF>(host.openCatalogue(KindCounterparties));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Справочник: Контрагенты"));
     EXPECT_TRUE(window->PanSelect->isHidden());

@@ -3,7 +3,6 @@
 
 #include "context/ModuleContext.h"
 #include "context/ModuleWindows.h"
-#include "demo/DemoDatabase.h"
 #include "HostWindow.h"
 #include "ModuleLoader.h"
 #include "platform/Cp1251.h"
@@ -65,7 +64,8 @@ TEST(Plugin, ExportsOnlyTheModulesProcedures)
     for (const char *name : {"InitDLL", "CloseDLL", "LoadMenu", "NameModul", "NoteDll",
                              "CreateNewSakaz", "OpenGurnalSakaz", "OpenSprIzd", "OpenSprMF",
                              "OpenRepProizvodstvo", "OpenRepOPLATA", "AboutBox", "ParamProc",
-                             "OpenWorkshop"})
+                             "OpenWorkshop", "OpenHostCatalogue", "CloseHostCatalogues",
+                             "CreateDemoDatabase", "UnfinishedDemo", "InstallReportProjects"})
         EXPECT_NE(dlsym(m.handle, name), nullptr) << name;
     EXPECT_EQ(dlsym(m.handle, "_ZN6vorlan8gContextEv"), nullptr);
 }
@@ -145,8 +145,10 @@ protected:
         testApplication();
         m_database = std::make_unique<TestDatabase>("sqlite");
         m_db = m_database->open();
-        createDemoDatabase(*m_db);
-        m_host = std::make_unique<HostWindow>(*m_db, m_database->dir());
+        // As the program does: the module, loaded once, makes the demo and is started.
+        m_module.load(QStringLiteral(VORLAN_PLUGIN_PATH));
+        m_module.CreateDemoDatabase(m_db.get());
+        m_host = std::make_unique<HostWindow>(*m_db, m_database->dir(), &m_module);
         m_host->startModule(QStringLiteral(VORLAN_PLUGIN_PATH), loadHostUser(*m_db, 0));
     }
     void TearDown() override
@@ -160,6 +162,7 @@ protected:
         m_host->showMdiChild(w);
         return w;
     }
+    ModuleLoader m_module;
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<Connection> m_db;
     std::unique_ptr<HostWindow> m_host;
@@ -173,11 +176,13 @@ TEST(HostStart, AnExclusiveStartClearsLeftLockRowsAndThenSharesTheDatabase)
     testApplication();
     TestDatabase database("sqlite");
     auto db = database.open();
-    createDemoDatabase(*db);
+    ModuleLoader module;
+    module.load(QStringLiteral(VORLAN_PLUGIN_PATH));
+    module.CreateDemoDatabase(db.get());
     DataServices(*db).SetBlocking(LockDocument, DocOrder, 1, true);
     ASSERT_TRUE(db->isExclusive());
     {
-        HostWindow host(*db, database.dir());
+        HostWindow host(*db, database.dir(), &module);
         host.startModule(QStringLiteral(VORLAN_PLUGIN_PATH), loadHostUser(*db, 0));
         EXPECT_FALSE(DataServices(*db).IsBlocked(LockDocument, DocOrder, 1));
         EXPECT_FALSE(db->isExclusive());
