@@ -191,13 +191,10 @@ TEST_P(LineCalculationTest, ReplacementsApplyInTheirOrderAndSpareRowsAddedByHand
 
 TEST_P(LineCalculationTest, ConditionVariablesReachTheComposition)
 {
-    db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                                "id_tab_search, uslovie) VALUES (77, 'h', 'b/100', 0, 0);"));
+    valueVariable(77, QStringLiteral("h"), QStringLiteral("b/100"));
     compositionRow(m_blind, 1, m_cord, QStringLiteral("h*2"));
     const qint64 l = productLine(m_blind, 1000, 1500, 1);
-    db().execute(
-        QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
-            .arg(l));
+    chooseValue(l, 77);
     calculate(l);
     EXPECT_EQ(materialRows(l), (Rows{{m_cord, 30.0, 10.0, 300.0, 0}}));
 }
@@ -361,17 +358,14 @@ TEST_P(LineCalculationTest, TheExplanationTellsTheConditionsTakenAndTheLookupRow
     // The variable kf of a chosen value maps the width in metres through a table.
     db().execute(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
                                 "VALUES (5, 1, 1.1), (5, 1.5, 1.2), (5, 2, 1.3);"));
-    db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                                "id_tab_search, uslovie) VALUES (77, 'kf', 'a/1000', 5, 1), "
-                                "(77, 'unused', '3', 0, 0);"));
+    valueVariable(77, QStringLiteral("kf"), QStringLiteral("a/1000"), 5, 1);
+    valueVariable(77, QStringLiteral("unused"), QStringLiteral("3"));
     compositionRow(m_blind, 1, m_fabric, QStringLiteral("[a>1000|2|3]*kf"), QStringLiteral("k"));
     compositionRow(m_blind, 2, m_tube, QStringLiteral("kf+k"));
     compositionRow(m_blind, 3, m_cord, QStringLiteral("q*2"));
     priceRules(m_blind, rules(QStringLiteral("[k>2|100|50]"), 0));
     const qint64 l = productLine(m_blind, 1200, 1500, 1);
-    db().execute(
-        QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
-            .arg(l));
+    chooseValue(l, 77);
     auto doc = open();
     const std::optional<LineExplanation> x = doc->explainLine(l);
     ASSERT_TRUE(x);
@@ -431,8 +425,7 @@ TEST_P(LineCalculationTest, SetWiseStatementsLeaveWhatAStatementPerRowLeaves)
     const qint64 extra = goods(QStringLiteral("Фиксатор"), 3.3);
     db().execute(QStringLiteral("INSERT INTO t_PIn1DUTabZnach (id_tab, znach_right, rezult) "
                                 "VALUES (5, 1, 1.1), (5, 2, 1.3);"));
-    db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                                "id_tab_search, uslovie) VALUES (77, 'kf', 'a/1000', 5, 1);"));
+    valueVariable(77, QStringLiteral("kf"), QStringLiteral("a/1000"), 5, 1);
     compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"), QStringLiteral("k"), -2);
     compositionRow(m_blind, 2, m_tube, QStringLiteral("[a>1000|k|1]*2"));
     compositionRow(m_blind, 3, m_cord, QStringLiteral("kf*3"), QVariant(), -1);
@@ -457,9 +450,7 @@ TEST_P(LineCalculationTest, SetWiseStatementsLeaveWhatAStatementPerRowLeaves)
 
     auto makeLine = [&](double width, bool withScheme) {
         const qint64 l = productLine(m_blind, width, 1500, 3);
-        db().execute(
-            QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (%1, 77);")
-                .arg(l));
+        chooseValue(l, 77);
         if (withScheme)
             db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_schema=%1 WHERE ID=%2;")
                              .arg(scheme)

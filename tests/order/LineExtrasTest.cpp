@@ -26,12 +26,8 @@ protected:
         m_control = condition(QStringLiteral("Управление"), 1);
         m_left = value(m_control, QStringLiteral("Слева"));
         m_right = value(m_control, QStringLiteral("Справа"));
-        db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                                    "id_tab_search, uslovie) VALUES (%1, 'h', '2', 0, 0);")
-                         .arg(m_right));
-        db().execute(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                                    "id_tab_search, uslovie) VALUES (%1, 'h', '0', 0, 0);")
-                         .arg(m_left));
+        valueVariable(m_right, QStringLiteral("h"), QStringLiteral("2"));
+        valueVariable(m_left, QStringLiteral("h"), QStringLiteral("0"));
         m_colour = condition(QStringLiteral("Цвет"), 0);
         m_white = value(m_colour, QStringLiteral("Белый"));
         m_line = productLine(m_blind, 1000, 1000, 2);
@@ -39,23 +35,11 @@ protected:
     }
     qint64 condition(const QString &name, int showOne)
     {
-        Query q
-            = db().insertQuery(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pN);"));
-        q.bindText(QStringLiteral(":pN"), name);
-        const qint64 c = q.execInsert();
-        db().execute(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du, show_one) VALUES "
-                                    "(%1, %2, %3);")
-                         .arg(m_blind)
-                         .arg(c)
-                         .arg(showOne));
-        return c;
+        return productCondition(m_blind, name, showOne);
     }
     qint64 value(qint64 conditionId, const QString &name)
     {
-        Query q = db().insertQuery(
-            QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES (:pC, :pN);"));
-        q.bindInt(QStringLiteral(":pC"), conditionId).bindText(QStringLiteral(":pN"), name);
-        return q.execInsert();
+        return conditionValue(conditionId, name);
     }
     qint64 chosen() { return count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1DUDoc;")); }
 

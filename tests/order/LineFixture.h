@@ -112,6 +112,51 @@ protected:
         q.exec();
     }
     // A line of the fixture's order with its product and dimensions.
+    // The extra conditions of a product as the product editor makes them: a condition given to
+    // the product (the main one when showOne), a value of a condition, a variable of a value
+    // (with the lookup table it searches and its comparison), and a value chosen on a line.
+    qint64 productCondition(qint64 productId, const QString &name, int showOne)
+    {
+        Query q
+            = db().insertQuery(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pN);"));
+        q.bindText(QStringLiteral(":pN"), name);
+        const qint64 c = q.execInsert();
+        Query given = db().query(QStringLiteral(
+            "INSERT INTO t_PIn1DUSpr (id_product, id_du, show_one) VALUES (:pP, :pC, :pS);"));
+        given.bindInt(QStringLiteral(":pP"), productId)
+            .bindInt(QStringLiteral(":pC"), c)
+            .bindInt(QStringLiteral(":pS"), showOne);
+        given.exec();
+        return c;
+    }
+    qint64 conditionValue(qint64 conditionId, const QString &name)
+    {
+        Query q = db().insertQuery(
+            QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES (:pC, :pN);"));
+        q.bindInt(QStringLiteral(":pC"), conditionId).bindText(QStringLiteral(":pN"), name);
+        return q.execInsert();
+    }
+    void valueVariable(qint64 valueId, const QString &name, const QString &formula,
+                       qint64 table = 0, int compare = 0)
+    {
+        Query q = db().query(QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, "
+                                            "formula, id_tab_search, uslovie) VALUES "
+                                            "(:pV, :pN, :pF, :pT, :pU);"));
+        q.bindInt(QStringLiteral(":pV"), valueId)
+            .bindText(QStringLiteral(":pN"), name)
+            .bindText(QStringLiteral(":pF"), formula)
+            .bindInt(QStringLiteral(":pT"), table)
+            .bindInt(QStringLiteral(":pU"), compare);
+        q.exec();
+    }
+    void chooseValue(qint64 lineId, qint64 valueId)
+    {
+        Query q = db().query(QStringLiteral(
+            "INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES (:pL, :pV);"));
+        q.bindInt(QStringLiteral(":pL"), lineId).bindInt(QStringLiteral(":pV"), valueId);
+        q.exec();
+    }
+
     qint64 productLine(qint64 productId, double a, double b, double kolvo)
     {
         Query q = db().insertQuery(QStringLiteral(

@@ -41,31 +41,13 @@ protected:
     Restrictions store() { return Restrictions(db()); }
     qint64 condition(const QString &name, int showOne)
     {
-        Query q
-            = db().insertQuery(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pN);"));
-        q.bindText(QStringLiteral(":pN"), name);
-        const qint64 c = q.execInsert();
-        db().execute(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du, show_one) VALUES "
-                                    "(%1, %2, %3);")
-                         .arg(m_roller)
-                         .arg(c)
-                         .arg(showOne));
-        return c;
+        return productCondition(m_roller, name, showOne);
     }
     qint64 value(qint64 conditionId, const QString &name)
     {
-        Query q = db().insertQuery(
-            QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES (:pC, :pN);"));
-        q.bindInt(QStringLiteral(":pC"), conditionId).bindText(QStringLiteral(":pN"), name);
-        return q.execInsert();
+        return conditionValue(conditionId, name);
     }
-    void choose(qint64 line, qint64 valueId)
-    {
-        db().execute(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod, id_DU_Znach) VALUES "
-                                    "(%1, %2);")
-                         .arg(line)
-                         .arg(valueId));
-    }
+    void choose(qint64 line, qint64 valueId) { chooseValue(line, valueId); }
     QStringList check(double a, double b, QList<qint64> values = {}, QList<qint64> goods = {})
     {
         LineFacts facts;

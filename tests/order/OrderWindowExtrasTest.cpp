@@ -35,31 +35,14 @@ protected:
     }
     qint64 condition(const QString &name, int showOne)
     {
-        Query q
-            = db().insertQuery(QStringLiteral("INSERT INTO t_PIn1DUName (NameDu) VALUES (:pN);"));
-        q.bindText(QStringLiteral(":pN"), name);
-        const qint64 c = q.execInsert();
-        db().execute(QStringLiteral("INSERT INTO t_PIn1DUSpr (id_product, id_du, show_one) VALUES "
-                                    "(%1, %2, %3);")
-                         .arg(m_blind)
-                         .arg(c)
-                         .arg(showOne));
-        return c;
+        return productCondition(m_blind, name, showOne);
     }
     // A value of a condition; with h it gives the composition the variable h.
     qint64 value(qint64 conditionId, const QString &name, const QString &h = {})
     {
-        Query q = db().insertQuery(
-            QStringLiteral("INSERT INTO t_PIn1DUZnach (id_DU, NameZnachDU) VALUES (:pC, :pN);"));
-        q.bindInt(QStringLiteral(":pC"), conditionId).bindText(QStringLiteral(":pN"), name);
-        const qint64 id = q.execInsert();
-        if (!h.isEmpty()) {
-            Query v = db().query(
-                QStringLiteral("INSERT INTO t_PIn1DUVar (id_du_znach, NameVarDU, formula, "
-                               "id_tab_search, uslovie) VALUES (:pV, 'h', :pF, 0, 0);"));
-            v.bindInt(QStringLiteral(":pV"), id).bindText(QStringLiteral(":pF"), h);
-            v.exec();
-        }
+        const qint64 id = conditionValue(conditionId, name);
+        if (!h.isEmpty())
+            valueVariable(id, QStringLiteral("h"), h);
         return id;
     }
     QList<qint64> chosenValues()
