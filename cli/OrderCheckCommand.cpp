@@ -52,12 +52,13 @@ int runOrderCheck(const cli::Session &session, const QStringList &args)
     QStringList out;
     bool violates = false;
     try {
-        // The check rehearses the calculation in a transaction it rolls back, which needs a
-        // database it could write; one that cannot be written is checked as it is stored.
+        // Opening an order works out, once, the goods of a line calculated before they were
+        // kept with it, which needs a database it could write; one that cannot be written is
+        // checked as it is stored.
         auto db = cli::openDatabase(session, DbAccess::Automatic);
         DataServices services(*db, user);
-        // The load, its lock and the check's trial calculation are one transaction that is
-        // rolled back: nothing stays written.
+        // The load, its lock and what opening works out are one transaction that is rolled
+        // back: nothing stays written.
         Transaction tx(*db);
         OrderDocument doc(services, prompter, cli::orderSettings(session, user));
         doc.LoadDocZakaz(order);
