@@ -48,27 +48,6 @@ void journalNote(const QString &text)
 
 using cli::parseDate;
 
-// Shows nothing and asks nothing: the listing never questions the user.
-class SilentPrompter : public Prompter
-{
-public:
-    void info(const QString &text) override { messages << text; }
-    bool confirm(const QString &text) override
-    {
-        messages << text;
-        return false;
-    }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
-    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
-    void error(const QString &text) override { messages << text; }
-
-    QStringList messages;
-};
-
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
@@ -393,7 +372,8 @@ int runJournalCommand(const cli::Session &session, const QStringList &args)
         auto db = cli::openDatabase(session, DbAccess::ReadOnly);
         const HostRecord userRecord = loadHostUser(*db, session.user);
         DataServices services(*db, userRecord.UserID);
-        SilentPrompter prompter;
+        // The listing never questions the user.
+        CollectingPrompter prompter;
         OrderJournal journal(services, prompter, settings, userRecord.UserLevel);
         // Each row written as it is read: the memory stays that of one row whatever the period.
         // A failure before the first row leaves the output empty; one later cuts it short.

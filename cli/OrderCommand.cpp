@@ -526,6 +526,28 @@ QByteArray renderJson(const OrderView &v)
 
 } // namespace
 
+std::optional<int> readOrderId(const cli::CommandTable &table, const cli::CommandLine &line,
+                               const char *verb, qint64 *orderId)
+{
+    std::optional<qint64> id;
+    for (const QString &a : line.positional()) {
+        if (id)
+            return orderUsageError(table.unknownArgument(a));
+        id = cli::positiveId(a);
+        if (!id)
+            return orderUsageError(QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'")
+                                       .arg(QLatin1String(verb), a));
+    }
+    if (!id)
+        return orderUsageError(QStringLiteral("%1: the order ID is missing").arg(QLatin1String(verb)));
+    if (namesNoRow(*id)) {
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(*id));
+        return 1;
+    }
+    *orderId = *id;
+    return std::nullopt;
+}
+
 int orderUsageError(const QString &text)
 {
     return cli::usageError("order", text);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vorlan {
 
 namespace cli {
@@ -36,6 +38,16 @@ int runOrderSale(const cli::Session &session, const QStringList &args);
 // order delete (OrderDeleteCommand.cpp): "Удалить" of the journal for that order. Returns 1 on
 // a refusal, a missing order or reason, or a failure.
 int runOrderDelete(const cli::Session &session, const QStringList &args);
+
+namespace cli {
+struct CommandTable;
+class CommandLine;
+}
+// The one ORDER_ID a verb takes: a second argument, one that is no positive integer or none is
+// a usage error (2), an ID that names no order a warning (1). The exit status, or nothing when
+// *orderId holds the order.
+std::optional<int> readOrderId(const cli::CommandTable &table, const cli::CommandLine &line,
+                               const char *verb, qint64 *orderId);
 
 // "vorlan order: TEXT" and the hint to the order commands' help; returns 2.
 int orderUsageError(const QString &text);

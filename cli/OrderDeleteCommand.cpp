@@ -14,32 +14,6 @@
 
 namespace vorlan {
 
-namespace {
-
-// Answers Yes to the question the deletion asks (the command itself is the user's Yes) and
-// keeps every text the journal shows; asks for nothing else.
-class DeletePrompter : public Prompter
-{
-public:
-    void info(const QString &text) override { messages << text; }
-    bool confirm(const QString &text) override
-    {
-        messages << text;
-        return true;
-    }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<PickedRow> pickSelection(const PickRequest &) override { return {}; }
-    std::optional<PickedRow> pickCatalogue(const PickRequest &) override { return {}; }
-    void error(const QString &text) override { messages << text; }
-
-    QStringList messages;
-};
-
-} // namespace
-
 int runOrderDelete(const cli::Session &session, const QStringList &args)
 {
     static const cli::CommandTable table{
@@ -58,24 +32,15 @@ int runOrderDelete(const cli::Session &session, const QStringList &args)
         return *done;
     const qint64 user = session.user;
     const QString reason = line.value(QStringLiteral("reason"));
-    std::optional<qint64> orderId;
-    for (const QString &a : line.positional()) {
-        if (orderId)
-            return orderUsageError(table.unknownArgument(a));
-        orderId = cli::positiveId(a);
-        if (!orderId)
-            return orderUsageError(
-                QStringLiteral("delete: ORDER_ID must be a positive integer, not '%1'").arg(a));
-    }
-    if (!orderId)
-        return orderUsageError(QStringLiteral("delete: the order ID is missing"));
-    if (namesNoRow(*orderId)) {
-        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
-        return 1;
-    }
+    qint64 order = 0;
+    if (const auto done = readOrderId(table, line, "delete", &order))
+        return *done;
 
     using Outcome = OrderJournal::DeleteOutcome;
-    DeletePrompter prompter;
+    // The command itself is the user's Yes to the question the deletion asks; every text the
+    // journal shows is kept.
+    CollectingPrompter prompter;
+    prompter.confirmAnswer = true;
     Outcome outcome = Outcome::NotAsked;
     QString deleted;
     try {
@@ -84,7 +49,7 @@ int runOrderDelete(const cli::Session &session, const QStringList &args)
         DataServices services(*db, userRecord.UserID);
         ModuleSettings settings;
         OrderJournal journal(services, prompter, settings, userRecord.UserLevel);
-        outcome = journal.deleteDocument(DocOrder, *orderId, reason);
+        outcome = journal.deleteDocument(DocOrder, order, reason);
         deleted = journal.deletedText();
     } catch (const DbError &e) {
         orderWarning(e.message());
@@ -98,21 +63,21 @@ int runOrderDelete(const cli::Session &session, const QStringList &args)
     case Outcome::NoReason:
         orderWarning(QStringLiteral("удаление документов требует причины (параметр 24): "
                                     "--reason TEXT; заказ %1 не удален")
-                         .arg(*orderId));
+                         .arg(order));
         return 1;
     case Outcome::NotFound:
-        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
+        orderWarning(QStringLiteral("заказ %1 не найден").arg(order));
         return 1;
     default:
         break;
     }
     // The refusals and the failure, as the journal shows them; the question asked first is
     // the command itself.
-    const QStringList shown = prompter.messages.mid(1);
+    const QStringList shown = prompter.shown.mid(1);
     for (const QString &m : shown)
         orderWarning(m);
     if (shown.isEmpty())
-        orderWarning(QStringLiteral("заказ %1 не удален").arg(*orderId));
+        orderWarning(QStringLiteral("заказ %1 не удален").arg(order));
     return 1;
 }
 

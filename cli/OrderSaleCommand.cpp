@@ -31,21 +31,9 @@ int runOrderSale(const cli::Session &session, const QStringList &args)
     if (const auto done = line.finished())
         return *done;
     const qint64 user = session.user;
-    std::optional<qint64> orderId;
-    for (const QString &a : line.positional()) {
-        if (orderId)
-            return orderUsageError(table.unknownArgument(a));
-        orderId = cli::positiveId(a);
-        if (!orderId)
-            return orderUsageError(
-                QStringLiteral("sale: ORDER_ID must be a positive integer, not '%1'").arg(a));
-    }
-    if (!orderId)
-        return orderUsageError(QStringLiteral("sale: the order ID is missing"));
-    if (namesNoRow(*orderId)) {
-        orderWarning(QStringLiteral("заказ %1 не найден").arg(*orderId));
-        return 1;
-    }
+    qint64 order = 0;
+    if (const auto done = readOrderId(table, line, "sale", &order))
+        return *done;
 
     CollectingPrompter prompter;
     QString label;
@@ -57,9 +45,9 @@ int runOrderSale(const cli::Session &session, const QStringList &args)
         DataServices services(*db, userId);
         // The document's locks are given back when it goes, at the end of this block.
         OrderDocument doc(services, prompter, cli::orderSettings(session, userId));
-        doc.LoadDocZakaz(*orderId);
+        doc.LoadDocZakaz(order);
         if (!doc.loaded()) {
-            QString text = QStringLiteral("заказ %1 не найден").arg(*orderId);
+            QString text = QStringLiteral("заказ %1 не найден").arg(order);
             if (!prompter.shown.isEmpty())
                 text += QStringLiteral(": ") + prompter.shown.join(QStringLiteral("; "));
             orderWarning(text);
@@ -68,7 +56,7 @@ int runOrderSale(const cli::Session &session, const QStringList &args)
         if (doc.ReadOnlyDoc()) {
             orderWarning(QStringLiteral("заказ %1 только для чтения (%2): документ расхода не "
                                         "записан")
-                             .arg(*orderId)
+                             .arg(order)
                              .arg(doc.readOnlyReason()));
             return 1;
         }

@@ -66,7 +66,7 @@ public:
     bool confirm(const QString &text) override
     {
         info(text);
-        return false;
+        return confirmAnswer;
     }
     std::optional<QString> input(const QString &, const QString &prompt, const QString &) override
     {
@@ -81,6 +81,7 @@ public:
         errors << text;
     }
 
+    bool confirmAnswer = false; // what every question is answered
     QStringList shown; // every text, in order
     QStringList infos;
     QStringList errors;

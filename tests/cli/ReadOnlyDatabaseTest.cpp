@@ -60,10 +60,11 @@ TEST(ReadOnlyDatabaseCommands, ReadingOnesServeItWritingOnesRefuseIt)
         const std::string &text = c.code == 0 ? r.out : r.err;
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << "\n" << r.out << r.err;
         EXPECT_TRUE(contains(text, c.said)) << c.args.join(' ').toStdString() << "\n" << text;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_TRUE(contains(r.err, QStringLiteral("только для чтения"))
                         && contains(r.err, copy.path()))
                 << r.err;
+        }
     }
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_EQ(copy.contents(), before);
