@@ -27,6 +27,8 @@ public:
     // Gives the lock back; nothing when none is held.
     void release();
     bool held() const { return m_id > 0; }
+    // The record whose lock is held, 0 for none.
+    qint64 id() const { return m_id; }
 
     // What an editor does when the record it was to open is not there: gives the lock back and
     // says «Ошибка при передаче параметра!».

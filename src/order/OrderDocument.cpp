@@ -1,6 +1,7 @@
 #include "order/OrderDocument.h"
 
 #include "context/ModuleContext.h"
+#include "order/OrderHeaderStore.h"
 #include "order/OrderTotals.h"
 #include "platform/Money.h"
 #include "platform/NumberFormat.h"
@@ -21,7 +22,6 @@ const QString kCaptionUnsaved = QStringLiteral("Документ ЗАКАЗ *");
 const QString kCaptionReadOnly = QStringLiteral("Документ ЗАКАЗ (Только чтение)");
 const QString kSaveFailed = QStringLiteral("Ошибка при сохранении документа!");
 
-constexpr int kActionSaved = 350;
 constexpr int kParamModeSkd = 41;
 constexpr int kProjectSelection = 3;
 
@@ -58,6 +58,7 @@ OrderDocument::OrderDocument(DataServices &services, Prompter &prompter, OrderSe
     , m_db(services.connection())
     , m_prompter(prompter)
     , m_settings(settings)
+    , m_orderLock(services, LockDocument, DocOrder)
 {
 }
 
@@ -89,24 +90,20 @@ void OrderDocument::LoadDocZakaz(qint64 id)
 
 QString OrderDocument::lookUpName(const QString &table, qint64 id, bool *found)
 {
-    Query q = m_db.query(QStringLiteral("SELECT name FROM %1 WHERE ID=:pID;").arg(table));
-    q.bindInt(QStringLiteral(":pID"), id);
-    q.exec();
-    *found = q.next();
-    const QString name = *found ? q.toText(0) : QString();
-    q.finish();
-    return name;
+    Q_ASSERT(table == QLatin1String("tTovar"));
+    const std::optional<QString> name = OrderHeaderStore(m_services).goodsName(id);
+    *found = name.has_value();
+    return name.value_or(QString());
 }
 
 void OrderDocument::lookUpKassa()
 {
-    bool found = false;
-    const QString name = lookUpName(QStringLiteral("tKassa"), m_header.idKassa, &found);
-    if (!found) {
+    const std::optional<QString> name = OrderHeaderStore(m_services).cashDeskName(m_header.idKassa);
+    if (!name) {
         m_header.nameKassa.clear();
         m_prompter.info(QStringLiteral("Не определена касса!"));
     } else {
-        m_header.nameKassa = QStringLiteral(" ") + name;
+        m_header.nameKassa = QStringLiteral(" ") + *name;
     }
 }
 
@@ -115,36 +112,17 @@ void OrderDocument::lookUpStorno()
     m_header.nameUslStorno.clear();
     if (m_header.idUslStorno <= 0)
         return;
-    bool found = false;
-    const QString name = lookUpName(QStringLiteral("tTovar"), m_header.idUslStorno, &found);
-    if (!found)
+    const std::optional<QString> name
+        = OrderHeaderStore(m_services).goodsName(m_header.idUslStorno);
+    if (!name)
         m_header.idUslStorno = 0;
     else
-        m_header.nameUslStorno = name;
+        m_header.nameUslStorno = *name;
 }
 
 void OrderDocument::loadNew()
 {
-    m_header = OrderHeader();
-    m_header.numDoc = QString::number(m_services.NextDocNumber(DocOrder));
-    m_header.dtDoc = QDateTime::currentDateTime();
-
-    const struct
-    {
-        int element;
-        qint64 *id;
-        QString *name;
-    } defaults[] = {{7, &m_header.idKontra, &m_header.nameKontra},
-                    {8, &m_header.idProect, &m_header.nameProect},
-                    {6, &m_header.idTypeCena, &m_header.nameTypeCena}};
-    for (const auto &d : defaults) {
-        const DefaultElement found = m_services.GetDefaultElement(m_settings.userId, d.element);
-        if (found.ID > 0) {
-            *d.id = found.ID;
-            *d.name = found.Name;
-        }
-    }
-
+    m_header = OrderHeaderStore(m_services).newHeader(m_settings.userId);
     m_header.idKassa = m_settings.gDefKassa;
     lookUpKassa();
     m_header.modeSkd = m_services.ReadParamInt(kParamModeSkd) == 1;
@@ -163,69 +141,39 @@ void OrderDocument::loadNew()
 void OrderDocument::loadExisting(qint64 id)
 {
     m_header = OrderHeader();
+    OrderHeaderStore store(m_services);
     // The order's lock is taken before its header is read: a window that gets it only after
     // another one saved and let go reads what that one saved, and its own save cannot bring back
     // what was there before. A connection that writes nothing takes no lock: whether another
     // window holds the order is only looked up.
     const bool databaseReadOnly = m_db.isReadOnly();
-    const bool orderTaken = !databaseReadOnly && m_services.TryBlocking(LockDocument, DocOrder, id);
+    const bool orderTaken = m_orderLock.take(id);
     const bool orderHeld
         = databaseReadOnly ? m_services.IsBlocked(LockDocument, DocOrder, id) : !orderTaken;
     m_lockHolder.clear();
-    if (orderTaken)
-        m_orderLockId = id;
-    else if (orderHeld)
+    if (orderHeld)
         m_lockHolder = m_services.DescribeLock(LockDocument, DocOrder, id);
-    Query q = m_db.query(QStringLiteral(
-        "SELECT T1.*, (SELECT tKontra.name FROM tKontra WHERE tKontra.ID=T1.id_kontra) as "
-        "NameKA, tProect.name as NameProect FROM t_PIn1GzDocZakaz T1, tProect WHERE "
-        "((T1.ID=:pID) AND (T1.id_proect=tProect.ID));"));
-    q.bindInt(QStringLiteral(":pID"), id);
-    q.exec();
-    if (!q.next()) {
-        q.finish();
-        if (orderTaken)
-            m_services.SetBlocking(LockDocument, DocOrder, id, false);
-        m_orderLockId = 0;
+    std::optional<StoredOrderHeader> stored = store.read(id);
+    if (!stored) {
         m_loaded = false;
-        m_prompter.info(QStringLiteral("Ошибка при передаче параметра!"));
+        m_orderLock.refuseMissingRecord(m_prompter);
         return;
     }
+    m_header = stored->header;
+    m_storedNumber = stored->number;
+    m_summaDoc = stored->total;
     OrderHeader &h = m_header;
-    h.numDoc = QString::number(q.toInt(QStringLiteral("numdoc")));
-    m_storedNumber = q.toInt(QStringLiteral("numdoc"));
-    h.dtDoc = q.toDateTime(QStringLiteral("dt_doc"));
-    h.state = int(q.toInt(QStringLiteral("fl_state")));
-    h.idKontra = q.toInt(QStringLiteral("id_kontra"));
-    h.nameKontra = q.toText(QStringLiteral("NameKA"));
-    h.idProect = q.toInt(QStringLiteral("id_proect"));
-    h.nameProect = q.toText(QStringLiteral("NameProect"));
-    m_summaDoc = q.toDouble(QStringLiteral("summadoc"));
-    h.koment = q.toText(QStringLiteral("koment"));
-    h.idTypeCena = q.toInt(QStringLiteral("id_typeCena"));
-    h.idDocReal = q.toInt(QStringLiteral("id_DocReal"));
-    h.idKassa = q.toInt(QStringLiteral("id_kassa"));
-    h.idUslStorno = q.toInt(QStringLiteral("id_usl_storn"));
-    h.skidka = q.isNull(QStringLiteral("skidka"))
-                   ? QStringLiteral("0")
-                   : NumberFormat::formatNumber(q.toDouble(QStringLiteral("skidka")));
-    h.pometka = q.toText(QStringLiteral("pometka"));
-    h.autoCalc = q.toInt(QStringLiteral("auto_calc")) == 1;
-    if (!q.isNull(QStringLiteral("ModeCalcSkd")))
-        h.modeSkd = q.toInt(QStringLiteral("ModeCalcSkd")) == 1;
-    const double sumOplata = q.toDouble(QStringLiteral("SumOplata"));
-    q.finish();
     // «Оплата» and the amount follow the payment history.
-    loadPayments(sumOplata);
+    loadPayments(stored->paidAmount);
 
     if (h.idKassa < 1)
         h.idKassa = m_settings.gDefKassa;
     lookUpKassa();
 
     if (h.idTypeCena > 0) {
-        bool found = false;
-        h.nameTypeCena = lookUpName(QStringLiteral("tTypeCena"), h.idTypeCena, &found);
-        if (!found)
+        const std::optional<QString> name = store.priceTypeName(h.idTypeCena);
+        h.nameTypeCena = name.value_or(QString());
+        if (!name)
             h.idTypeCena = 0;
     }
     lookUpStorno();
@@ -233,20 +181,15 @@ void OrderDocument::loadExisting(qint64 id)
     m_docRealProved = false;
     m_docRealLocked = false;
     if (h.idDocReal >= 1) {
-        Query r = m_db.query(
-            QStringLiteral("SELECT numdoc, dt_doc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
-        r.bindInt(QStringLiteral(":pID"), h.idDocReal);
-        r.exec();
-        if (!r.next()) {
-            r.finish();
+        const std::optional<LinkedSaleDocument> sale = store.saleDocument(h.idDocReal);
+        if (!sale) {
             h.idDocReal = 0;
             h.docRealLabel = QStringLiteral("Документ не найден!");
         } else {
-            m_docRealProved = r.toInt(2) != 0;
-            h.docRealLabel = QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № ") + r.toText(0)
-                             + QStringLiteral(" от ") + shortDate(r.toDateTime(1).date())
+            m_docRealProved = sale->posted;
+            h.docRealLabel = QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № ") + sale->number
+                             + QStringLiteral(" от ") + shortDate(sale->date)
                              + QStringLiteral(" г.");
-            r.finish();
             if (databaseReadOnly) {
                 m_docRealLocked = m_services.IsBlocked(LockDocument, DocSale, h.idDocReal);
             } else {
@@ -264,10 +207,8 @@ void OrderDocument::loadExisting(qint64 id)
     // the order's lock. (A connection opened only to read finds the order as a desk would.)
     const bool readOnly
         = orderHeld || m_docRealProved || m_docRealLocked || !m_db.readOnlyReason().isEmpty();
-    if (readOnly && orderTaken) {
-        m_services.SetBlocking(LockDocument, DocOrder, id, false);
-        m_orderLockId = 0;
-    }
+    if (readOnly)
+        m_orderLock.release();
     m_loaded = true;
     SetReadOnlyMode(readOnly);
     SetDocSaved(true);
@@ -302,6 +243,26 @@ OrderFacts OrderDocument::facts() const
     f.calculationOff = m_header.autoCalc;
     f.lineCount = int(m_lines.count());
     return f;
+}
+
+OrderCommands OrderDocument::commands() const
+{
+    const OrderFacts f = facts();
+    OrderCommands c;
+    c.editHeader = orderrules::canEdit(f).allowed();
+    c.addLines = orderrules::canAddLines(f).allowed();
+    c.changeLines = orderrules::canChangeLines(f).allowed();
+    c.deleteMaterial = c.changeLines && !m_materials.isEmpty();
+    c.deleteReplacement = c.changeLines && !m_tz.isEmpty();
+    c.moreConditions = c.changeLines && m_duMore;
+    c.chooseOtherCondition = c.changeLines && !m_duTwoRows.isEmpty();
+    c.explainLines = orderrules::canExplainLines(f).allowed();
+    c.previousLine = linesEnabled() && canGoBack();
+    c.nextLine = linesEnabled() && canGoForward();
+    c.paymentHistory = paymentHistoryOpen();
+    c.calculationHelp = !m_header.autoCalc;
+    c.viewScheme = !m_lines.isEmpty() && lineHasScheme();
+    return c;
 }
 
 QString OrderDocument::readOnlyReason() const
@@ -340,12 +301,7 @@ void OrderDocument::refuseIfPostedNow()
 {
     if (m_header.idDocReal < 1)
         return;
-    Query q = m_db.query(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=:pID;"));
-    q.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
-    q.exec();
-    const bool posted = q.next() && !q.isNull(0) && q.toInt(0) != 0;
-    q.finish();
-    if (!posted)
+    if (!OrderHeaderStore(m_services).saleDocumentPosted(m_header.idDocReal))
         return;
     // Posted by the host since the order was loaded: the order is read-only from now on.
     m_docRealProved = true;
@@ -568,29 +524,6 @@ std::optional<OrderHeaderValues> convertHeader(const OrderHeader &h, bool number
     return v;
 }
 
-SqlParams headerParams(const OrderHeader &h, const OrderHeaderValues &v, double summaDoc,
-                       qint64 userId, const QDateTime &dtDoc)
-{
-    return {
-        {QStringLiteral(":pDt_doc"), dtDoc},
-        {QStringLiteral(":pSummadoc"), summaDoc},
-        {QStringLiteral(":pID_KA"), h.idKontra},
-        {QStringLiteral(":pID_Proect"), h.idProect},
-        {QStringLiteral(":pKoment"), h.koment},
-        {QStringLiteral(":pID_User"), userId},
-        {QStringLiteral(":pStateDoc"), qint64(h.state)},
-        {QStringLiteral(":pID_TypeCena"), h.idTypeCena},
-        {QStringLiteral(":pID_DocReal"), h.idDocReal},
-        {QStringLiteral(":pSOplat"), h.oplata ? h.sumOplata : 0.0},
-        {QStringLiteral(":pKassaID"), h.idKassa},
-        {QStringLiteral(":pUslStornID"), h.idUslStorno},
-        {QStringLiteral(":pSkidka"), v.skidka},
-        {QStringLiteral(":pPometka"), h.pometka},
-        {QStringLiteral(":pModeSkd"), qint64(h.modeSkd ? 1 : 0)},
-        {QStringLiteral(":pAuto_calc"), qint64(h.autoCalc ? 1 : 0)},
-    };
-}
-
 } // namespace
 
 std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
@@ -601,18 +534,13 @@ std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
         return std::nullopt;
     // A number that another order already has is kept only when the user says so.
     if (values->numDoc != m_storedNumber) {
-        Query q = m_db.query(QStringLiteral("SELECT dt_doc FROM t_PIn1GzDocZakaz WHERE "
-                                            "((numdoc=:pNum) AND (ID<>:pID)) ORDER BY dt_doc;"));
-        q.bindInt(QStringLiteral(":pNum"), values->numDoc).bindInt(QStringLiteral(":pID"), m_idDoc);
-        q.exec();
-        const bool used = q.next();
-        const QDate other = used ? q.toDateTime(0).date() : QDate();
-        q.finish();
-        if (used
+        const std::optional<QDate> other
+            = OrderHeaderStore(m_services).numberUsedElsewhere(values->numDoc, m_idDoc);
+        if (other
             && !m_prompter.confirm(QStringLiteral("Номер %1 уже есть у заказа от %2.\rСохранить "
                                                   "заказ с тем же номером?")
                                        .arg(values->numDoc)
-                                       .arg(shortDate(other))))
+                                       .arg(shortDate(*other))))
             return std::nullopt;
     }
     // Payments the new amount would remove are named and asked about.
@@ -623,23 +551,7 @@ std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
 
 void OrderDocument::writeExistingHeader(const OrderHeaderValues &values)
 {
-    Query q = m_db.query(QStringLiteral(
-        "UPDATE t_PIn1GzDocZakaz SET numdoc=:pNumdoc, dt_doc=:pDt_doc, summadoc=:pSummadoc, "
-        "id_kontra=:pID_KA, id_proect=:pID_Proect, koment=:pKoment, id_user=:pID_User, "
-        "fl_state=:pStateDoc, id_typeCena=:pID_TypeCena, id_DocReal=:pID_DocReal, "
-        "SumOplata=:pSOplat, id_kassa=:pKassaID, id_usl_storn=:pUslStornID, "
-        "skidka=:pSkidka, pometka=:pPometka, ModeCalcSkd=:pModeSkd, auto_calc=:pAuto_calc "
-        "WHERE ID=:pID;"));
-    q.bindAll(headerParams(m_header, values, m_summaDoc, m_settings.userId, m_header.dtDoc));
-    q.bindInt(QStringLiteral(":pNumdoc"), values.numDoc);
-    q.bindInt(QStringLiteral(":pID"), m_idDoc);
-    q.exec();
-    q.finish();
-    m_services.LogUserAction(kActionSaved, values.numDoc,
-                             QStringLiteral("Документ Заказ Продукции №")
-                                 + QString::number(values.numDoc) + QStringLiteral(" от ")
-                                 + shortDate(m_header.dtDoc.date()) + QStringLiteral(" сохранен"),
-                             QString());
+    OrderHeaderStore(m_services).update(m_idDoc, m_header, values, m_summaDoc, m_settings.userId);
     syncPaymentHistory(m_idDoc);
 }
 
@@ -703,28 +615,8 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
     qint64 newId = 0;
     try {
         Transaction tx(m_db);
-        // Numbered inside the insert's transaction: two desks never write the same number.
-        values.numDoc = m_services.NextDocNumber(DocOrder);
-        Query q = m_db.insertQuery(QStringLiteral(
-            "INSERT INTO t_PIn1GzDocZakaz (numdoc, dt_doc, summadoc, kod_vid_doc, id_kontra, "
-            "id_proect, koment, id_user_creater, id_user, fl_state, id_typeCena, id_DocReal, "
-            "SumOplata, id_kassa, id_usl_storn, skidka, pometka, ModeCalcSkd, auto_calc) VALUES "
-            "(:pNumdoc, :pDt_doc, :pSummadoc, :pVidDocKod, :pID_KA, :pID_Proect, :pKoment, "
-            ":pID_UserCreater, :pID_User, :pStateDoc, :pID_TypeCena, :pID_DocReal, :pSOplat, "
-            ":pKassaID, :pUslStornID, :pSkidka, :pPometka, :pModeSkd, :pAuto_calc);"));
-        q.bindAll(headerParams(m_header, values, m_summaDoc, m_settings.userId, dtDoc));
-        q.bindInt(QStringLiteral(":pNumdoc"), values.numDoc);
-        q.bindInt(QStringLiteral(":pVidDocKod"), DocOrder);
-        q.bindInt(QStringLiteral(":pID_UserCreater"), m_settings.userId);
-        newId = q.execInsert();
-        q.finish();
-        if (newId < 1)
-            throw DbError(kSaveFailed);
-        m_services.LogUserAction(kActionSaved, values.numDoc,
-                                 QStringLiteral("Документ Заказ Продукции №")
-                                     + QString::number(values.numDoc) + QStringLiteral(" от ")
-                                     + shortDate(date) + QStringLiteral(" СОЗДАН"),
-                                 QString());
+        newId = OrderHeaderStore(m_services)
+                    .insert(m_header, values, m_summaDoc, m_settings.userId, dtDoc);
         syncPaymentHistory(newId);
         tx.commit();
     } catch (const DbError &e) {
@@ -737,8 +629,7 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
     m_header.numDoc = QString::number(values.numDoc);
     m_header.dtDoc = dtDoc;
     // Nobody else knows the new ID yet, so the lock is free.
-    if (m_services.TryBlocking(LockDocument, DocOrder, m_idDoc))
-        m_orderLockId = m_idDoc;
+    m_orderLock.take(m_idDoc);
     SetDocSaved(true);
     return SaveOutcome::SavedStayOpen;
 }
@@ -761,36 +652,24 @@ void OrderDocument::FormDestroy()
     m_destroyed = true;
     // Each lock is given back on its own; one that could not be is reported, never dropped.
     std::optional<DbError> failed;
-    const auto release = [&](int kind, qint64 &id) {
-        const qint64 held = std::exchange(id, 0);
-        if (held <= 0)
-            return;
+    const qint64 order = m_orderLock.id();
+    try {
+        m_orderLock.release();
+    } catch (const DbError &e) {
+        reportUnreleasedLock(LockDocument, DocOrder, order, e.message());
+        failed = e;
+    }
+    if (const qint64 sale = std::exchange(m_docRealLockId, 0); sale > 0) {
         try {
-            m_services.SetBlocking(LockDocument, kind, held, false);
+            m_services.SetBlocking(LockDocument, DocSale, sale, false);
         } catch (const DbError &e) {
-            reportUnreleasedLock(LockDocument, kind, held, e.message());
+            reportUnreleasedLock(LockDocument, DocSale, sale, e.message());
             if (!failed)
                 failed = e;
         }
-    };
-    release(DocOrder, m_orderLockId);
-    release(DocSale, m_docRealLockId);
+    }
     if (failed)
         throw *failed;
-}
-
-QString orderStateText(int state)
-{
-    switch (state) {
-    case 0:
-        return QStringLiteral("Проект");
-    case 1:
-        return QStringLiteral("В работе");
-    case 2:
-        return QStringLiteral("Готово");
-    default:
-        return QString::number(state);
-    }
 }
 
 } // namespace vorlan

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/DataServices.h"
+#include "data/RecordEditLock.h"
 #include "order/LineCalculation.h"
+#include "order/OrderHeader.h"
 #include "order/OrderRules.h"
 #include "platform/Prompter.h"
 #include "products/Restrictions.h"
@@ -35,34 +37,6 @@ struct OrderSettings
     ModuleSettings *moduleSettings = nullptr;
 
     static OrderSettings fromContext(ModuleContext &context);
-};
-
-// The order header as the window shows it: each reference holds the ID of the chosen row
-// beside the text shown for it (an ID below 1 means none).
-struct OrderHeader
-{
-    QString numDoc = QStringLiteral("1"); // edtNumDoc, as typed
-    QDateTime dtDoc;                      // dtDateDoc
-    int state = 0; // rgState: 0 "Проект", 1 "В работе", 2 "Готово"
-    qint64 idKontra = 0;
-    QString nameKontra;
-    qint64 idProect = 0;
-    QString nameProect;
-    qint64 idTypeCena = 0;
-    QString nameTypeCena;
-    QString koment;
-    QString pometka;
-    QString skidka = QStringLiteral("0"); // leSkidka, as typed
-    bool modeSkd = false;                 // cbModeSkd "без скидки"
-    bool autoCalc = false;                // btnAutoCalc pressed: automatic calculation off
-    bool oplata = false;                  // cbOplata
-    double sumOplata = 0;                 // sOpl
-    qint64 idKassa = 0;
-    QString nameKassa; // stKassa: a space and the name
-    qint64 idUslStorno = 0;
-    QString nameUslStorno;
-    qint64 idDocReal = 0;
-    QString docRealLabel; // stDocReal
 };
 
 // What a command of the document changed, so that a window refreshes exactly that and the
@@ -149,11 +123,23 @@ struct SaleDocumentPlan
     qint64 totalKopecks = 0;
 };
 
-// The header values the save writes, converted (and asked about) before any statement runs.
-struct OrderHeaderValues
+// Which of the editor's commands may run now: the window enables its controls by them, and
+// each command refuses by the same rule.
+struct OrderCommands
 {
-    qint64 numDoc = 0;
-    double skidka = 0;
+    bool editHeader = false;        // the header, the payment, the price type, the storno service
+    bool addLines = false;          // orderrules::canAddLines: add a line, recalculate the order
+    bool changeLines = false;       // orderrules::canChangeLines: the current line and its rows
+    bool deleteMaterial = false;    // the current line has a material row
+    bool deleteReplacement = false; // the current line has a replacement
+    bool moreConditions = false; // "Дополнительно...": the product has further conditions
+    bool chooseOtherCondition = false; // a further condition is there to choose a value for
+    bool explainLines = false;         // orderrules::canExplainLines
+    bool previousLine = false;
+    bool nextLine = false;
+    bool paymentHistory = false;  // the payment history dialog
+    bool calculationHelp = false; // the calculation is on
+    bool viewScheme = false;      // the current line has a scheme
 };
 
 // The order document behind the order window: a new order or one loaded from
@@ -191,6 +177,8 @@ public:
     bool editable() const { return m_loaded && !m_readOnly && !m_db.isReadOnly(); }
     // What the rules of the window (orderrules::canWriteSaleDocument, canPrint, ...) look at.
     OrderFacts facts() const;
+    // Which commands may run now, by the rules of the order and where the cursors stand.
+    OrderCommands commands() const;
     // Why the order opened read-only ("его документ расхода проведен", ...); empty otherwise.
     QString readOnlyReason() const;
 
@@ -578,7 +566,7 @@ private:
     int m_writeDepth = 0; // OrderWrite commands open
 
     // The locks this document took, released exactly so.
-    qint64 m_orderLockId = 0;
+    RecordEditLock m_orderLock;
     qint64 m_docRealLockId = 0;
     bool m_destroyed = false;
 };
@@ -590,8 +578,5 @@ class OrderRefused : public DbError
 public:
     using DbError::DbError;
 };
-
-// The order's state as the window names it: "Проект", "В работе", "Готово".
-QString orderStateText(int state);
 
 } // namespace vorlan

@@ -33,10 +33,10 @@ OrderFacts OrderFacts::read(DataServices &services, qint64 orderId)
     const bool orderHeld = services.IsBlocked(LockDocument, DocOrder, orderId);
     f.readOnly = posted || saleHeld || orderHeld;
     if (f.readOnly) {
-        const QString holder
-            = posted       ? QString()
-              : saleHeld ? services.DescribeLock(LockDocument, DocSale, saleDocument)
-                         : services.DescribeLock(LockDocument, DocOrder, orderId);
+        const QString holder = posted ? QString()
+                               : saleHeld
+                                   ? services.DescribeLock(LockDocument, DocSale, saleDocument)
+                                   : services.DescribeLock(LockDocument, DocOrder, orderId);
         f.readOnlyWhy = orderrules::readOnlyReason(posted, saleHeld, holder);
     }
     // Nothing is written through a connection that only reads, whoever holds the order.
@@ -54,8 +54,9 @@ QString readOnlyReason(bool salePosted, bool saleHeldElsewhere, const QString &h
 {
     if (salePosted)
         return QStringLiteral("его документ расхода проведен");
-    const QString held = saleHeldElsewhere ? QStringLiteral("его документ расхода открыт в другом окне")
-                                           : QStringLiteral("он открыт в другом окне");
+    const QString held = saleHeldElsewhere
+                             ? QStringLiteral("его документ расхода открыт в другом окне")
+                             : QStringLiteral("он открыт в другом окне");
     return holder.isEmpty() ? held : held + QStringLiteral(" (") + holder + QLatin1Char(')');
 }
 
@@ -71,6 +72,35 @@ OrderVerdict canEdit(const OrderFacts &order)
         return {QStringLiteral("заказ не найден")};
     if (order.readOnly)
         return {QStringLiteral("заказ открыт только для чтения: ") + order.readOnlyWhy};
+    return {};
+}
+
+OrderVerdict canAddLines(const OrderFacts &order)
+{
+    if (OrderVerdict edit = canEdit(order); !edit)
+        return edit;
+    if (!order.saved)
+        return {QStringLiteral("заказ еще не сохранен")};
+    return {};
+}
+
+OrderVerdict canChangeLines(const OrderFacts &order)
+{
+    if (OrderVerdict add = canAddLines(order); !add)
+        return add;
+    if (order.lineCount < 1)
+        return {QStringLiteral("в заказе нет изделий")};
+    return {};
+}
+
+OrderVerdict canExplainLines(const OrderFacts &order)
+{
+    if (!order.exists)
+        return {QStringLiteral("заказ не найден")};
+    if (!order.saved)
+        return {QStringLiteral("заказ еще не сохранен")};
+    if (order.lineCount < 1)
+        return {QStringLiteral("в заказе нет изделий")};
     return {};
 }
 

@@ -16,8 +16,8 @@ struct OrderFacts
     bool readOnly = false; // another window holds it, or its sale document is posted or held
     QString readOnlyWhy; // why, when readOnly: "его документ расхода проведен", ...
     bool databaseReadOnly = false; // the connection writes nothing (the database cannot be written)
-    bool calculationOff = false; // auto_calc: the automatic calculation is switched off
-    int lineCount = 0;           // product lines
+    bool calculationOff = false;   // auto_calc: the automatic calculation is switched off
+    int lineCount = 0;             // product lines
 
     // The stored order of that ID; readOnly then says only whether its sale document is
     // posted or whether a window holds the order or its sale document.
@@ -39,6 +39,13 @@ namespace orderrules {
 
 // Header and line commands: the order is loaded and not read-only.
 OrderVerdict canEdit(const OrderFacts &order);
+// Adding product lines and recalculating the order: an editable order that has its ID.
+OrderVerdict canAddLines(const OrderFacts &order);
+// Changing a line, its materials, replacements, installation and conditions: as adding, and
+// the order has a line to change.
+OrderVerdict canChangeLines(const OrderFacts &order);
+// How a line is worked out: a saved order with lines, read-only or not.
+OrderVerdict canExplainLines(const OrderFacts &order);
 // "Расход": an editable saved order with product lines and the calculation switched on.
 OrderVerdict canWriteSaleDocument(const OrderFacts &order);
 // The order form and the material list: a saved order worked out by the calculation.

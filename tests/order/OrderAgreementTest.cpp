@@ -237,26 +237,27 @@ TEST(OrderRulesTest, EachRuleGivesTheWindowsReason)
     {
         const char *name;
         OrderFacts facts;
-        QString sale, print, tickets;
+        QString sale, print, tickets, addLines, changeLines, explain;
     };
     const QString off = QStringLiteral("расчет материалов и цены в заказе отключен");
     const QString unsaved = QStringLiteral("заказ еще не сохранен");
     const QString empty = QStringLiteral("в заказе нет изделий");
+    const QString held
+        = QStringLiteral("заказ открыт только для чтения: его документ расхода проведен");
     const Case cases[] = {
-        {"editable", editable, {}, {}, {}},
-        {"read-only",
-         readOnly,
-         QStringLiteral("заказ открыт только для чтения: его документ расхода проведен"),
-         {},
-         {}},
-        {"calculation off", calculationOff, off, off, off},
-        {"no lines", noLines, empty, {}, empty},
-        {"new", fresh, unsaved, unsaved, unsaved},
+        {"editable", editable, {}, {}, {}, {}, {}, {}},
+        {"read-only", readOnly, held, {}, {}, held, held, {}},
+        {"calculation off", calculationOff, off, off, off, {}, {}, {}},
+        {"no lines", noLines, empty, {}, empty, {}, empty, empty},
+        {"new", fresh, unsaved, unsaved, unsaved, unsaved, unsaved, unsaved},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(orderrules::canWriteSaleDocument(c.facts).refusal, c.sale) << c.name;
         EXPECT_EQ(orderrules::canPrint(c.facts).refusal, c.print) << c.name;
         EXPECT_EQ(orderrules::canPrintTickets(c.facts).refusal, c.tickets) << c.name;
+        EXPECT_EQ(orderrules::canAddLines(c.facts).refusal, c.addLines) << c.name;
+        EXPECT_EQ(orderrules::canChangeLines(c.facts).refusal, c.changeLines) << c.name;
+        EXPECT_EQ(orderrules::canExplainLines(c.facts).refusal, c.explain) << c.name;
     }
 }
 

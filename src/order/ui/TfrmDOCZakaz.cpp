@@ -1164,10 +1164,8 @@ void TfrmDOCZakaz::setAutoCalcLook(bool off)
 
 void TfrmDOCZakaz::enableControls()
 {
-    const bool editable = m_doc.editable();
-    const bool lines = editable && m_doc.linesEnabled();
-    const bool hasLines = lines && !m_doc.lines().isEmpty();
-    const bool hasMaterials = hasLines && !m_doc.materials().isEmpty();
+    const OrderCommands can = m_doc.commands();
+    const bool editable = can.editHeader;
 
     for (QWidget *w : std::initializer_list<QWidget *>{btnSave, dtDateDoc, rgState, btnAddKA,
                                                        btnAddProect, btnAddTC, leSkidka, PanDU})
@@ -1176,37 +1174,32 @@ void TfrmDOCZakaz::enableControls()
     leKoment->setReadOnly(!editable);
     lePometka->setReadOnly(!editable);
 
-    btnAddProdukt->setEnabled(lines);
-    btnCalcZakaz->setEnabled(lines);
-    for (QToolButton *b : {btnDelProdukt, btnEditStr, btnAddDelSHM, btnNewName})
-        b->setEnabled(hasLines);
+    btnAddProdukt->setEnabled(can.addLines);
+    btnCalcZakaz->setEnabled(can.addLines);
+    for (QToolButton *b : {btnDelProdukt, btnEditStr, btnAddDelSHM, btnNewName, btnAddMat,
+                           btnAddTZ, btnAddUst, btnDelUst})
+        b->setEnabled(can.changeLines);
     btnAutoCalc->setEnabled(editable);
     {
         const QSignalBlocker block(btnAutoCalc);
         btnAutoCalc->setChecked(m_doc.autoCalcOff());
     }
     setAutoCalcLook(m_doc.autoCalcOff());
-    btnAddMat->setEnabled(hasLines);
-    btnDelMat->setEnabled(hasMaterials);
+    btnDelMat->setEnabled(can.deleteMaterial);
     btnSelProect->setEnabled(editable);
-    btnAddTZ->setEnabled(hasLines);
-    btnDelTZ->setEnabled(hasLines && !m_doc.replacements().isEmpty());
-    btnAddUst->setEnabled(hasLines);
-    btnDelUst->setEnabled(hasLines);
-    cbDU_ONE->setEnabled(hasLines);
-    btnDU->setEnabled(hasLines && m_doc.moreConditions());
-    cbDUTwo->setEnabled(hasLines && !m_doc.conditionsTwo().isEmpty());
-    btnExplain->setEnabled(m_doc.linesEnabled() && !m_doc.lines().isEmpty());
+    btnDelTZ->setEnabled(can.deleteReplacement);
+    cbDU_ONE->setEnabled(can.changeLines);
+    btnDU->setEnabled(can.moreConditions);
+    cbDUTwo->setEnabled(can.chooseOtherCondition);
+    btnExplain->setEnabled(can.explainLines);
     if (!btnExplain->isEnabled() && btnExplain->isChecked()) {
         btnExplain->setChecked(false);
         PanExplain->hide();
     }
-    const bool back = m_doc.linesEnabled() && m_doc.canGoBack();
-    const bool forward = m_doc.linesEnabled() && m_doc.canGoForward();
-    btnMatUp->setEnabled(back);
-    btnUpTZ->setEnabled(back);
-    btnMatDown->setEnabled(forward);
-    btnDownTZ->setEnabled(forward);
+    btnMatUp->setEnabled(can.previousLine);
+    btnUpTZ->setEnabled(can.previousLine);
+    btnMatDown->setEnabled(can.nextLine);
+    btnDownTZ->setEnabled(can.nextLine);
     const QString lineName = m_doc.linesEnabled() ? m_doc.currentLineName() : QString();
     LabNameProd->setText(lineName);
     LabNameProdTZ->setText(lineName);
@@ -1216,7 +1209,7 @@ void TfrmDOCZakaz::enableControls()
     // taken in a read-only window too.
     for (QWidget *w : std::initializer_list<QWidget *>{cbOplata, sOpl, stKassa})
         w->setEnabled(editable);
-    btnHistory->setEnabled(m_doc.paymentHistoryOpen());
+    btnHistory->setEnabled(can.paymentHistory);
     // The rules of the order's core: the sale document is written from the stored lines as
     // they are calculated; printing works from the calculated order, read-only or not. A
     // control the rules close says why in its hint.
@@ -1234,8 +1227,8 @@ void TfrmDOCZakaz::enableControls()
     rule(btnPrint, QStringLiteral("Печать"), orderrules::canPrint(facts));
     rule(btnJarlyk, QStringLiteral("Ярлыки изделий со штрихкодом: по одному на изделие"),
          orderrules::canPrintTickets(facts));
-    btnHELP->setEnabled(!m_doc.autoCalcOff());
-    btnViewCHM->setEnabled(!m_doc.lines().isEmpty() && m_doc.lineHasScheme());
+    btnHELP->setEnabled(can.calculationHelp);
+    btnViewCHM->setEnabled(can.viewScheme);
     cbModeSkd->setEnabled(editable);
 }
 
