@@ -181,11 +181,11 @@ int runOrderRecalc(const cli::Session &session, const QStringList &argsIn)
         // With --refresh-sale the lines and the sale document are one step: a command stopped
         // in between leaves neither.
         std::optional<Transaction> whole;
-        if (args->refreshSale && doc.loaded() && !doc.ReadOnlyDoc())
+        if (args->refreshSale && orderrules::canEdit(doc.facts()))
             whole.emplace(*db);
         if (!doc.loaded())
             return failure(notFound(args->order, prompter));
-        if (doc.ReadOnlyDoc()) {
+        if (!orderrules::canEdit(doc.facts())) {
             // The document took no lock: nothing of the order is written.
             return failure(QStringLiteral("заказ %1 только для чтения (%2): ничего не пересчитано")
                                .arg(args->order)

@@ -53,7 +53,7 @@ int runOrderSale(const cli::Session &session, const QStringList &args)
             orderWarning(text);
             return 1;
         }
-        if (doc.ReadOnlyDoc()) {
+        if (!orderrules::canEdit(doc.facts())) {
             orderWarning(QStringLiteral("заказ %1 только для чтения (%2): документ расхода не "
                                         "записан")
                              .arg(order)

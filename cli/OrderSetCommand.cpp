@@ -171,7 +171,7 @@ int runOrderSet(const cli::Session &session, const QStringList &argsIn)
         doc.LoadDocZakaz(args->order);
         if (!doc.loaded())
             return fail(QStringLiteral("заказ %1 не найден").arg(args->order));
-        if (doc.ReadOnlyDoc())
+        if (!orderrules::canEdit(doc.facts()))
             return fail(QStringLiteral("заказ %1 только для чтения (%2): ничего не записано")
                             .arg(args->order)
                             .arg(doc.readOnlyReason()));
