@@ -301,7 +301,24 @@ void TfrmDOCZakaz::buildOrderTab()
     TSSakaz = named(new QWidget, "TSSakaz");
     auto *page = new QVBoxLayout(TSSakaz);
     auto *header = new QHBoxLayout;
+    header->addLayout(buildStatePanel());
+    header->addSpacing(8);
+    header->addLayout(buildReferences(), 3);
+    header->addSpacing(12);
+    header->addLayout(buildPaymentPanel(), 2);
+    page->addLayout(header);
+    page->addLayout(buildLineGrid(), 1);
+    page->addLayout(buildNotes());
 
+    // The edit box over a cell of the line grid, hidden until a cell is edited.
+    EditTXT = named(new QLineEdit(TSSakaz), "EditTXT");
+    EditTXT->hide();
+
+    PageControlDOC->addTab(TSSakaz, QStringLiteral("ЗАКАЗ"));
+}
+
+QLayout *TfrmDOCZakaz::buildStatePanel()
+{
     // State and the sale document.
     rgState = named(new QGroupBox(QStringLiteral(" Состояние ")), "rgState");
     auto *states = new QVBoxLayout(rgState);
@@ -324,8 +341,11 @@ void TfrmDOCZakaz::buildOrderTab()
     left->addWidget(rgState);
     left->addWidget(btnDocRealRefresh);
     left->addStretch();
-    header->addLayout(left);
+    return left;
+}
 
+QLayout *TfrmDOCZakaz::buildReferences()
+{
     // The counterparty, the project and the price type.
     auto *refs = new QGridLayout;
     refs->setColumnStretch(1, 1);
@@ -350,10 +370,11 @@ void TfrmDOCZakaz::buildOrderTab()
     reference(1, "leProect", QStringLiteral("Проект:"), leProect, btnAddProect);
     reference(2, "leTC", QStringLiteral("Тип цен для списания:"), leTC, btnAddTC);
     refs->setRowStretch(3, 1);
-    header->addSpacing(8);
-    header->addLayout(refs, 3);
-    header->addSpacing(12);
+    return refs;
+}
 
+QLayout *TfrmDOCZakaz::buildPaymentPanel()
+{
     // Payment, discount and the installation and condition of the current line.
     auto *right = new QGridLayout;
     auto *payment = new QHBoxLayout;
@@ -434,9 +455,11 @@ void TfrmDOCZakaz::buildOrderTab()
     du->setColumnStretch(1, 1);
     right->addWidget(PanDU, 2, 0, 1, 2);
     right->setRowStretch(3, 1);
-    header->addLayout(right, 2);
-    page->addLayout(header);
+    return right;
+}
 
+QLayout *TfrmDOCZakaz::buildLineGrid()
+{
     // The product lines with their buttons on the left.
     auto *lines = new QHBoxLayout;
     auto *buttons = new QVBoxLayout;
@@ -486,8 +509,11 @@ void TfrmDOCZakaz::buildOrderTab()
     TabDoc->horizontalHeader()->setSectionResizeMode(int(LineColumn::Auto) - 1, QHeaderView::Fixed);
     TabDoc->horizontalHeader()->setAutoFillBackground(true);
     lines->addWidget(TabDoc, 1);
-    page->addLayout(lines, 1);
+    return lines;
+}
 
+QLayout *TfrmDOCZakaz::buildNotes()
+{
     auto *notes = new QGridLayout;
     leKoment = named(new QLineEdit, "leKoment");
     lePometka = named(new QLineEdit, "lePometka");
@@ -501,13 +527,7 @@ void TfrmDOCZakaz::buildOrderTab()
     notes->addWidget(pometkaLabel, 1, 0);
     notes->addWidget(lePometka, 1, 1);
     notes->setColumnStretch(1, 1);
-    page->addLayout(notes);
-
-    // The edit box over a cell of the line grid, hidden until a cell is edited.
-    EditTXT = named(new QLineEdit(TSSakaz), "EditTXT");
-    EditTXT->hide();
-
-    PageControlDOC->addTab(TSSakaz, QStringLiteral("ЗАКАЗ"));
+    return notes;
 }
 
 void TfrmDOCZakaz::buildMaterialTab()

@@ -202,6 +202,11 @@ protected:
 private:
     void buildTopBar();
     void buildOrderTab();
+    QLayout *buildStatePanel();
+    QLayout *buildReferences();
+    QLayout *buildPaymentPanel();
+    QLayout *buildLineGrid();
+    QLayout *buildNotes();
     void buildMaterialTab();
     void buildReplacementTab();
     void buildBottomBar();
