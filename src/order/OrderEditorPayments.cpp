@@ -1,19 +1,14 @@
-// The payment controls of the order header and the order's payment history on save. The
-// history (t_PIn1GzHistOPL) is the record of what was paid; the header's amount rebuilds it only
-// when the user changed that amount, and the stored paid amounts follow the history's sum.
+// The order editor's payment controls: «Оплата», the paid amount and the cash desk of the
+// header, the payment history dialog's follow-up, and the payment history on save. The history
+// and its rules are OrderPayments'; the header's amount rebuilds the history only when the user
+// changed that amount.
 #include "order/OrderDocument.h"
-#include "order/OrderSql.h"
-#include "order/PaymentHistory.h"
+#include "order/OrderPayments.h"
 
 #include "platform/Money.h"
 #include "platform/TextWidth.h"
 
-#include <algorithm>
-
 namespace vorlan {
-
-using ordersql::execBound;
-using ordersql::id;
 
 namespace {
 
@@ -24,27 +19,9 @@ QString moneyText(qint64 kopecks)
     return OrderDocument::formatTotal(fromKopecks(kopecks));
 }
 
-QList<qint64> paymentIds(const RowList &history)
+QString shortDate(const QDate &date)
 {
-    QList<qint64> ids;
-    for (int r = 0; r < history.count(); ++r)
-        ids << history.id(r);
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-qint64 historyKopecks(const RowList &history)
-{
-    qint64 kopecks = 0;
-    for (int r = 0; r < history.count(); ++r)
-        kopecks += toKopecks(history.value(r, QStringLiteral("SummaOPL")).toDouble());
-    return kopecks;
-}
-
-QDate paymentDate(const QVariant &value)
-{
-    const QDate date = value.toDateTime().date();
-    return date.isValid() ? date : value.toDate();
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 } // namespace
@@ -86,7 +63,7 @@ OrderChanges OrderDocument::stKassaDblClick()
 
 double OrderDocument::paymentHistoryTotal()
 {
-    return m_idDoc > 0 ? fromKopecks(PaymentHistory::summary(m_db, m_idDoc).kopecks) : 0.0;
+    return m_idDoc > 0 ? fromKopecks(OrderPayments(m_services).historyTotal(m_idDoc)) : 0.0;
 }
 
 bool OrderDocument::paymentHistoryOpen() const
@@ -101,17 +78,12 @@ bool OrderDocument::paymentHistoryShown() const
 
 void OrderDocument::loadPayments(double storedSumOplata)
 {
-    // The history's sum when it has payments; otherwise the amount stored on the order, which
-    // an order written before its payments were kept may hold alone.
-    const PaymentHistory::Summary history = PaymentHistory::summary(m_db, m_idDoc);
-    if (history.rows > 0) {
+    const OrderPayments::Paid paid = OrderPayments(m_services).paidAtLoad(m_idDoc, storedSumOplata);
+    if (paid.paid) {
         m_header.oplata = true;
-        m_header.sumOplata = fromKopecks(history.kopecks);
-    } else if (compareMoney(storedSumOplata, 0) > 0) {
-        m_header.oplata = true;
-        m_header.sumOplata = roundMoney(storedSumOplata);
+        m_header.sumOplata = fromKopecks(paid.kopecks);
     }
-    m_paid = {m_idDoc, m_header.oplata, toKopecks(m_header.sumOplata), history.rows > 0};
+    m_paid = {m_idDoc, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
 }
 
 OrderChanges OrderDocument::afterPaymentHistory()
@@ -120,15 +92,11 @@ OrderChanges OrderDocument::afterPaymentHistory()
     // and what was typed into the amount before is superseded. The unsaved marker stays.
     if (!paymentHistoryOpen())
         return ChangedNothing;
-    const PaymentHistory::Summary history = PaymentHistory::summary(m_db, m_idDoc);
-    if (history.rows > 0) {
+    const OrderPayments::Paid paid = OrderPayments(m_services).paidNow(m_idDoc);
+    if (paid.history)
         m_header.oplata = true;
-        m_header.sumOplata = fromKopecks(history.kopecks);
-    } else {
-        m_header.sumOplata
-            = roundMoney(PaymentHistory::storedPaidAmount(m_db, m_idDoc).value_or(0.0));
-    }
-    m_paid = {m_idDoc, m_header.oplata, toKopecks(m_header.sumOplata), history.rows > 0};
+    m_header.sumOplata = fromKopecks(paid.kopecks);
+    m_paid = {m_idDoc, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
     return ChangedHeader;
 }
 
@@ -145,110 +113,61 @@ bool OrderDocument::confirmPaymentChange()
     m_paymentsToRemove.clear();
     if (m_idDoc < 1 || !paymentChanged())
         return true;
-    const RowList history = PaymentHistory::list(m_db, m_idDoc);
-    if (history.isEmpty())
-        return true;
-    const qint64 recorded = historyKopecks(history);
     const qint64 amount = toKopecks(m_header.sumOplata);
-    QString text;
-    if (!m_header.oplata) {
-        text = QStringLiteral("Снять оплату заказа?\rБудут удалены платежи:");
-    } else if (amount < recorded) {
-        text = QStringLiteral("Уменьшить оплату заказа до %1?\rБудут удалены платежи:")
-                   .arg(moneyText(amount));
-    } else {
+    const std::optional<OrderPayments::Removal> removal
+        = OrderPayments(m_services).removalFor(m_idDoc, m_header.oplata, amount);
+    if (!removal)
         return true;
-    }
-    for (int r = 0; r < history.count(); ++r)
+    QString text = m_header.oplata
+                       ? QStringLiteral("Уменьшить оплату заказа до %1?\rБудут удалены платежи:")
+                             .arg(moneyText(amount))
+                       : QStringLiteral("Снять оплату заказа?\rБудут удалены платежи:");
+    for (const OrderPayments::Payment &payment : removal->payments)
         text += QStringLiteral("\r    %1 — %2")
-                    .arg(paymentDate(history.value(r, QStringLiteral("DateOPL")))
-                             .toString(QStringLiteral("dd.MM.yyyy")),
-                         OrderDocument::formatTotal(
-                             history.value(r, QStringLiteral("SummaOPL")).toDouble()));
-    text += QStringLiteral("\rвсего %1").arg(moneyText(recorded));
+                    .arg(shortDate(payment.date), OrderDocument::formatTotal(payment.amount));
+    text += QStringLiteral("\rвсего %1").arg(moneyText(removal->kopecks));
     if (m_header.oplata)
         text += QStringLiteral(",\rвместо них будет записан один платеж %1 от %2.")
-                    .arg(moneyText(amount),
-                         m_header.dtDoc.date().toString(QStringLiteral("dd.MM.yyyy")));
+                    .arg(moneyText(amount), shortDate(m_header.dtDoc.date()));
     else
         text += QLatin1Char('.');
     if (!m_prompter.confirm(text))
         return false;
-    m_paymentsToRemove = paymentIds(history);
+    m_paymentsToRemove = removal->ids();
     return true;
 }
 
 void OrderDocument::syncPaymentHistory(qint64 orderId)
 {
-    // Inside the save's transaction, after the header: the history as it is now, another desk's
-    // payments included.
+    // Inside the save's transaction, after the header.
     const bool changed = paymentChanged();
     const PaidAmount base = m_paid.orderId == orderId ? m_paid : PaidAmount();
+    const qint64 typed = toKopecks(m_header.sumOplata);
     if (changed)
-        rebuildPaymentHistory(orderId, PaymentHistory::list(m_db, orderId));
-    const PaymentHistory::Summary history = PaymentHistory::summary(m_db, orderId);
-    qint64 paid = toKopecks(m_header.oplata ? m_header.sumOplata : 0.0);
-    // The stored amounts follow the history; an amount stored without any history (an order
-    // written before its payments were kept) stays as the header wrote it.
-    if (changed || history.rows > 0 || base.history)
-        paid = PaymentHistory::storePaidAmount(m_db, orderId);
-    m_header.oplata = m_header.oplata || history.rows > 0;
+        rebuildPaymentHistory(orderId, typed);
+    const OrderPayments::Paid paid
+        = OrderPayments(m_services)
+              .settlePaidAmount(orderId, m_header.oplata, typed, changed || base.history);
+    m_header.oplata = paid.paid;
     if (m_header.oplata)
-        m_header.sumOplata = fromKopecks(paid);
-    m_paid = {orderId, m_header.oplata, toKopecks(m_header.sumOplata), history.rows > 0};
+        m_header.sumOplata = fromKopecks(paid.kopecks);
+    m_paid = {orderId, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
     m_paymentsToRemove.clear();
 }
 
-void OrderDocument::rebuildPaymentHistory(qint64 orderId, const RowList &history)
+void OrderDocument::rebuildPaymentHistory(qint64 orderId, qint64 kopecks)
 {
-    auto add = [&](const QDate &date, qint64 kopecks) {
-        try {
-            Transaction row(m_db);
-            execBound(m_db,
-                      QStringLiteral("INSERT INTO t_PIn1GzHistOPL (idDocZakaz, DateOPL, SummaOPL) "
-                                     "VALUES (:pDoc, :pDateOPL, :pSummaOPL);"),
-                      {id(":pDoc", orderId),
-                       {QStringLiteral(":pDateOPL"), date},
-                       {QStringLiteral(":pSummaOPL"), fromKopecks(kopecks)}});
-            row.commit();
-        } catch (const DbError &) {
-            m_prompter.info(QStringLiteral("Ошибка добавления записи!"));
-        }
-    };
-    auto clear = [&]() {
-        // Only the payments the user was shown and agreed to remove: one another desk added
-        // since the question makes the save stop, nothing written.
-        if (paymentIds(history) != m_paymentsToRemove)
-            throw DbError(QStringLiteral("Платежи заказа изменились на другом рабочем месте. "
-                                         "Сохраните заказ еще раз."));
-        try {
-            Transaction row(m_db);
-            execBound(m_db, QStringLiteral("DELETE FROM t_PIn1GzHistOPL WHERE idDocZakaz=:pDoc;"),
-                      {id(":pDoc", orderId)});
-            row.commit();
-            return true;
-        } catch (const DbError &) {
-            m_prompter.info(QStringLiteral("Ошибка удаления истории!"));
-            return false;
-        }
-    };
-    if (!m_header.oplata) {
-        if (!history.isEmpty())
-            clear();
-        return;
-    }
-    const qint64 amount = toKopecks(m_header.sumOplata);
-    if (history.isEmpty()) {
-        add(m_header.dtDoc.date(), amount);
-        return;
-    }
-    const qint64 recorded = historyKopecks(history);
-    if (amount > recorded) {
-        add(QDate::currentDate(), amount - recorded);
-    } else if (amount < recorded) {
-        // The history is replaced by a single payment on the order's date.
-        if (clear())
-            add(m_header.dtDoc.date(), amount);
+    switch (OrderPayments(m_services)
+                .rebuild(orderId, m_header.oplata, kopecks, m_header.dtDoc.date(),
+                         m_paymentsToRemove)) {
+    case OrderPayments::RebuildFailure::None:
+        break;
+    case OrderPayments::RebuildFailure::Add:
+        m_prompter.info(QStringLiteral("Ошибка добавления записи!"));
+        break;
+    case OrderPayments::RebuildFailure::Remove:
+        m_prompter.info(QStringLiteral("Ошибка удаления истории!"));
+        break;
     }
 }
 
