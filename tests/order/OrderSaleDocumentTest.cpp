@@ -145,6 +145,12 @@ TEST_P(OrderSaleDocumentTest, OnlyAnUnpostedLinkedDocumentIsOutOfDate)
     EXPECT_TRUE(OrderSaleDocument::outOfDate(*stored, service.plan(m_order, 95000, m_storno)))
         << "another order total";
 
+    db().execute(QStringLiteral("UPDATE tDocRaschod SET summadoc=901 WHERE ID=%1;").arg(doc));
+    stored = service.unposted(doc);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(OrderSaleDocument::outOfDate(*stored, plan)) << "its total changed in the host";
+    db().execute(QStringLiteral("UPDATE tDocRaschod SET summadoc=900 WHERE ID=%1;").arg(doc));
+
     db().execute(QStringLiteral("UPDATE tTabRaschod SET kolvo=kolvo+1 WHERE id_doc=%1 AND "
                                 "id_tovar=%2;")
                      .arg(doc)
