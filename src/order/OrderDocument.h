@@ -478,6 +478,7 @@ private:
     std::optional<OrderHeaderValues> prepareExistingHeader();
     void writeExistingHeader(const OrderHeaderValues &values);
     void headerWritten(const OrderHeaderValues &values);
+    // The sale document a write left: its ID and, when made anew, its number and time.
     struct SaleWrite
     {
         qint64 docId = 0;
@@ -485,9 +486,15 @@ private:
         qint64 number = 0;
         QDateTime when;
     };
+    // The user's default warehouse; 0, after the message, when none is set.
     qint64 saleWarehouse();
+    // Inside the caller's transaction: the sale document written from the order as the editor
+    // holds it (OrderSaleDocument::write), linked to the order.
     void writeSaleDocument(qint64 warehouseId, SaleWrite *out);
+    // After the commit: a new document is shown and locked by this editor.
     void adoptSaleDocument(const SaleWrite &sale);
+    // Inside the save's transaction, after the header: the history rebuilt when the user changed
+    // the paid amount, then the stored amounts and the header follow the history.
     void syncPaymentHistory(qint64 orderId);
     // The paid amount as last read from or written to the database, to tell a change of the
     // header's amount from what is stored; valid for its order only.
@@ -499,7 +506,9 @@ private:
         bool history = false; // the order had payments in its history
     };
     void loadPayments(double storedSumOplata);
-    void rebuildPaymentHistory(qint64 orderId, const RowList &history);
+    // Inside the save's transaction: the history rebuilt to the amount typed (in kopecks), a
+    // failure of its own statements shown.
+    void rebuildPaymentHistory(qint64 orderId, qint64 kopecks);
     PaidAmount m_paid;
     QList<qint64> m_paymentsToRemove; // the payments the user agreed to remove
     void LoadDopUslOne();

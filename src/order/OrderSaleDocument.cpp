@@ -1,7 +1,8 @@
-// The order's sale document in the host's tables.
-#include "order/OrderDocument.h"
-#include "order/OrderSql.h"
+// The sale document an order gives, in the host's tables.
+#include "order/OrderSaleDocument.h"
 
+#include "data/DataServices.h"
+#include "order/OrderSql.h"
 #include "platform/Money.h"
 #include "platform/NumberFormat.h"
 
@@ -15,7 +16,6 @@ namespace vorlan {
 
 using ordersql::execBound;
 using ordersql::id;
-using ordersql::param;
 
 namespace {
 
@@ -52,20 +52,27 @@ bool sameRows(QList<SaleDocumentRow> a, QList<SaleDocumentRow> b)
 
 } // namespace
 
-QString OrderDocument::saleDocumentLabel(qint64 number, const QDate &date)
+OrderSaleDocument::OrderSaleDocument(DataServices &services)
+    : m_services(services)
+{
+}
+
+QString OrderSaleDocument::label(qint64 number, const QDate &date)
 {
     return QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № ") + QString::number(number)
            + QStringLiteral(" от ") + shortDate(date) + QStringLiteral(" г.");
 }
 
-SaleDocumentPlan OrderDocument::saleDocumentPlan()
+SaleDocumentPlan OrderSaleDocument::plan(qint64 orderId, qint64 orderKopecks,
+                                         qint64 stornoServiceId)
 {
+    Connection &db = m_services.connection();
     SaleDocumentPlan plan;
     // One row per goods item and price, then one per service and price, summed in kopecks.
     QMap<std::pair<qint64, qint64>, SaleDocumentRow> materials;
-    Query m = m_db.query(QStringLiteral("SELECT id_tovar, kolvo, cena, summa FROM t_PIn1GzZakTmat "
-                                        "WHERE id_doc=:pDoc ORDER BY ID;"));
-    m.bindInt(QStringLiteral(":pDoc"), m_idDoc);
+    Query m = db.query(QStringLiteral("SELECT id_tovar, kolvo, cena, summa FROM t_PIn1GzZakTmat "
+                                      "WHERE id_doc=:pDoc ORDER BY ID;"));
+    m.bindInt(QStringLiteral(":pDoc"), orderId);
     m.exec();
     while (m.next()) {
         const qint64 goods = m.toInt(0);
@@ -78,10 +85,10 @@ SaleDocumentPlan OrderDocument::saleDocumentPlan()
     }
     m.finish();
     QMap<std::pair<qint64, qint64>, SaleDocumentRow> services;
-    Query u = m_db.query(QStringLiteral("SELECT id_ustanovka, kolvo, cena_ustanov FROM "
-                                        "t_PIn1GzZakTpro WHERE ((id_doc=:pDoc) AND "
-                                        "(id_ustanovka>0)) ORDER BY ID;"));
-    u.bindInt(QStringLiteral(":pDoc"), m_idDoc);
+    Query u = db.query(QStringLiteral("SELECT id_ustanovka, kolvo, cena_ustanov FROM "
+                                      "t_PIn1GzZakTpro WHERE ((id_doc=:pDoc) AND "
+                                      "(id_ustanovka>0)) ORDER BY ID;"));
+    u.bindInt(QStringLiteral(":pDoc"), orderId);
     u.exec();
     while (u.next()) {
         const qint64 service = u.toInt(0);
@@ -100,167 +107,85 @@ SaleDocumentPlan OrderDocument::saleDocumentPlan()
             plan.rows << row;
         }
     }
-    ReCalcSummaDoc();
-    plan.orderKopecks = toKopecks(m_summaDoc);
+    plan.orderKopecks = orderKopecks;
     plan.totalKopecks = plan.goodsKopecks;
     // The storno row balances the document to the order total: negative for a discount.
-    if (m_header.idUslStorno > 0 && plan.orderKopecks != plan.goodsKopecks) {
+    if (stornoServiceId > 0 && plan.orderKopecks != plan.goodsKopecks) {
         const qint64 d = plan.orderKopecks - plan.goodsKopecks;
-        plan.rows << SaleDocumentRow{m_header.idUslStorno, 1, d, d};
+        plan.rows << SaleDocumentRow{stornoServiceId, 1, d, d};
         plan.totalKopecks = plan.orderKopecks;
     }
     return plan;
 }
 
-QString OrderDocument::saleDocumentRefusal()
+bool OrderSaleDocument::balances(const SaleDocumentPlan &plan)
 {
-    if (const OrderVerdict rule = orderrules::canWriteSaleDocument(facts()); !rule)
-        return QStringLiteral("Документ расхода не записан: %1.").arg(rule.refusal);
-    const SaleDocumentPlan plan = saleDocumentPlan();
-    if (plan.totalKopecks != plan.orderKopecks)
-        return QStringLiteral("Сумма заказа %1 не равна сумме материалов и услуг %2, а услуга "
-                              "сторнирования не выбрана: документ расхода не сошелся бы с "
-                              "заказом.\rВыберите услугу сторнирования на вкладке «Список "
-                              "материалов» («Услуга сторнирования:»). Документ расхода не "
-                              "записан.")
-            .arg(formatTotal(fromKopecks(plan.orderKopecks)),
-                 formatTotal(fromKopecks(plan.goodsKopecks)));
-    return {};
+    return plan.totalKopecks == plan.orderKopecks;
 }
 
-std::optional<bool> OrderDocument::saleDocumentOutOfDate()
+std::optional<OrderSaleDocument::Stored> OrderSaleDocument::unposted(qint64 docId)
 {
-    if (m_header.idDocReal < 1)
-        return std::nullopt;
+    Connection &db = m_services.connection();
     Query h
-        = m_db.query(QStringLiteral("SELECT summadoc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
-    h.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
+        = db.query(QStringLiteral("SELECT summadoc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
+    h.bindInt(QStringLiteral(":pID"), docId);
     h.exec();
     if (!h.next()) {
         h.finish();
         return std::nullopt;
     }
-    const qint64 stored = toKopecks(h.toDouble(0));
+    Stored stored;
+    stored.totalKopecks = toKopecks(h.toDouble(0));
     const bool posted = !h.isNull(1) && h.toInt(1) != 0;
     h.finish();
     if (posted)
         return std::nullopt;
-    QList<SaleDocumentRow> rows;
-    Query r = m_db.query(
+    Query r = db.query(
         QStringLiteral("SELECT id_tovar, kolvo, cena, summa FROM tTabRaschod WHERE id_doc=:pID;"));
-    r.bindInt(QStringLiteral(":pID"), m_header.idDocReal);
+    r.bindInt(QStringLiteral(":pID"), docId);
     r.exec();
     while (r.next())
-        rows << SaleDocumentRow{r.toInt(0), r.toDouble(1), toKopecks(r.toDouble(2)),
-                                toKopecks(r.toDouble(3))};
+        stored.rows << SaleDocumentRow{r.toInt(0), r.toDouble(1), toKopecks(r.toDouble(2)),
+                                       toKopecks(r.toDouble(3))};
     r.finish();
-    const SaleDocumentPlan plan = saleDocumentPlan();
-    return stored != plan.totalKopecks || !sameRows(rows, plan.rows);
+    return stored;
 }
 
-OrderChanges OrderDocument::btnDocRealRefreshClick()
+bool OrderSaleDocument::outOfDate(const Stored &stored, const SaleDocumentPlan &plan)
 {
-    const QString refusal = saleDocumentRefusal();
-    if (!refusal.isEmpty()) {
-        m_prompter.info(refusal);
-        return ChangedNothing;
-    }
-    const qint64 warehouse = saleWarehouse();
-    if (warehouse <= 0)
-        return ChangedNothing;
-    // The document is written from the order as it is stored: header edits not yet saved are
-    // saved with it, in the same transaction, or the document is not written.
-    std::optional<OrderHeaderValues> header;
-    if (m_headerEdited) {
-        if (!m_prompter.confirm(QStringLiteral("Сохранить документ?"))) {
-            m_prompter.info(QStringLiteral("Документ расхода не записан: изменения заказа не "
-                                           "сохранены."));
-            return ChangedNothing;
-        }
-        if (m_header.idKontra < 1 || m_header.idProect < 1) {
-            m_prompter.info(QStringLiteral("Не заполнены обязательные поля!"));
-            return ChangedNothing;
-        }
-        header = prepareExistingHeader();
-        if (!header)
-            return ChangedNothing;
-    }
-    SaleWrite sale;
-    try {
-        // The header, the document, its rows, the storno row and the order's link: all or
-        // nothing.
-        Transaction tx(m_db);
-        refuseIfPostedNow();
-        if (header)
-            writeExistingHeader(*header);
-        writeSaleDocument(warehouse, &sale);
-        tx.commit();
-    } catch (const OrderRefused &e) {
-        m_prompter.info(e.message());
-        return ChangedHeader;
-    } catch (const DbError &e) {
-        m_prompter.info(QStringLiteral("Ошибка при записи документа!\r") + e.message());
-        return ChangedNothing;
-    }
-    if (sale.created)
-        adoptSaleDocument(sale);
-    if (header)
-        headerWritten(*header);
-    return ChangedHeader;
+    return stored.totalKopecks != plan.totalKopecks || !sameRows(stored.rows, plan.rows);
 }
 
-OrderChanges OrderDocument::refreshOutOfDateSaleDocument()
+qint64 OrderSaleDocument::userWarehouse(qint64 userId)
 {
-    const std::optional<bool> outOfDate = saleDocumentOutOfDate();
-    if (!outOfDate || !*outOfDate)
-        return ChangedNothing;
-    if (!m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ")))
-        return ChangedNothing;
-    return btnDocRealRefreshClick();
+    const qint64 warehouse = m_services.GetDefaultElement(userId, kDefaultWarehouse).ID;
+    return warehouse > 0 ? warehouse : 0;
 }
 
-qint64 OrderDocument::saleWarehouse()
+OrderSaleDocument::Written OrderSaleDocument::write(qint64 orderId, qint64 docId,
+                                                    const Header &header,
+                                                    const SaleDocumentPlan &plan)
 {
-    const DefaultElement warehouse
-        = m_services.GetDefaultElement(m_settings.userId, kDefaultWarehouse);
-    if (warehouse.ID <= 0) {
-        m_prompter.info(QStringLiteral("Не установлен склад по-умолчанию!\rДокумент не создан!"));
-        return 0;
-    }
-    return warehouse.ID;
-}
-
-void OrderDocument::adoptSaleDocument(const SaleWrite &sale)
-{
-    m_header.idDocReal = sale.docId;
-    m_header.docRealLabel = saleDocumentLabel(sale.number, sale.when.date());
-    // Nobody else knows the new document yet: the lock is free.
-    if (m_services.TryBlocking(LockDocument, DocSale, sale.docId))
-        m_docRealLockId = sale.docId;
-}
-
-void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
-{
-    const SaleDocumentPlan plan = saleDocumentPlan();
+    Connection &db = m_services.connection();
     const QDateTime now = QDateTime::currentDateTime();
 
     const SqlParams common{
         {QStringLiteral(":pSummadoc"), fromKopecks(plan.totalKopecks)},
-        id(":pId_kontra", m_header.idKontra),
-        id(":pId_proect", m_header.idProect),
-        {QStringLiteral(":pKoment"), QStringLiteral("Основание: Заказ №") + m_header.numDoc
-                                         + QStringLiteral(" от ") + shortDate(m_header.dtDoc.date())
+        id(":pId_kontra", header.kontraId),
+        id(":pId_proect", header.proectId),
+        {QStringLiteral(":pKoment"), QStringLiteral("Основание: Заказ №") + header.orderNumber
+                                         + QStringLiteral(" от ") + shortDate(header.orderDate)
                                          + QStringLiteral(" г.")},
-        id(":pId_user", m_settings.userId),
-        id(":pId_typeCena", m_header.idTypeCena),
-        {QStringLiteral(":pSOplat"), m_header.oplata ? roundMoney(m_header.sumOplata) : 0.0},
-        id(":pKassaID", m_header.idKassa),
+        id(":pId_user", header.userId),
+        id(":pId_typeCena", header.priceTypeId),
+        {QStringLiteral(":pSOplat"), header.paid},
+        id(":pKassaID", header.cashDeskId),
     };
 
-    qint64 docId = m_header.idDocReal;
+    Written out;
     bool exists = false;
     if (docId >= 1) {
-        Query q = m_db.query(QStringLiteral("SELECT ID FROM tDocRaschod WHERE ID=:pID;"));
+        Query q = db.query(QStringLiteral("SELECT ID FROM tDocRaschod WHERE ID=:pID;"));
         q.bindInt(QStringLiteral(":pID"), docId);
         q.exec();
         exists = q.next();
@@ -268,7 +193,7 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
     }
     if (exists) {
         // Its number, date, warehouse, creator and posting flags stay.
-        Query q = m_db.query(QStringLiteral(
+        Query q = db.query(QStringLiteral(
             "UPDATE tDocRaschod SET summadoc=:pSummadoc, id_kontra=:pId_kontra, "
             "id_proect=:pId_proect, koment=:pKoment, id_user=:pId_user, "
             "id_typeCena=:pId_typeCena, SumOplata=:pSOplat, id_kassa=:pKassaID WHERE ID=:pID;"));
@@ -276,12 +201,12 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
         q.bindInt(QStringLiteral(":pID"), docId);
         q.exec();
         q.finish();
-        execBound(m_db, QStringLiteral("DELETE FROM tTabRaschod WHERE id_doc=:pID;"),
+        execBound(db, QStringLiteral("DELETE FROM tTabRaschod WHERE id_doc=:pID;"),
                   {id(":pID", docId)});
     } else {
         // Numbered inside the insert's transaction, found again by its insert.
         const qint64 number = m_services.NextDocNumber(DocSale);
-        Query q = m_db.insertQuery(QStringLiteral(
+        Query q = db.insertQuery(QStringLiteral(
             "INSERT INTO tDocRaschod (numdoc, dt_doc, summadoc, kod_vid_doc, id_kontra, "
             "id_sklad, id_proect, koment, id_user_creater, id_user, fl_proved, fl_actual, "
             "id_typeCena, SumOplata, id_kassa) VALUES (:pNumdoc, :pDt_doc, :pSummadoc, "
@@ -291,21 +216,21 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
         q.bindInt(QStringLiteral(":pNumdoc"), number)
             .bindDateTime(QStringLiteral(":pDt_doc"), now)
             .bindInt(QStringLiteral(":pKod_vid_doc"), DocSale)
-            .bindInt(QStringLiteral(":pId_sklad"), warehouseId)
-            .bindInt(QStringLiteral(":pId_user_Creater"), m_settings.userId)
+            .bindInt(QStringLiteral(":pId_sklad"), header.warehouseId)
+            .bindInt(QStringLiteral(":pId_user_Creater"), header.userId)
             .bindBool(QStringLiteral(":pFl_proved"), false)
             .bindBool(QStringLiteral(":pFl_actual"), true);
         docId = q.execInsert();
         q.finish();
         if (docId < 1)
             throw DbError(QStringLiteral("Ошибка при записи документа!"));
-        out->created = true;
-        out->number = number;
-        out->when = now;
+        out.created = true;
+        out.number = number;
+        out.when = now;
     }
 
     for (const SaleDocumentRow &row : plan.rows)
-        execBound(m_db,
+        execBound(db,
                   QStringLiteral("INSERT INTO tTabRaschod (id_doc, id_tovar, kolvo, cena, summa) "
                                  "VALUES (:pIDDocReal, :pTovar, :pKolvo, :pCena, :pSumma);"),
                   {id(":pIDDocReal", docId),
@@ -313,9 +238,10 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
                    {QStringLiteral(":pKolvo"), row.quantity},
                    {QStringLiteral(":pCena"), fromKopecks(row.priceKopecks)},
                    {QStringLiteral(":pSumma"), fromKopecks(row.sumKopecks)}});
-    execBound(m_db, QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=:pR WHERE ID=:pDoc;"),
-              {id(":pR", docId), id(":pDoc", m_idDoc)});
-    out->docId = docId;
+    execBound(db, QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_DocReal=:pR WHERE ID=:pDoc;"),
+              {id(":pR", docId), id(":pDoc", orderId)});
+    out.docId = docId;
+    return out;
 }
 
 } // namespace vorlan
