@@ -2,6 +2,7 @@
 
 #include "context/ModuleContext.h"
 #include "order/OrderHeaderStore.h"
+#include "order/OrderSaleDocument.h"
 #include "order/OrderTotals.h"
 #include "platform/Money.h"
 #include "platform/NumberFormat.h"
@@ -59,6 +60,7 @@ OrderDocument::OrderDocument(DataServices &services, Prompter &prompter, OrderSe
     , m_prompter(prompter)
     , m_settings(settings)
     , m_orderLock(services, LockDocument, DocOrder)
+    , m_saleLock(services, LockDocument, DocSale)
 {
 }
 
@@ -181,7 +183,8 @@ void OrderDocument::loadExisting(qint64 id)
     m_docRealProved = false;
     m_docRealLocked = false;
     if (h.idDocReal >= 1) {
-        const std::optional<LinkedSaleDocument> sale = store.saleDocument(h.idDocReal);
+        const std::optional<LinkedSaleDocument> sale
+            = OrderSaleDocument(m_services).linked(h.idDocReal);
         if (!sale) {
             h.idDocReal = 0;
             h.docRealLabel = QStringLiteral("Документ не найден!");
@@ -190,13 +193,9 @@ void OrderDocument::loadExisting(qint64 id)
             h.docRealLabel = QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № ") + sale->number
                              + QStringLiteral(" от ") + shortDate(sale->date)
                              + QStringLiteral(" г.");
-            if (databaseReadOnly) {
-                m_docRealLocked = m_services.IsBlocked(LockDocument, DocSale, h.idDocReal);
-            } else {
-                m_docRealLocked = !m_services.TryBlocking(LockDocument, DocSale, h.idDocReal);
-                if (!m_docRealLocked)
-                    m_docRealLockId = h.idDocReal;
-            }
+            m_docRealLocked = databaseReadOnly
+                                  ? m_services.IsBlocked(LockDocument, DocSale, h.idDocReal)
+                                  : !m_saleLock.take(h.idDocReal);
             if (m_docRealLocked && !orderHeld)
                 m_lockHolder = m_services.DescribeLock(LockDocument, DocSale, h.idDocReal);
         }
@@ -301,7 +300,7 @@ void OrderDocument::refuseIfPostedNow()
 {
     if (m_header.idDocReal < 1)
         return;
-    if (!OrderHeaderStore(m_services).saleDocumentPosted(m_header.idDocReal))
+    if (!OrderSaleDocument(m_services).postedNow(m_header.idDocReal))
         return;
     // Posted by the host since the order was loaded: the order is read-only from now on.
     m_docRealProved = true;
@@ -652,18 +651,13 @@ void OrderDocument::FormDestroy()
     m_destroyed = true;
     // Each lock is given back on its own; one that could not be is reported, never dropped.
     std::optional<DbError> failed;
-    const qint64 order = m_orderLock.id();
-    try {
-        m_orderLock.release();
-    } catch (const DbError &e) {
-        reportUnreleasedLock(LockDocument, DocOrder, order, e.message());
-        failed = e;
-    }
-    if (const qint64 sale = std::exchange(m_docRealLockId, 0); sale > 0) {
+    for (RecordEditLock *lock : {&m_orderLock, &m_saleLock}) {
+        const qint64 held = lock->id();
         try {
-            m_services.SetBlocking(LockDocument, DocSale, sale, false);
+            lock->release();
         } catch (const DbError &e) {
-            reportUnreleasedLock(LockDocument, DocSale, sale, e.message());
+            reportUnreleasedLock(LockDocument, lock == &m_orderLock ? DocOrder : DocSale, held,
+                                 e.message());
             if (!failed)
                 failed = e;
         }

@@ -576,7 +576,7 @@ private:
 
     // The locks this document took, released exactly so.
     RecordEditLock m_orderLock;
-    qint64 m_docRealLockId = 0;
+    RecordEditLock m_saleLock;
     bool m_destroyed = false;
 };
 

@@ -120,8 +120,7 @@ void OrderDocument::adoptSaleDocument(const SaleWrite &sale)
     m_header.idDocReal = sale.docId;
     m_header.docRealLabel = OrderSaleDocument::label(sale.number, sale.when.date());
     // Nobody else knows the new document yet: the lock is free.
-    if (m_services.TryBlocking(LockDocument, DocSale, sale.docId))
-        m_docRealLockId = sale.docId;
+    m_saleLock.take(sale.docId);
 }
 
 void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)

@@ -146,29 +146,6 @@ std::optional<QString> OrderHeaderStore::goodsName(qint64 id)
     return nameOf(QStringLiteral("SELECT name FROM tTovar WHERE ID=:pID;"), id);
 }
 
-std::optional<LinkedSaleDocument> OrderHeaderStore::saleDocument(qint64 saleId)
-{
-    Query r = m_db.query(
-        QStringLiteral("SELECT numdoc, dt_doc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
-    r.bindInt(QStringLiteral(":pID"), saleId);
-    r.exec();
-    std::optional<LinkedSaleDocument> sale;
-    if (r.next())
-        sale = LinkedSaleDocument{r.toText(0), r.toDateTime(1).date(), r.toInt(2) != 0};
-    r.finish();
-    return sale;
-}
-
-bool OrderHeaderStore::saleDocumentPosted(qint64 saleId)
-{
-    Query q = m_db.query(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=:pID;"));
-    q.bindInt(QStringLiteral(":pID"), saleId);
-    q.exec();
-    const bool posted = q.next() && !q.isNull(0) && q.toInt(0) != 0;
-    q.finish();
-    return posted;
-}
-
 std::optional<QDate> OrderHeaderStore::numberUsedElsewhere(qint64 number, qint64 orderId)
 {
     Query q = m_db.query(QStringLiteral("SELECT dt_doc FROM t_PIn1GzDocZakaz WHERE "

@@ -20,14 +20,6 @@ struct StoredOrderHeader
     double paidAmount = 0; // SumOplata as stored
 };
 
-// The head of the host's sale document an order is linked to.
-struct LinkedSaleDocument
-{
-    QString number;
-    QDate date;
-    bool posted = false;
-};
-
 // The header of an order in t_PIn1GzDocZakaz: read, numbered, inserted and updated with its
 // action-log entry. The writes run inside the caller's transaction.
 class OrderHeaderStore
@@ -46,9 +38,6 @@ public:
     std::optional<QString> cashDeskName(qint64 id);
     std::optional<QString> priceTypeName(qint64 id);
     std::optional<QString> goodsName(qint64 id);
-    std::optional<LinkedSaleDocument> saleDocument(qint64 saleId);
-    // Whether the sale document is posted now (a document that is gone is not).
-    bool saleDocumentPosted(qint64 saleId);
     // The date of another order that has this number, the earliest; nothing when none has.
     std::optional<QDate> numberUsedElsewhere(qint64 number, qint64 orderId);
 

@@ -123,6 +123,30 @@ bool OrderSaleDocument::balances(const SaleDocumentPlan &plan)
     return plan.totalKopecks == plan.orderKopecks;
 }
 
+std::optional<LinkedSaleDocument> OrderSaleDocument::linked(qint64 saleId)
+{
+    Query r = m_services.connection().query(
+        QStringLiteral("SELECT numdoc, dt_doc, fl_proved FROM tDocRaschod WHERE ID=:pID;"));
+    r.bindInt(QStringLiteral(":pID"), saleId);
+    r.exec();
+    std::optional<LinkedSaleDocument> sale;
+    if (r.next())
+        sale = LinkedSaleDocument{r.toText(0), r.toDateTime(1).date(), r.toInt(2) != 0};
+    r.finish();
+    return sale;
+}
+
+bool OrderSaleDocument::postedNow(qint64 saleId)
+{
+    Query q = m_services.connection().query(
+        QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), saleId);
+    q.exec();
+    const bool posted = q.next() && !q.isNull(0) && q.toInt(0) != 0;
+    q.finish();
+    return posted;
+}
+
 std::optional<OrderSaleDocument::Stored> OrderSaleDocument::unposted(qint64 docId)
 {
     Connection &db = m_services.connection();

@@ -13,6 +13,14 @@ namespace vorlan {
 
 class DataServices;
 
+// The head of the sale document an order is linked to.
+struct LinkedSaleDocument
+{
+    QString number;
+    QDate date;
+    bool posted = false;
+};
+
 // The sale document an order gives in the host's tables (tDocRaschod, tTabRaschod): its rows
 // from the order's material rows and installation services, balanced to the order total with
 // the storno service; whether the linked one is out of date; its write and rewrite. Money in
@@ -60,6 +68,10 @@ public:
     // Whether the document comes to the order total; without a storno service it may not.
     static bool balances(const SaleDocumentPlan &plan);
 
+    // The head of the linked document; nothing when it is gone.
+    std::optional<LinkedSaleDocument> linked(qint64 docId);
+    // Whether the document is posted now (a document that is gone is not).
+    bool postedNow(qint64 docId);
     // The linked document as stored; nothing when it is missing, or posted (the host's then).
     std::optional<Stored> unposted(qint64 docId);
     // Whether the stored document differs from what the order gives now.

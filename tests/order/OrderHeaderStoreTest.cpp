@@ -1,6 +1,7 @@
 #include "OrderFixture.h"
 
 #include "order/OrderHeaderStore.h"
+#include "order/OrderSaleDocument.h"
 
 using namespace vorlan;
 using namespace vorlan::test;
@@ -92,22 +93,24 @@ TEST_P(OrderHeaderStoreTest, WhatIsGoneReadsAsNothing)
     EXPECT_FALSE(store.priceTypeName(m_typeCena + 100));
     EXPECT_EQ(store.goodsName(m_storno), QStringLiteral("Сторно"));
     EXPECT_FALSE(store.goodsName(m_storno + 100));
-    EXPECT_FALSE(store.saleDocument(12345));
-    EXPECT_FALSE(store.saleDocumentPosted(12345));
 }
 
 TEST_P(OrderHeaderStoreTest, TheLinkedSaleDocumentAndNumbersUsedElsewhere)
 {
-    OrderHeaderStore store(services());
+    OrderSaleDocument sales(services());
     const qint64 open = saleDocument(41, false);
     const qint64 posted = saleDocument(42, true);
-    const std::optional<LinkedSaleDocument> sale = store.saleDocument(posted);
+    const std::optional<LinkedSaleDocument> sale = sales.linked(posted);
     ASSERT_TRUE(sale);
     EXPECT_EQ(sale->number, QStringLiteral("42"));
     EXPECT_EQ(sale->date, QDate(2026, 3, 5));
     EXPECT_TRUE(sale->posted);
-    EXPECT_TRUE(store.saleDocumentPosted(posted));
-    EXPECT_FALSE(store.saleDocumentPosted(open));
+    EXPECT_TRUE(sales.postedNow(posted));
+    EXPECT_FALSE(sales.postedNow(open));
+    EXPECT_FALSE(sales.linked(12345));
+    EXPECT_FALSE(sales.postedNow(12345));
+
+    OrderHeaderStore store(services());
 
     StoredOrder first;
     first.numdoc = 5;
