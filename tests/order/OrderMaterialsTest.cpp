@@ -116,6 +116,34 @@ TEST_P(OrderMaterialsTest, AnotherPriceTypeRepricesEveryRowOfTheOrder)
     EXPECT_EQ(materialRows(m_other), (Rows{{int(m_fabric), 0.5, 200.0, 100.0, 0}}));
 }
 
+TEST_P(OrderMaterialsTest, ARowThatCannotBeRepricedEndsThePassAndTheRowsBeforeKeepTheirPrices)
+{
+    const qint64 wholesale = named("tTypeCena", QStringLiteral("Оптовая"));
+    const QDateTime from(QDate(2026, 1, 1), QTime(0, 0));
+    services().SetPrice(m_fabric, wholesale, 200, from);
+    services().SetPrice(m_tube, wholesale, 60, from);
+    if (m_database->isPostgres()) {
+        db().execute(QStringLiteral("CREATE FUNCTION refuse_row() RETURNS trigger AS $$ BEGIN "
+                                    "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql;"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t_PIn1GzZakTmat FOR "
+                                    "EACH ROW WHEN (NEW.ID = %1) EXECUTE FUNCTION refuse_row();")
+                         .arg(m_tubeRow));
+    } else {
+        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t_PIn1GzZakTmat WHEN "
+                                    "NEW.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                         .arg(m_tubeRow));
+    }
+    {
+        Transaction command(db()); // the editor's
+        EXPECT_FALSE(OrderMaterials(services()).reprice(m_order, wholesale, m_orderDate));
+        command.commit();
+    }
+    EXPECT_EQ(materialRows(m_line),
+              (Rows{{int(m_fabric), 1.5, 200.0, 300.0, 0}, {int(m_tube), 1.0, 80.0, 80.0, 2}}));
+    EXPECT_EQ(materialRows(m_other), (Rows{{int(m_fabric), 0.5, 250.0, 125.0, 0}}))
+        << "the rows after it are not reached";
+}
+
 VORLAN_DB_TEST_SUITE(OrderMaterialsTest);
 
 } // namespace
