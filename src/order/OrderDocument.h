@@ -514,7 +514,15 @@ private:
     void LoadDopUslOne();
     void LoadDopUslTwo();
     void LoadZnachDUTwo();
+    // The combo box of a condition: its values and the one chosen on the current line.
     ConditionChoice loadChoice(qint64 conditionId);
+    // The current line's value of a condition becomes the choice's item `item` (none for 0),
+    // asked against the restrictions, and the line recalculated; single: the condition beside
+    // the line, whose value replaces the line's older text.
+    OrderChanges chooseCondition(ConditionChoice &choice, int item, bool single);
+    // A change of the current line's replacement table, written by `write` inside the command's
+    // transaction; the line is recalculated and the table read again.
+    OrderChanges replacementChanged(const std::function<void()> &write);
     OrderChanges calcCommand(const std::function<OrderChanges()> &command);
     // The restrictions a command would break on the line: `apply` writes the command's change
     // (and returns the line's ID, the new one for a new line) inside a transaction that is

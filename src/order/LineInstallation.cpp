@@ -1,0 +1,42 @@
+#include "order/LineInstallation.h"
+
+#include "data/DataServices.h"
+#include "order/OrderSql.h"
+
+namespace vorlan {
+
+using ordersql::execBound;
+using ordersql::id;
+
+double LineInstallation::set(qint64 line, qint64 serviceId, qint64 priceType, const QDateTime &when)
+{
+    const double price = m_services.GetPrice(serviceId, priceType, when);
+    execBound(m_services.connection(),
+              QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=:pU, cena_ustanov=:pCenaUst "
+                             "WHERE ID=:pID;"),
+              {id(":pU", serviceId), {QStringLiteral(":pCenaUst"), price}, id(":pID", line)});
+    return price;
+}
+
+void LineInstallation::remove(qint64 line)
+{
+    execBound(m_services.connection(),
+              QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_ustanovka=0, cena_ustanov=0 WHERE "
+                             "ID=:pID;"),
+              {id(":pID", line)});
+}
+
+std::optional<QString> LineInstallation::name(qint64 serviceId)
+{
+    Query q
+        = m_services.connection().query(QStringLiteral("SELECT name FROM tTovar WHERE ID=:pID;"));
+    q.bindInt(QStringLiteral(":pID"), serviceId);
+    q.exec();
+    std::optional<QString> name;
+    if (q.next())
+        name = q.toText(0);
+    q.finish();
+    return name;
+}
+
+} // namespace vorlan
