@@ -2,6 +2,7 @@
 
 #include "context/ModuleContext.h"
 #include "order/OrderHeaderStore.h"
+#include "order/OrderMaterials.h"
 #include "order/OrderSaleDocument.h"
 #include "order/OrderTotals.h"
 #include "platform/Money.h"
@@ -455,29 +456,8 @@ double OrderDocument::ReCalcSummaDoc()
 
 std::optional<double> OrderDocument::ReCalcSummaMat(qint64 currentLine)
 {
-    if (m_idDoc < 1)
-        return std::nullopt;
-    {
-        Query any
-            = m_db.query(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro WHERE id_doc=:pID;"));
-        any.bindInt(QStringLiteral(":pID"), m_idDoc);
-        any.exec();
-        const bool hasLines = any.next() && any.toInt(0) > 0;
-        any.finish();
-        if (!hasLines)
-            return std::nullopt;
-    }
-    Query q = m_db.query(
-        m_showAll ? QStringLiteral("SELECT SUM(summa) FROM t_PIn1GzZakTmat WHERE (id_doc=:pID);")
-                  : QStringLiteral("SELECT SUM(summa) FROM t_PIn1GzZakTmat WHERE ((id_doc=:pID) "
-                                   "AND (id_poduct_str=:pLine));"));
-    q.bindInt(QStringLiteral(":pID"), m_idDoc);
-    if (!m_showAll)
-        q.bindInt(QStringLiteral(":pLine"), currentLine);
-    q.exec();
-    const double sum = q.next() ? q.toDouble(0) : 0;
-    q.finish();
-    return sum;
+    OrderMaterials materials(m_services);
+    return m_showAll ? materials.orderTotal(m_idDoc) : materials.lineTotal(m_idDoc, currentLine);
 }
 
 QString OrderDocument::formatTotal(double value)
