@@ -91,14 +91,6 @@ void OrderDocument::LoadDocZakaz(qint64 id)
     checkLines();
 }
 
-QString OrderDocument::lookUpName(const QString &table, qint64 id, bool *found)
-{
-    Q_ASSERT(table == QLatin1String("tTovar"));
-    const std::optional<QString> name = OrderHeaderStore(m_services).goodsName(id);
-    *found = name.has_value();
-    return name.value_or(QString());
-}
-
 void OrderDocument::lookUpKassa()
 {
     const std::optional<QString> name = OrderHeaderStore(m_services).cashDeskName(m_header.idKassa);

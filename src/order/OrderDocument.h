@@ -444,7 +444,6 @@ private:
     void loadExisting(qint64 id);
     void lookUpKassa();
     void lookUpStorno();
-    QString lookUpName(const QString &table, qint64 id, bool *found);
     SaveOutcome saveExisting();
     SaveOutcome saveNew();
     bool linesCommandOpen() const; // editable, with an ID and at least one line
