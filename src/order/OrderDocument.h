@@ -4,7 +4,9 @@
 #include "data/RecordEditLock.h"
 #include "order/LineCalculation.h"
 #include "order/OrderHeader.h"
+#include "order/OrderRefused.h"
 #include "order/OrderRules.h"
+#include "order/OrderSaleDocument.h"
 #include "platform/Prompter.h"
 #include "products/Restrictions.h"
 
@@ -101,26 +103,6 @@ struct RestrictionDecision
 {
     QString override;
     QStringList confirmed;
-};
-
-// A row of the sale document as the order gives it: one per goods item and price (materials,
-// then installation services), the storno row last; money in kopecks.
-struct SaleDocumentRow
-{
-    qint64 goodsId = 0;
-    double quantity = 0;
-    qint64 priceKopecks = 0;
-    qint64 sumKopecks = 0;
-};
-
-// The sale document the order gives now: its rows, the value of its goods and services, the
-// order total it balances to and its own total (the order's with a storno row, else the goods').
-struct SaleDocumentPlan
-{
-    QList<SaleDocumentRow> rows;
-    qint64 goodsKopecks = 0;
-    qint64 orderKopecks = 0;
-    qint64 totalKopecks = 0;
 };
 
 // Which of the editor's commands may run now: the window enables its controls by them, and
@@ -585,14 +567,6 @@ private:
     RecordEditLock m_orderLock;
     RecordEditLock m_saleLock;
     bool m_destroyed = false;
-};
-
-// A command refused because the order may not be written (its sale document was posted since
-// it was loaded): nothing was written.
-class OrderRefused : public DbError
-{
-public:
-    using DbError::DbError;
 };
 
 } // namespace vorlan

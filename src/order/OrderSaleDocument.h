@@ -1,7 +1,5 @@
 #pragma once
 
-#include "order/OrderDocument.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -12,6 +10,26 @@
 namespace vorlan {
 
 class DataServices;
+
+// A row of the sale document as the order gives it: one per goods item and price (materials,
+// then installation services), the storno row last; money in kopecks.
+struct SaleDocumentRow
+{
+    qint64 goodsId = 0;
+    double quantity = 0;
+    qint64 priceKopecks = 0;
+    qint64 sumKopecks = 0;
+};
+
+// The sale document the order gives now: its rows, the value of its goods and services, the
+// order total it balances to and its own total (the order's with a storno row, else the goods').
+struct SaleDocumentPlan
+{
+    QList<SaleDocumentRow> rows;
+    qint64 goodsKopecks = 0;
+    qint64 orderKopecks = 0;
+    qint64 totalKopecks = 0;
+};
 
 // The head of the sale document an order is linked to.
 struct LinkedSaleDocument
