@@ -43,9 +43,9 @@ struct LineSizeCheck
 // An order whose lines are checked together, as the desk that checks them holds it.
 struct OrderCheckScope
 {
-    LineCalcInput order;          // its ID, price type and date; the line is each line checked
-    bool calculationOff = false;  // the order's calculation is switched off
-    bool keepGoods = false;       // the desk may write the order: goods worked out are kept
+    LineCalcInput order;         // its ID, price type and date; the line is each line checked
+    bool calculationOff = false; // the order's calculation is switched off
+    bool keepGoods = false;      // the desk may write the order: goods worked out are kept
 };
 
 // The restriction checks of an order's lines over the stored facts (LineRestrictionFacts.h) and

@@ -135,7 +135,9 @@ OrderChanges OrderDocument::addLine(qint64 productId)
 {
     if (!editable() || m_idDoc < 1 || productId < 1)
         return ChangedNothing;
-    const auto insert = [&] { return OrderLines(m_services).addLine(m_idDoc, productId); };
+    const auto insert = [&] {
+        return OrderLines(m_services).addLine(m_idDoc, productId);
+    };
     const std::optional<RestrictionDecision> decision = confirmRestrictions(0, insert);
     if (!decision)
         return ChangedNothing;
@@ -401,10 +403,11 @@ OrderChanges OrderDocument::commitLineSize(qint64 line, LineColumn column, doubl
 {
     // Worked out once with the value typed, in memory; the question about the rules it breaks;
     // then that work written. Nothing is written when the user declines.
-    const OrderLines::SizeChange change = OrderLines(m_services).workOutSize(
-        calcInput(line, schemaRecalcMarked(line)),
-        column == LineColumn::Width ? OrderLines::Size::Width : OrderLines::Size::Height, value,
-        !m_header.autoCalc);
+    const OrderLines::Size size
+        = column == LineColumn::Width ? OrderLines::Size::Width : OrderLines::Size::Height;
+    const LineCalcInput input = calcInput(line, schemaRecalcMarked(line));
+    const OrderLines::SizeChange change
+        = OrderLines(m_services).workOutSize(input, size, value, !m_header.autoCalc);
     const QString before = change.check.overrideBefore();
     const std::optional<RestrictionDecision> decision
         = decideRestrictions(change.check.violations, before);

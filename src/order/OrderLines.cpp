@@ -55,10 +55,10 @@ qint64 OrderLines::addLine(qint64 orderId, qint64 productId)
 
 void OrderLines::changeProduct(qint64 lineId, qint64 productId)
 {
-    execBound(m_db,
-              QStringLiteral(
-                  "UPDATE t_PIn1GzZakTpro SET id_product=:pID_Produkt WHERE ID=:pID_STR;"),
-              {id(":pID_Produkt", productId), id(":pID_STR", lineId)});
+    execBound(
+        m_db,
+        QStringLiteral("UPDATE t_PIn1GzZakTpro SET id_product=:pID_Produkt WHERE ID=:pID_STR;"),
+        {id(":pID_Produkt", productId), id(":pID_STR", lineId)});
 }
 
 QString OrderLines::storedName(const QString &name)
@@ -81,12 +81,12 @@ void OrderLines::setManual(qint64 lineId, bool manual)
 
 void OrderLines::setQuantity(qint64 lineId, double quantity, double price)
 {
-    execBound(m_db,
-              QStringLiteral(
-                  "UPDATE t_PIn1GzZakTpro SET kolvo=:pKolvo, summa=:pSumma WHERE ID=:pID;"),
-              {{QStringLiteral(":pKolvo"), quantity},
-               {QStringLiteral(":pSumma"), quantity * price},
-               id(":pID", lineId)});
+    execBound(
+        m_db,
+        QStringLiteral("UPDATE t_PIn1GzZakTpro SET kolvo=:pKolvo, summa=:pSumma WHERE ID=:pID;"),
+        {{QStringLiteral(":pKolvo"), quantity},
+         {QStringLiteral(":pSumma"), quantity * price},
+         id(":pID", lineId)});
 }
 
 void OrderLines::setPrice(qint64 lineId, double price, double quantity)
@@ -139,8 +139,8 @@ void OrderLines::deleteSchemeCopy(qint64 schemeId)
     execBound(m_db, QStringLiteral("DELETE FROM t_PIn1_MF WHERE ID=:pMF;"), s);
 }
 
-OrderLines::SizeChange OrderLines::workOutSize(const LineCalcInput &input, Size size,
-                                               double value, bool calculate)
+OrderLines::SizeChange OrderLines::workOutSize(const LineCalcInput &input, Size size, double value,
+                                               bool calculate)
 {
     SizeChange change;
     change.input = input;

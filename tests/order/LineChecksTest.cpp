@@ -153,8 +153,9 @@ TEST_P(LineChecksTest, AnOrderIsCheckedWithTheGoodsItsLinesKeep)
     const qint64 wide = productLine(m_roller, 2600, 1000, 1);
     const qint64 kept = productLine(m_roller, 2600, 1000, 1);
     const qint64 fine = productLine(m_roller, 1000, 1000, 1);
-    db().execute(
-        QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar='%1' WHERE ID=%2;").arg(m_tube).arg(kept));
+    db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar='%1' WHERE ID=%2;")
+                     .arg(m_tube)
+                     .arg(kept));
     const RowList lines = OrderLines(services()).lines(m_order);
     OrderCheckScope scope;
     scope.order = input(0);

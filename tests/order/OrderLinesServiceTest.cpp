@@ -70,8 +70,9 @@ TEST_P(OrderLinesServiceTest, SchemesAttachAsCopiesAndALineGoesWithItsRows)
     const qint64 copy = lines().attachScheme(m_order, QStringLiteral("5"), line, catalogue);
     ASSERT_GT(copy, catalogue);
     EXPECT_EQ(lineField(line, "id_schema").toLongLong(), copy);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM t_PIn1_MF WHERE ID=%1;").arg(copy)).toString(),
-              QStringLiteral("СХЕМА по док. заказа №5"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT name FROM t_PIn1_MF WHERE ID=%1;").arg(copy)).toString(),
+        QStringLiteral("СХЕМА по док. заказа №5"));
 
     // Taking the scheme off takes the rows it gave, not the calculated nor the user's own.
     materialRow(line, m_fabric, 1, 250, 0);
@@ -121,7 +122,7 @@ TEST_P(OrderLinesServiceTest, ASizeIsWorkedOutFirstAndWrittenAfterwards)
     EXPECT_EQ(lineField(line, "a_param").toDouble(), 1200.0);
     EXPECT_EQ(lineField(line, "b_param").toDouble(), 2000.0);
     EXPECT_EQ(materialRows(line), (QList<QVariantList>{{m_fabric, 4.8, 250.0, 1200.0, 0},
-                                                      {m_tube, 2.4, 80.0, 192.0, 0}}));
+                                                       {m_tube, 2.4, 80.0, 192.0, 0}}));
     const double summa = lineField(line, "summa").toDouble();
     EXPECT_GT(summa, 0.0);
 
