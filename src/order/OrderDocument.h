@@ -439,8 +439,6 @@ private:
     OrderChanges afterLinesRead(qint64 lineBefore, OrderChanges changes,
                                 const std::optional<LineRestrictionCheck> &check = {});
     OrderChanges recalcCurrentLine();
-    void deleteLineRows(qint64 line, qint64 scheme);
-    void removeScheme(qint64 line, qint64 scheme);
     bool convertTyped(const QString &text, double *value);
     // totals false: the order total is left to the caller (a command that calculates many).
     // cache: what the lines of one command share, read once.
@@ -451,7 +449,7 @@ private:
     // The follow-up of a line's calculation: the totals, the scheme mark, the message.
     void lineCalculated(qint64 line, const LineCalcOutcome &outcome, bool totals);
     // A width or a height typed into a line: worked out once with the value, checked against
-    // the restrictions, written once (OrderLineSize.cpp).
+    // the restrictions, written once (OrderLines::workOutSize, then writeSize).
     OrderChanges commitLineSize(qint64 line, LineColumn column, double value);
     OrderChanges recalcAfterCondition();
     // The save of an existing order in three steps: the values and the questions (nothing
@@ -516,9 +514,8 @@ private:
     decideRestrictions(const QList<RestrictionViolation> &violations, const QString &before);
     // Inside the command's transaction: the override kept on the line and the log entry.
     void recordOverride(qint64 line, const RestrictionDecision &decision);
+    // The line's mark as it is stored, kept or dropped.
     void checkStoredLine(qint64 line);
-    // The goods the check of a line reads when they are not kept with it.
-    QList<qint64> goodsForCheck(qint64 line, const StoredLineRules &rules);
 
     DataServices &m_services;
     Connection &m_db;

@@ -1,9 +1,10 @@
-// Working out the materials and prices of the order's lines.
+// Working out the materials and prices of the order's lines in the editor: which lines, when,
+// with what question, and the follow-up of each line's calculation (LineCalculation).
 #include "order/OrderDocument.h"
 
 #include "order/LineCalculation.h"
+#include "order/LineChecks.h"
 #include "order/LineWork.h"
-#include "order/OrderSql.h"
 #include "platform/PlannerStatistics.h"
 
 namespace vorlan {
@@ -22,9 +23,7 @@ void OrderDocument::CalcMaterialSelectStr()
     if (m_header.autoCalc) {
         // The line changes without a calculation: the goods its restriction marks read are
         // worked out anew when next needed.
-        ordersql::execBound(
-            m_db, QStringLiteral("UPDATE t_PIn1GzZakTpro SET ogr_tovar=NULL WHERE ID=:pL;"),
-            {ordersql::id(":pL", currentLineId())});
+        LineChecks(m_services).forgetGoods(currentLineId());
         return;
     }
     calculateLine(currentLineId(), nullptr);
