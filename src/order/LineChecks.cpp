@@ -211,7 +211,7 @@ void LineChecks::recordOverride(qint64 lineId, const RestrictionDecision &decisi
                                                  : QVariant(decision.override)},
                    id(":pL", lineId)});
     if (!decision.confirmed.isEmpty())
-        m_services.LogUserAction(OrderDocument::kActionRestrictionOverride,
+        m_services.LogUserAction(LineChecks::kActionRestrictionOverride,
                                  orderNumber.toLongLong(),
                                  QStringLiteral("Документ Заказ Продукции №%1: строка записана "
                                                 "вопреки ограничению")

@@ -18,9 +18,24 @@ namespace vorlan {
 class Connection;
 class DataServices;
 
-// Declared with the order document, which keeps them for the marks of its lines grid.
-struct LineRestrictionCheck;
-struct RestrictionDecision;
+// How an order line stands against the restrictions of the catalogue: the rules it breaks
+// that were not accepted on it, and the rules accepted on it (its override).
+struct LineRestrictionCheck
+{
+    QStringList violations;
+    QStringList overridden;
+    bool violates() const { return !violations.isEmpty(); }
+    bool hasOverride() const { return !overridden.isEmpty(); }
+};
+
+// What the user answered to the restrictions a command would break: the override the line
+// keeps afterwards (the rules it breaks then, accepted now or before) and the rules accepted
+// now, which go to the action log.
+struct RestrictionDecision
+{
+    QString override;
+    QStringList confirmed;
+};
 
 namespace linecalc {
 struct LineWork;
@@ -56,6 +71,9 @@ struct OrderCheckScope
 class LineChecks
 {
 public:
+    // The action log code of a line written against a restriction the user accepted.
+    static constexpr int kActionRestrictionOverride = 360;
+
     explicit LineChecks(DataServices &services);
 
     // The line as a change leaves it, inside the caller's trial transaction (rolled back by the

@@ -3,6 +3,7 @@
 #include "data/DataServices.h"
 #include "data/RecordEditLock.h"
 #include "order/LineCalculation.h"
+#include "order/LineChecks.h"
 #include "order/OrderHeader.h"
 #include "order/OrderRefused.h"
 #include "order/OrderRules.h"
@@ -24,7 +25,6 @@ namespace vorlan {
 
 struct ModuleContext;
 struct ModuleSettings;
-struct StoredLineRules;
 
 // What the order document needs of the module context: the current user and the user's
 // settings for the cash desk and the storno service.
@@ -84,25 +84,6 @@ struct ConditionChoice
     QList<qint64> values; // the value ID behind item i + 1
     int current = 0;
     qint64 chosenValue() const { return current > 0 ? values.value(current - 1) : 0; }
-};
-
-// How an order line stands against the restrictions of the catalogue: the rules it breaks
-// that were not accepted on it, and the rules accepted on it (its override).
-struct LineRestrictionCheck
-{
-    QStringList violations;
-    QStringList overridden;
-    bool violates() const { return !violations.isEmpty(); }
-    bool hasOverride() const { return !overridden.isEmpty(); }
-};
-
-// What the user answered to the restrictions a command would break: the override the line
-// keeps afterwards (the rules it breaks then, accepted now or before) and the rules accepted
-// now, which go to the action log.
-struct RestrictionDecision
-{
-    QString override;
-    QStringList confirmed;
 };
 
 // Which of the editor's commands may run now: the window enables its controls by them, and
@@ -376,8 +357,6 @@ public:
     bool schemaRecalcMarked(qint64 line) const { return m_schemaRecalcLines.contains(line); }
 
     // --- Restrictions of the catalogue ---
-    // The action log code of a line written against a restriction the user accepted.
-    static constexpr int kActionRestrictionOverride = 360;
     // The line of that ID at the last check (every line when the order was loaded, the line a
     // command changed since); nothing breaks for a line not checked.
     LineRestrictionCheck lineCheck(qint64 line) const { return m_lineChecks.value(line); }

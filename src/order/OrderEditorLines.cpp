@@ -224,7 +224,11 @@ OrderChanges OrderDocument::renameLine(const QString &name)
         return ChangedNothing;
     if (OrderLines::storedName(name) == m_lines.text(m_lineRow, QStringLiteral("name")))
         return ChangedNothing;
-    OrderLines(m_services).rename(currentLineId(), name);
+    {
+        OrderWrite tx(*this);
+        OrderLines(m_services).rename(currentLineId(), name);
+        tx.commit();
+    }
     RefReshTablProduct();
     return ChangedLines;
 }

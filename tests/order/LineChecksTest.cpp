@@ -39,7 +39,7 @@ protected:
     qint64 overrideLogs()
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=%1;")
-                         .arg(OrderDocument::kActionRestrictionOverride));
+                         .arg(LineChecks::kActionRestrictionOverride));
     }
     static QString piece(int width)
     {
@@ -131,7 +131,7 @@ TEST_P(LineChecksTest, AnOverrideIsKeptOnTheLineAndItsAcceptanceLogged)
     EXPECT_EQ(checks().storedOverride(line), tooWide(3000));
     EXPECT_EQ(overrideLogs(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT kod_INT FROM tListActionUsers WHERE kod_action=%1;")
-                         .arg(OrderDocument::kActionRestrictionOverride))
+                         .arg(LineChecks::kActionRestrictionOverride))
                   .toLongLong(),
               17);
 

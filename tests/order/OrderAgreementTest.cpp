@@ -83,6 +83,12 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
             EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
         },
         [](OrderDocument &doc) { EXPECT_THROW(doc.recalcAll(), OrderRefused); },
+        [this](OrderDocument &doc) {
+            EXPECT_THROW(doc.renameLine(QStringLiteral("Другое имя")), OrderRefused);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro WHERE "
+                                           "name='Другое имя';")),
+                      0);
+        },
     };
     for (const auto &path : paths) {
         postSaleDocument(r, false);

@@ -64,7 +64,7 @@ protected:
     qint64 overrideLogs()
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=%1;")
-                         .arg(OrderDocument::kActionRestrictionOverride));
+                         .arg(LineChecks::kActionRestrictionOverride));
     }
 
     qint64 m_drive = 0, m_motor = 0, m_manual = 0, m_control = 0, m_chain = 0;
@@ -220,7 +220,7 @@ TEST_P(OrderRestrictionsTest, AWidthOutsideItsBoundsIsWrittenOnlyWhenAccepted)
     EXPECT_EQ(lineField(line, "ogr_otmena").toString(), kWidth3200 + QLatin1Char('\n') + piece);
     EXPECT_EQ(overrideLogs(), logsBefore + 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT kod_STR FROM tListActionUsers WHERE kod_action=%1;")
-                         .arg(OrderDocument::kActionRestrictionOverride))
+                         .arg(LineChecks::kActionRestrictionOverride))
                   .toString(),
               (kWidth3200 + QStringLiteral("; ") + piece).left(250));
     EXPECT_NE(materialRows(line), before) << "the line was calculated with the width";
