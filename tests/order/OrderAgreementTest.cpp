@@ -86,7 +86,7 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
         [this](OrderDocument &doc) {
             EXPECT_THROW(doc.renameLine(QStringLiteral("Другое имя")), OrderRefused);
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro WHERE "
-                                           "name='Другое имя';")),
+                                           "new_name_prod='Другое имя';")),
                       0);
         },
     };
