@@ -6,7 +6,7 @@
 #include "data/LockRelease.h"
 #include "data/SchemaUpgrade.h"
 #include "demo/DemoDatabase.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 #include "platform/HostPaths.h"
 #include "platform/Prompter.h"

@@ -7,7 +7,7 @@
 #include "CliSession.h"
 
 #include "data/DataServices.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
 
@@ -60,8 +60,8 @@ int runOrderCheck(const cli::Session &session, const QStringList &args)
         // The load, its lock and what opening works out are one transaction that is rolled
         // back: nothing stays written.
         Transaction tx(*db);
-        OrderDocument doc(services, prompter, cli::orderSettings(session, user));
-        doc.LoadDocZakaz(order);
+        OrderEditor doc(services, prompter, cli::orderSettings(session, user));
+        doc.load(order);
         if (!doc.loaded()) {
             orderWarning(QStringLiteral("заказ %1 не найден").arg(order));
             return 1;

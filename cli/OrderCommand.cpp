@@ -4,7 +4,7 @@
 #include "CliSession.h"
 
 #include "data/DataServices.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
 
@@ -215,16 +215,16 @@ std::optional<OrderView> readOrder(DataServices &services, Prompter &prompter,
                                    const OrderSettings &settings, qint64 id)
 {
     Transaction tx(services.connection());
-    OrderDocument doc(services, prompter, settings);
-    doc.LoadDocZakaz(id);
+    OrderEditor doc(services, prompter, settings);
+    doc.load(id);
     if (!doc.loaded())
         return std::nullopt;
     OrderView v;
-    v.id = doc.IDDoc();
+    v.id = doc.orderId();
     v.header = doc.header();
-    v.readOnly = doc.ReadOnlyDoc();
-    v.docRealProved = doc.DocRealProved();
-    v.summaDoc = doc.SummaDoc();
+    v.readOnly = doc.readOnly();
+    v.docRealProved = doc.saleDocumentPosted();
+    v.summaDoc = doc.total();
 
     doc.setShowAllMaterials(false);
     const RowList lines = doc.lines();
@@ -535,11 +535,13 @@ std::optional<int> readOrderId(const cli::CommandTable &table, const cli::Comman
             return orderUsageError(table.unknownArgument(a));
         id = cli::positiveId(a);
         if (!id)
-            return orderUsageError(QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'")
-                                       .arg(QLatin1String(verb), a));
+            return orderUsageError(
+                QStringLiteral("%1: ORDER_ID must be a positive integer, not '%2'")
+                    .arg(QLatin1String(verb), a));
     }
     if (!id)
-        return orderUsageError(QStringLiteral("%1: the order ID is missing").arg(QLatin1String(verb)));
+        return orderUsageError(
+            QStringLiteral("%1: the order ID is missing").arg(QLatin1String(verb)));
     if (namesNoRow(*id)) {
         orderWarning(QStringLiteral("заказ %1 не найден").arg(*id));
         return 1;

@@ -9,7 +9,7 @@
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
 #include "order/LineExplanationText.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
 
@@ -176,8 +176,8 @@ int runOrderRecalc(const cli::Session &session, const QStringList &argsIn)
         const qint64 userId = loadHostUser(*db, user).UserID;
         DataServices services(*db, userId);
         InterruptGuard interrupt;
-        OrderDocument doc(services, prompter, cli::orderSettings(session, userId));
-        doc.LoadDocZakaz(args->order);
+        OrderEditor doc(services, prompter, cli::orderSettings(session, userId));
+        doc.load(args->order);
         // With --refresh-sale the lines and the sale document are one step: a command stopped
         // in between leaves neither.
         std::optional<Transaction> whole;
@@ -196,7 +196,7 @@ int runOrderRecalc(const cli::Session &session, const QStringList &argsIn)
             if (row < 0)
                 refused
                     = QStringLiteral("в заказе %1 нет строки %2").arg(args->order).arg(*args->line);
-            else if (doc.autoCalcOff())
+            else if (doc.calculationOff())
                 refused = QStringLiteral("расчет материалов и цены в заказе %1 отключен: строка %2 "
                                          "не пересчитана")
                               .arg(args->order)
@@ -227,7 +227,7 @@ int runOrderRecalc(const cli::Session &session, const QStringList &argsIn)
             } else {
                 const QStringList shown = prompter.shown, infos = prompter.infos;
                 prompter.shown.clear();
-                const bool written = doc.btnDocRealRefreshClick() != ChangedNothing;
+                const bool written = doc.updateSaleDocument() != ChangedNothing;
                 saleNotes = prompter.shown;
                 saleFailed = !written || !saleNotes.isEmpty();
                 prompter.shown = shown;
@@ -278,8 +278,8 @@ int runOrderExplain(const cli::Session &session, const QStringList &argsIn)
         // Everything, the lock the load takes and drops included, is one transaction that is
         // rolled back: nothing stays written, not even when the process is stopped half-way.
         Transaction tx(*db);
-        OrderDocument doc(services, prompter, cli::orderSettings(session, user));
-        doc.LoadDocZakaz(args->order);
+        OrderEditor doc(services, prompter, cli::orderSettings(session, user));
+        doc.load(args->order);
         if (!doc.loaded())
             return failure(notFound(args->order, prompter));
         QList<qint64> lines;
@@ -292,7 +292,7 @@ int runOrderExplain(const cli::Session &session, const QStringList &argsIn)
             for (int row = 0; row < doc.lines().count(); ++row)
                 lines << doc.lines().id(row);
         }
-        if (doc.autoCalcOff())
+        if (doc.calculationOff())
             explanations << QStringLiteral("Расчет материалов и цены в заказе отключен; так строки "
                                            "были бы рассчитаны:");
         for (const qint64 line : lines) {

@@ -7,7 +7,7 @@
 
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 
 #include <cstdio>
@@ -44,8 +44,8 @@ int runOrderSale(const cli::Session &session, const QStringList &args)
         const qint64 userId = loadHostUser(*db, user).UserID;
         DataServices services(*db, userId);
         // The document's locks are given back when it goes, at the end of this block.
-        OrderDocument doc(services, prompter, cli::orderSettings(session, userId));
-        doc.LoadDocZakaz(order);
+        OrderEditor doc(services, prompter, cli::orderSettings(session, userId));
+        doc.load(order);
         if (!doc.loaded()) {
             QString text = QStringLiteral("заказ %1 не найден").arg(order);
             if (!prompter.shown.isEmpty())
@@ -65,7 +65,7 @@ int runOrderSale(const cli::Session &session, const QStringList &args)
         prompter.shown.clear();
         for (const QString &m : loadMessages)
             orderWarning(m);
-        if (doc.btnDocRealRefreshClick() == ChangedNothing) {
+        if (doc.updateSaleDocument() == ChangedNothing) {
             QStringList shown = prompter.shown;
             if (shown.isEmpty())
                 shown << QStringLiteral("документ расхода не записан");

@@ -8,7 +8,7 @@
 
 #include "context/ModuleContext.h"
 #include "data/DataServices.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 #include "platform/NumberFormat.h"
 
@@ -167,8 +167,8 @@ int runOrderSet(const cli::Session &session, const QStringList &argsIn)
         // document is that user's.
         const qint64 userId = loadHostUser(*db, user).UserID;
         DataServices services(*db, userId);
-        OrderDocument doc(services, prompter, cli::orderSettings(session, userId));
-        doc.LoadDocZakaz(args->order);
+        OrderEditor doc(services, prompter, cli::orderSettings(session, userId));
+        doc.load(args->order);
         if (!doc.loaded())
             return fail(QStringLiteral("заказ %1 не найден").arg(args->order));
         if (!orderrules::canEdit(doc.facts()))
@@ -181,24 +181,24 @@ int runOrderSet(const cli::Session &session, const QStringList &argsIn)
         prompter.shown.clear();
         bool taken = true;
         if (args->comment)
-            taken = taken && doc.setKoment(*args->comment);
+            taken = taken && doc.setComment(*args->comment);
         if (args->mark)
-            taken = taken && doc.setPometka(*args->mark);
+            taken = taken && doc.setNote(*args->mark);
         if (args->number)
-            taken = taken && doc.setNumDoc(*args->number);
+            taken = taken && doc.setNumber(*args->number);
         if (args->state)
             taken = taken && doc.setState(*args->state);
         if (args->discount)
-            taken = taken && doc.setSkidka(*args->discount);
+            taken = taken && doc.setDiscount(*args->discount);
         if (args->paid) {
-            taken = taken && doc.cbOplataClick(true) != ChangedNothing;
-            taken = taken && doc.setSumOplata(*args->paid) != ChangedNothing;
+            taken = taken && doc.setPaidInFull(true) != ChangedNothing;
+            taken = taken && doc.setPaidAmount(*args->paid) != ChangedNothing;
         } else if (args->unpaid) {
-            taken = taken && doc.cbOplataClick(false) != ChangedNothing;
+            taken = taken && doc.setPaidInFull(false) != ChangedNothing;
         }
         if (!taken)
             return fail(QStringLiteral("заказ %1 не сохранен").arg(args->order));
-        if (doc.btnSaveClick() == OrderDocument::SaveOutcome::NotSaved)
+        if (doc.save() == OrderEditor::SaveOutcome::NotSaved)
             return fail(QStringLiteral("заказ %1 не сохранен").arg(args->order));
         saved = QStringLiteral("Заказ № %1 сохранен").arg(doc.header().numDoc);
     } catch (const Unanswered &q) {

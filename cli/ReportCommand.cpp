@@ -8,7 +8,7 @@
 
 #include "context/ModuleContext.h"
 #include "order/JobTickets.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/OrderPrintout.h"
 #include "platform/Connection.h"
 #include "report_engine/Barcode.h"
@@ -285,8 +285,8 @@ int runOrder(const cli::Session &session, const QStringList &args)
             // The order is read as its window would load it, inside a transaction that is
             // rolled back: the lock the load takes never reaches another desk.
             Transaction tx(*s.db);
-            OrderDocument doc(*s.services, prompter, cli::orderSettings(session, s.user.UserID));
-            doc.LoadDocZakaz(*id);
+            OrderEditor doc(*s.services, prompter, cli::orderSettings(session, s.user.UserID));
+            doc.load(*id);
             if (!doc.loaded())
                 return failure(QStringLiteral("заказ %1 не найден").arg(*id));
             if (const OrderVerdict rule = orderrules::canPrint(doc.facts()); !rule)

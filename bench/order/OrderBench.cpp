@@ -4,7 +4,7 @@
 // beside the same statements prepared once through the SQLite C API. The database is as the
 // program leaves it: no statistics beyond what the program gathers itself.
 
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Prompter.h"
 
 #include "support/BenchDatabase.h"
@@ -110,9 +110,9 @@ void BM_OpenOrder(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
     for (auto _ : state) {
-        OrderDocument doc(*f.services, f.prompter, f.settings);
-        doc.LoadDocZakaz(f.order);
-        benchmark::DoNotOptimize(doc.SummaDoc());
+        OrderEditor doc(*f.services, f.prompter, f.settings);
+        doc.load(f.order);
+        benchmark::DoNotOptimize(doc.total());
         benchmark::DoNotOptimize(doc.lines().count());
         benchmark::DoNotOptimize(doc.materialTotal());
     }
@@ -127,13 +127,13 @@ BENCHMARK(BM_OpenOrder)
 void BM_EditWidth(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
-    OrderDocument doc(*f.services, f.prompter, f.settings);
-    doc.LoadDocZakaz(f.order);
+    OrderEditor doc(*f.services, f.prompter, f.settings);
+    doc.load(f.order);
     const QString widths[] = {QStringLiteral("1250"), QStringLiteral("1200")};
     int i = 0;
     for (auto _ : state) {
         doc.editLine(LineColumn::Width, widths[i++ % 2]);
-        benchmark::DoNotOptimize(doc.SummaDoc());
+        benchmark::DoNotOptimize(doc.total());
     }
     if (doc.lines().count() != f.lineCount || doc.materials().count() != kMaterials)
         state.SkipWithError("the refreshes lost rows");

@@ -19,7 +19,7 @@
 #include "calc/LookupTables.h"
 #include "data/HostSchema.h"
 #include "data/SchemaUpgrade.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
 
@@ -212,8 +212,8 @@ struct EngineFixture
     // The document's recalculation, as "Пересчитать все изделия" after Yes.
     Snapshot recalcByDocument()
     {
-        OrderDocument doc(*services, prompter, settings);
-        doc.LoadDocZakaz(order.id);
+        OrderEditor doc(*services, prompter, settings);
+        doc.load(order.id);
         doc.recalcAll();
         return snapshot(*db, order.id);
     }
@@ -233,9 +233,9 @@ void vacuum(benchmark::State &state, EngineFixture &f)
 
 void runDocument(benchmark::State &state, EngineFixture &f)
 {
-    OrderDocument doc(*f.services, f.prompter, f.settings);
-    doc.LoadDocZakaz(f.order.id);
-    if (doc.ReadOnlyDoc() || doc.lines().count() != f.lineCount) {
+    OrderEditor doc(*f.services, f.prompter, f.settings);
+    doc.load(f.order.id);
+    if (doc.readOnly() || doc.lines().count() != f.lineCount) {
         state.SkipWithError("the order did not open for editing");
         return;
     }

@@ -1,7 +1,7 @@
 #include "order/LineChecks.h"
 
 #include "order/LineWork.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/OrderSql.h"
 
 #include "data/DataServices.h"
@@ -211,8 +211,7 @@ void LineChecks::recordOverride(qint64 lineId, const RestrictionDecision &decisi
                                                  : QVariant(decision.override)},
                    id(":pL", lineId)});
     if (!decision.confirmed.isEmpty())
-        m_services.LogUserAction(LineChecks::kActionRestrictionOverride,
-                                 orderNumber.toLongLong(),
+        m_services.LogUserAction(LineChecks::kActionRestrictionOverride, orderNumber.toLongLong(),
                                  QStringLiteral("Документ Заказ Продукции №%1: строка записана "
                                                 "вопреки ограничению")
                                      .arg(orderNumber),

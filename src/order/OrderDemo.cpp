@@ -3,7 +3,7 @@
 #include "order/SalePosting.h"
 #include "order/TicketScans.h"
 
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 
 #include "data/DataServices.h"
 #include "data/DemoData.h"
@@ -176,7 +176,7 @@ QString typed(double value)
     return NumberFormat::formatNumber(value);
 }
 
-void addDemoLine(Connection &db, OrderDocument &doc, const DemoLine &l)
+void addDemoLine(Connection &db, OrderEditor &doc, const DemoLine &l)
 {
     doc.addLine(named(db, "t_PIn1Product", l.product).id);
     // A new line is not selected by the refresh: the user steps onto it.
@@ -258,42 +258,42 @@ void createOrderDemo(Connection &db)
     const QDate today = QDate::currentDate();
     QList<qint64> ordersInWork;
     for (const DemoOrder &o : demoOrders()) {
-        OrderDocument doc(services, user, settings);
-        doc.LoadDocZakaz(-1);
+        OrderEditor doc(services, user, settings);
+        doc.load(-1);
         const PickedRow kontra = named(db, "tKontra", o.kontra);
         const PickedRow proect = named(db, "tProect", o.proect);
         doc.setDate(today.addDays(-o.daysAgo));
         doc.setState(o.state);
-        doc.setKontra(kontra.id, kontra.name);
-        doc.setProect(proect.id, proect.name);
+        doc.setCounterparty(kontra.id, kontra.name);
+        doc.setProject(proect.id, proect.name);
         if (o.typeCena) {
             const PickedRow typeCena = named(db, "tTypeCena", o.typeCena);
-            doc.setTypeCena(typeCena.id, typeCena.name);
+            doc.setPriceType(typeCena.id, typeCena.name);
         }
-        doc.setKoment(u(o.koment));
-        doc.setPometka(u(o.pometka));
-        doc.setSkidka(u(o.skidka));
-        doc.setModeSkd(o.modeSkd);
-        if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedStayOpen)
+        doc.setComment(u(o.koment));
+        doc.setNote(u(o.pometka));
+        doc.setDiscount(u(o.skidka));
+        doc.setInstallationWithoutDiscount(o.modeSkd);
+        if (doc.save() != OrderEditor::SaveOutcome::SavedStayOpen)
             throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
         for (const DemoLine &l : o.lines)
             addDemoLine(db, doc, l);
         // Paid in full or in advance; the payment history is written with the save.
         if (o.paid < 0)
-            doc.cbOplataClick(true);
+            doc.setPaidInFull(true);
         else if (o.paid > 0) {
-            doc.cbOplataClick(true);
-            doc.setSumOplata(o.paid);
+            doc.setPaidInFull(true);
+            doc.setPaidAmount(o.paid);
         }
         // A finished order has its sale document, posted below once the order is closed.
         if (o.sale)
-            doc.btnDocRealRefreshClick();
+            doc.updateSaleDocument();
         const qint64 saleDocument = doc.header().idDocReal;
-        const qint64 orderId = doc.IDDoc();
+        const qint64 orderId = doc.orderId();
         if (o.state == 1)
             ordersInWork << orderId;
         // The total after the lines reaches the header with the second save.
-        if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedClose)
+        if (doc.save() != OrderEditor::SaveOutcome::SavedClose)
             throw DbError(QStringLiteral("Демонстрационный заказ не сохранен"));
         // Posted as the host would; the journal's mark of a posted sale document follows.
         if (o.sale && saleDocument > 0) {

@@ -1,6 +1,6 @@
 // Working out the materials and prices of the order's lines in the editor: which lines, when,
 // with what question, and the follow-up of each line's calculation (LineCalculation).
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 
 #include "order/LineCalculation.h"
 #include "order/LineChecks.h"
@@ -16,7 +16,7 @@ constexpr int kActionRecalculated = 350;
 constexpr int kLinesWorthNewStatistics = 50;
 } // namespace
 
-void OrderDocument::CalcMaterialSelectStr()
+void OrderEditor::calculateCurrentLine()
 {
     if (currentLineId() < 1)
         return;
@@ -29,13 +29,13 @@ void OrderDocument::CalcMaterialSelectStr()
     calculateLine(currentLineId(), nullptr);
 }
 
-LineCalcInput OrderDocument::calcInput(qint64 line, bool schemeMarked) const
+LineCalcInput OrderEditor::calcInput(qint64 line, bool schemeMarked) const
 {
-    return lineCalcInput(m_idDoc, line, m_header.idTypeCena, m_header.dtDoc, schemeMarked);
+    return lineCalcInput(m_orderId, line, m_header.idTypeCena, m_header.dtDoc, schemeMarked);
 }
 
-void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, bool totals,
-                                  linecalc::LineCalcCache *cache)
+void OrderEditor::calculateLine(qint64 line, LineExplanation *explanation, bool totals,
+                                linecalc::LineCalcCache *cache)
 {
     // A line is rebuilt whole or not at all. A value it cannot take leaves it as it was (the
     // calculation writes nothing then); a database failure ends the command that runs it, or
@@ -45,13 +45,13 @@ void OrderDocument::calculateLine(qint64 line, LineExplanation *explanation, boo
         tx.emplace(*this);
     LineCalculation calculation(m_services, explanation);
     calculation.setCache(cache);
-    const LineCalcOutcome outcome = calculation.run(calcInput(line, schemaRecalcMarked(line)));
+    const LineCalcOutcome outcome = calculation.run(calcInput(line, schemeRecalcMarked(line)));
     if (tx)
         tx->commit();
     lineCalculated(line, outcome, totals);
 }
 
-void OrderDocument::lineCalculated(qint64 line, const LineCalcOutcome &outcome, bool totals)
+void OrderEditor::lineCalculated(qint64 line, const LineCalcOutcome &outcome, bool totals)
 {
     switch (outcome.status) {
     case LineCalcOutcome::Skipped:
@@ -59,8 +59,8 @@ void OrderDocument::lineCalculated(qint64 line, const LineCalcOutcome &outcome, 
     case LineCalcOutcome::ZeroQuantity:
         if (outcome.hadRows) {
             if (totals)
-                ReCalcSummaDoc();
-            MarkSchemaRecalc(line);
+                recomputeTotal();
+            markSchemeRecalc(line);
         }
         return;
     case LineCalcOutcome::NoComposition:
@@ -69,15 +69,15 @@ void OrderDocument::lineCalculated(qint64 line, const LineCalcOutcome &outcome, 
         break;
     case LineCalcOutcome::Calculated:
         if (outcome.schemeRowsRebuilt)
-            UnmarkSchemaRecalc(line);
+            unmarkSchemeRecalc(line);
         if (totals)
-            ReCalcSummaDoc();
+            recomputeTotal();
         break;
     }
-    SetDocSaved(false);
+    setSaved(false);
 }
 
-OrderChanges OrderDocument::calcCommand(const std::function<OrderChanges()> &command)
+OrderChanges OrderEditor::calcCommand(const std::function<OrderChanges()> &command)
 {
     try {
         return command();
@@ -87,9 +87,9 @@ OrderChanges OrderDocument::calcCommand(const std::function<OrderChanges()> &com
     }
 }
 
-OrderChanges OrderDocument::btnCalcZakazClick()
+OrderChanges OrderEditor::askRecalcAll()
 {
-    if (!editable() || m_idDoc < 1)
+    if (!editable() || m_orderId < 1)
         return ChangedNothing;
     if (!m_prompter.confirm(QStringLiteral("Пересчитать всю таблицу изделий?"))
         || m_lines.isEmpty())
@@ -102,9 +102,9 @@ OrderChanges OrderDocument::btnCalcZakazClick()
     return changes;
 }
 
-OrderChanges OrderDocument::recalcAll()
+OrderChanges OrderEditor::recalcAll()
 {
-    if (!editable() || m_idDoc < 1 || m_lines.isEmpty())
+    if (!editable() || m_orderId < 1 || m_lines.isEmpty())
         return ChangedNothing;
     m_header.autoCalc = false;
     QStringList failures;
@@ -121,7 +121,7 @@ OrderChanges OrderDocument::recalcAll()
                 break;
             }
             m_lineRow = row;
-            MarkSchemaRecalc(currentLineId());
+            markSchemeRecalc(currentLineId());
             try {
                 // The total is worked out once, at the end.
                 calculateLine(currentLineId(), nullptr, false, &cache);
@@ -146,41 +146,41 @@ OrderChanges OrderDocument::recalcAll()
     // next, are planned on statistics that know them.
     if (!cancelled && m_lines.count() >= kLinesWorthNewStatistics)
         refreshPlannerStatistics(m_db);
-    RefReshTablProduct();
+    refreshLines();
     m_lineRow = m_lines.count() - 1;
-    m_schemaRecalcLines.clear();
+    m_schemeRecalcLines.clear();
     // Every line keeps the goods its calculation made: the marks are read from them.
     checkLines();
-    RefReshTablMaterial();
-    ReCalcSummaDoc();
+    refreshMaterials();
+    recomputeTotal();
     if (!failures.isEmpty())
         m_prompter.error(failures.join(QLatin1Char('\r')));
     return ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals;
 }
 
-OrderChanges OrderDocument::recalcLine(qint64 line)
+OrderChanges OrderEditor::recalcLine(qint64 line)
 {
     const int row = m_lines.rowOfId(line);
-    if (!editable() || m_idDoc < 1 || row < 0)
+    if (!editable() || m_orderId < 1 || row < 0)
         return ChangedNothing;
     const OrderChanges moved = setCurrentLine(row);
     return moved | calcCommand([&] {
                OrderWrite tx(*this);
-               CalcMaterialSelectStr();
+               calculateCurrentLine();
                tx.commit();
                return afterLineChange(ChangedMaterials | ChangedTotals);
            });
 }
 
-std::optional<LineExplanation> OrderDocument::explainLine(qint64 line)
+std::optional<LineExplanation> OrderEditor::explainLine(qint64 line)
 {
-    if (m_idDoc < 1 || m_lines.rowOfId(line) < 0)
+    if (m_orderId < 1 || m_lines.rowOfId(line) < 0)
         return std::nullopt;
     // The explanation is the calculation itself, run and rolled back: what it would write is
     // what it tells.
     LineExplanation explanation;
     Transaction tx(m_db);
-    LineCalculation(m_services, &explanation).run(calcInput(line, schemaRecalcMarked(line)));
+    LineCalculation(m_services, &explanation).run(calcInput(line, schemeRecalcMarked(line)));
     return explanation; // the transaction rolls back
 }
 

@@ -1,7 +1,7 @@
 // The restrictions of the catalogue on the order's lines in the editor: the check before a
 // command writes, the question whether to write against a rule, and the marks of the lines grid.
 // What a line breaks and the override it keeps are the restriction checks' (LineChecks).
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 
 #include "order/LineChecks.h"
 
@@ -14,7 +14,7 @@ const QString kOverrideQuestion = QStringLiteral("Записать, несмот
 } // namespace
 
 std::optional<RestrictionDecision>
-OrderDocument::confirmRestrictions(qint64 line, const std::function<qint64()> &apply)
+OrderEditor::confirmRestrictions(qint64 line, const std::function<qint64()> &apply)
 {
     QList<RestrictionViolation> violations;
     QString before;
@@ -25,15 +25,15 @@ OrderDocument::confirmRestrictions(qint64 line, const std::function<qint64()> &a
             return RestrictionDecision{};
         LineChecks checks(m_services);
         before = line > 0 ? checks.storedOverride(line) : QString();
-        violations = checks.checkChanged(calcInput(checked, schemaRecalcMarked(checked)),
+        violations = checks.checkChanged(calcInput(checked, schemeRecalcMarked(checked)),
                                          !m_header.autoCalc);
     }
     return decideRestrictions(violations, before);
 }
 
 std::optional<RestrictionDecision>
-OrderDocument::decideRestrictions(const QList<RestrictionViolation> &violations,
-                                  const QString &before)
+OrderEditor::decideRestrictions(const QList<RestrictionViolation> &violations,
+                                const QString &before)
 {
     RestrictionDecision decision;
     decision.override = overrideText(violations);
@@ -47,12 +47,12 @@ OrderDocument::decideRestrictions(const QList<RestrictionViolation> &violations,
     return decision;
 }
 
-void OrderDocument::recordOverride(qint64 line, const RestrictionDecision &decision)
+void OrderEditor::recordOverride(qint64 line, const RestrictionDecision &decision)
 {
     LineChecks(m_services).recordOverride(line, decision, m_header.numDoc);
 }
 
-void OrderDocument::checkStoredLine(qint64 line)
+void OrderEditor::checkStoredLine(qint64 line)
 {
     if (line < 1)
         return;
@@ -64,10 +64,10 @@ void OrderDocument::checkStoredLine(qint64 line)
         m_lineChecks.remove(line);
 }
 
-void OrderDocument::checkLines()
+void OrderEditor::checkLines()
 {
     m_lineChecks.clear();
-    if (m_idDoc < 1 || m_lines.isEmpty())
+    if (m_orderId < 1 || m_lines.isEmpty())
         return;
     OrderCheckScope scope;
     scope.order = calcInput(0, true);
@@ -76,7 +76,7 @@ void OrderDocument::checkLines()
     m_lineChecks = LineChecks(m_services).checkOrder(scope, m_lines);
 }
 
-int OrderDocument::restrictionMark(int row) const
+int OrderEditor::restrictionMark(int row) const
 {
     if (row < 0 || row >= m_lines.count())
         return 0;
@@ -84,7 +84,7 @@ int OrderDocument::restrictionMark(int row) const
     return check.violates() ? 1 : check.hasOverride() ? 2 : 0;
 }
 
-QString OrderDocument::restrictionHint(int row) const
+QString OrderEditor::restrictionHint(int row) const
 {
     if (row < 0 || row >= m_lines.count())
         return {};

@@ -2,7 +2,7 @@
 // service, the values of its conditions; and the order's storno service and price type. The
 // statements are the services' (LineReplacements, LineInstallation, LineConditions,
 // OrderMaterials); the cursors, the prompts and the transaction are the editor's.
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 
 #include "context/ModuleContext.h"
 #include "order/LineConditions.h"
@@ -23,25 +23,25 @@ constexpr int kPriceTypeSelection = 7;
 
 // --- Replacement table ---
 
-void OrderDocument::LoadListTablTZ()
+void OrderEditor::loadReplacements()
 {
-    RefReshTabTZ();
-    m_tzRow = m_tz.isEmpty() ? -1 : 0;
+    refreshReplacements();
+    m_replacementRow = m_replacements.isEmpty() ? -1 : 0;
 }
 
-void OrderDocument::RefReshTabTZ()
+void OrderEditor::refreshReplacements()
 {
-    const int old = m_tzRow;
-    m_tz = LineReplacements(m_services).rows(currentLineId());
-    m_tzRow = rowAfterRefresh(old < 0 ? 0 : old, m_tz.count(), true);
+    const int old = m_replacementRow;
+    m_replacements = LineReplacements(m_services).rows(currentLineId());
+    m_replacementRow = rowAfterRefresh(old < 0 ? 0 : old, m_replacements.count(), true);
 }
 
-bool OrderDocument::replacementDropped(int row) const
+bool OrderEditor::replacementDropped(int row) const
 {
-    return m_tz.value(row, QStringLiteral("id_mat_new")).toLongLong() == 0;
+    return m_replacements.value(row, QStringLiteral("id_mat_new")).toLongLong() == 0;
 }
 
-OrderChanges OrderDocument::btnAddTZClick()
+OrderChanges OrderEditor::pickAndAddReplacement()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -51,43 +51,43 @@ OrderChanges OrderDocument::btnAddTZClick()
     return row ? addReplacement(row->id) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::replacementChanged(const std::function<void()> &write)
+OrderChanges OrderEditor::replacementChanged(const std::function<void()> &write)
 {
     return calcCommand([&] {
         OrderWrite tx(*this);
         write();
-        CalcMaterialSelectStr();
+        calculateCurrentLine();
         tx.commit();
-        RefReshTabTZ();
+        refreshReplacements();
         return afterLineChange(ChangedMaterials | ChangedTotals | ChangedLineExtras);
     });
 }
 
-OrderChanges OrderDocument::addReplacement(qint64 goodsId)
+OrderChanges OrderEditor::addReplacement(qint64 goodsId)
 {
     if (!linesCommandOpen() || goodsId < 1)
         return ChangedNothing;
     const qint64 line = currentLineId();
-    return replacementChanged([&] { LineReplacements(m_services).add(m_idDoc, line, goodsId); });
+    return replacementChanged([&] { LineReplacements(m_services).add(m_orderId, line, goodsId); });
 }
 
-OrderChanges OrderDocument::TabTZDblClick(int column)
+OrderChanges OrderEditor::pickReplacementMaterial(int column)
 {
     if (!linesCommandOpen())
         return ChangedNothing;
-    if (m_tz.isEmpty())
-        return btnAddTZClick();
+    if (m_replacements.isEmpty())
+        return pickAndAddReplacement();
     PickRequest request;
     request.mode = KindGoods;
     const std::optional<PickedRow> row = m_prompter.pickCatalogue(request);
     return row ? setReplacementMaterial(column == 1, row->id) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::setReplacementMaterial(bool calculated, qint64 goodsId)
+OrderChanges OrderEditor::setReplacementMaterial(bool calculated, qint64 goodsId)
 {
-    if (!linesCommandOpen() || m_tzRow < 0 || goodsId < 1)
+    if (!linesCommandOpen() || m_replacementRow < 0 || goodsId < 1)
         return ChangedNothing;
-    const qint64 row = m_tz.id(m_tzRow);
+    const qint64 row = m_replacements.id(m_replacementRow);
     return replacementChanged([&] {
         LineReplacements replacements(m_services);
         if (calculated)
@@ -97,12 +97,12 @@ OrderChanges OrderDocument::setReplacementMaterial(bool calculated, qint64 goods
     });
 }
 
-OrderChanges OrderDocument::btnDelTZClick()
+OrderChanges OrderEditor::deleteReplacement()
 {
-    if (!linesCommandOpen() || m_tz.isEmpty() || m_tzRow < 0)
+    if (!linesCommandOpen() || m_replacements.isEmpty() || m_replacementRow < 0)
         return ChangedNothing;
-    const qint64 row = m_tz.id(m_tzRow);
-    const bool hasActual = !replacementDropped(m_tzRow);
+    const qint64 row = m_replacements.id(m_replacementRow);
+    const bool hasActual = !replacementDropped(m_replacementRow);
     // A complete row first loses its actual material (the material is then dropped); a row
     // without one goes.
     return replacementChanged([&] {
@@ -116,7 +116,7 @@ OrderChanges OrderDocument::btnDelTZClick()
 
 // --- Installation and storno services ---
 
-OrderChanges OrderDocument::btnAddUstClick()
+OrderChanges OrderEditor::pickInstallation()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -146,7 +146,7 @@ OrderChanges OrderDocument::btnAddUstClick()
     return row ? setInstallation(row->id) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::setInstallation(qint64 serviceId)
+OrderChanges OrderEditor::setInstallation(qint64 serviceId)
 {
     if (!linesCommandOpen() || serviceId < 1)
         return ChangedNothing;
@@ -158,7 +158,7 @@ OrderChanges OrderDocument::setInstallation(qint64 serviceId)
     return afterLineChange(ChangedHeader | ChangedTotals | ChangedLineExtras);
 }
 
-OrderChanges OrderDocument::btnDelUstClick()
+OrderChanges OrderEditor::removeInstallation()
 {
     // Without lines there is no line to take the service from.
     if (!linesCommandOpen())
@@ -169,7 +169,7 @@ OrderChanges OrderDocument::btnDelUstClick()
     return afterLineChange(ChangedHeader | ChangedTotals | ChangedLineExtras);
 }
 
-OrderChanges OrderDocument::btnSelProectClick()
+OrderChanges OrderEditor::pickStorno()
 {
     if (!editable())
         return ChangedNothing;
@@ -180,7 +180,7 @@ OrderChanges OrderDocument::btnSelProectClick()
     return row ? setStorno(row->id, row->name) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::setStorno(qint64 goodsId, const QString &name)
+OrderChanges OrderEditor::setStorno(qint64 goodsId, const QString &name)
 {
     if (!editable() || goodsId < 1)
         return ChangedNothing;
@@ -191,13 +191,13 @@ OrderChanges OrderDocument::setStorno(qint64 goodsId, const QString &name)
         m_settings.moduleSettings->gIDUslStorno = goodsId;
     m_settings.gIDUslStorno = goodsId;
     m_headerEdited = true;
-    SetDocSaved(false);
+    setSaved(false);
     return ChangedHeader;
 }
 
 // --- Conditions ---
 
-ConditionChoice OrderDocument::loadChoice(qint64 conditionId)
+ConditionChoice OrderEditor::loadChoice(qint64 conditionId)
 {
     LineConditions conditions(m_services);
     ConditionChoice choice;
@@ -216,29 +216,29 @@ ConditionChoice OrderDocument::loadChoice(qint64 conditionId)
     return choice;
 }
 
-void OrderDocument::LoadDopUslOne()
+void OrderEditor::loadPrimaryCondition()
 {
-    m_duOne = ConditionChoice();
-    m_duMore = false;
+    m_primaryCondition = ConditionChoice();
+    m_moreConditions = false;
     if (m_lineRow < 0)
         return;
     const qint64 product = qint64(lineValue("idProd"));
     LineConditions conditions(m_services);
-    m_duMore = conditions.hasPanelConditions(product);
+    m_moreConditions = conditions.hasPanelConditions(product);
     const RowList one = conditions.singleConditions(product);
     // Without a single condition the label keeps what it showed.
     if (!one.isEmpty()) {
-        m_duOneLabel = one.text(0, QStringLiteral("NameDu"));
-        m_duOne = loadChoice(one.id(0));
+        m_primaryConditionLabel = one.text(0, QStringLiteral("NameDu"));
+        m_primaryCondition = loadChoice(one.id(0));
     }
     const QString legacy = m_lines.text(m_lineRow, QStringLiteral("mech_uprav"));
     if (!legacy.isEmpty())
-        m_duOneLabel = QStringLiteral("МУ: ") + legacy;
+        m_primaryConditionLabel = QStringLiteral("МУ: ") + legacy;
 }
 
-OrderChanges OrderDocument::recalcAfterCondition()
+OrderChanges OrderEditor::recalcAfterCondition()
 {
-    CalcMaterialSelectStr();
+    calculateCurrentLine();
     return ChangedMaterials | ChangedTotals | ChangedLineExtras;
 }
 
@@ -252,7 +252,7 @@ qint64 choiceValue(const ConditionChoice &choice, int item)
 
 } // namespace
 
-OrderChanges OrderDocument::chooseCondition(ConditionChoice &choice, int item, bool single)
+OrderChanges OrderEditor::chooseCondition(ConditionChoice &choice, int item, bool single)
 {
     const qint64 line = currentLineId();
     const qint64 before = choice.chosenValue();
@@ -279,62 +279,66 @@ OrderChanges OrderDocument::chooseCondition(ConditionChoice &choice, int item, b
     });
 }
 
-OrderChanges OrderDocument::cbDU_ONEChange(int item)
+OrderChanges OrderEditor::choosePrimaryCondition(int item)
 {
-    if (!linesCommandOpen() || item < 0 || item >= m_duOne.items.size())
+    if (!linesCommandOpen() || item < 0 || item >= m_primaryCondition.items.size())
         return ChangedNothing;
-    return chooseCondition(m_duOne, item, true);
+    return chooseCondition(m_primaryCondition, item, true);
 }
 
-void OrderDocument::setConditionsPanelVisible(bool visible)
+void OrderEditor::setConditionsPanelVisible(bool visible)
 {
-    m_duPanel = visible;
+    m_conditionsPanel = visible;
     if (visible)
-        LoadDopUslTwo();
+        loadOtherConditions();
 }
 
-void OrderDocument::LoadDopUslTwo()
+void OrderEditor::loadOtherConditions()
 {
     // Re-read for the same line, the panel stays on the condition it showed.
-    const qint64 shownCondition = m_duTwoRow >= 0 ? m_duTwoRows.id(m_duTwoRow) : 0;
-    m_duTwoRows = RowList();
-    m_duTwoRow = -1;
-    m_duTwo = ConditionChoice();
+    const qint64 shownCondition
+        = m_otherConditionRow >= 0 ? m_otherConditionRows.id(m_otherConditionRow) : 0;
+    m_otherConditionRows = RowList();
+    m_otherConditionRow = -1;
+    m_otherCondition = ConditionChoice();
     if (m_lineRow < 0)
         return;
-    m_duTwoRows = LineConditions(m_services).panelConditions(qint64(lineValue("idProd")));
-    if (!m_duTwoRows.isEmpty()) {
-        m_duTwoRow = std::max(0, m_duTwoRows.rowOfId(shownCondition));
-        LoadZnachDUTwo();
+    m_otherConditionRows = LineConditions(m_services).panelConditions(qint64(lineValue("idProd")));
+    if (!m_otherConditionRows.isEmpty()) {
+        m_otherConditionRow = std::max(0, m_otherConditionRows.rowOfId(shownCondition));
+        loadOtherConditionValues();
     }
 }
 
-void OrderDocument::LoadZnachDUTwo()
+void OrderEditor::loadOtherConditionValues()
 {
-    m_duTwo = m_duTwoRow >= 0 ? loadChoice(m_duTwoRows.id(m_duTwoRow)) : ConditionChoice();
+    m_otherCondition = m_otherConditionRow >= 0
+                           ? loadChoice(m_otherConditionRows.id(m_otherConditionRow))
+                           : ConditionChoice();
 }
 
-OrderChanges OrderDocument::setCurrentConditionTwo(int row)
+OrderChanges OrderEditor::setCurrentOtherCondition(int row)
 {
-    if (row < 0 || row >= m_duTwoRows.count())
+    if (row < 0 || row >= m_otherConditionRows.count())
         return ChangedNothing;
-    m_duTwoRow = row;
-    LoadZnachDUTwo();
+    m_otherConditionRow = row;
+    loadOtherConditionValues();
     return ChangedLineExtras;
 }
 
-OrderChanges OrderDocument::cbDUTwoChange(int item)
+OrderChanges OrderEditor::chooseOtherCondition(int item)
 {
-    if (!linesCommandOpen() || m_duTwoRows.isEmpty() || item < 0 || item >= m_duTwo.items.size())
+    if (!linesCommandOpen() || m_otherConditionRows.isEmpty() || item < 0
+        || item >= m_otherCondition.items.size())
         return ChangedNothing;
-    return chooseCondition(m_duTwo, item, false);
+    return chooseCondition(m_otherCondition, item, false);
 }
 
-void OrderDocument::RefreshDopTovar()
+void OrderEditor::refreshLineExtras()
 {
-    LoadDopUslOne();
-    if (m_duPanel)
-        LoadDopUslTwo();
+    loadPrimaryCondition();
+    if (m_conditionsPanel)
+        loadOtherConditions();
     m_installationName.clear();
     if (m_lineRow < 0)
         return;
@@ -344,7 +348,7 @@ void OrderDocument::RefreshDopTovar()
 
 // --- Price type ---
 
-OrderChanges OrderDocument::btnAddTCClick()
+OrderChanges OrderEditor::pickPriceType()
 {
     if (!editable())
         return ChangedNothing;
@@ -352,23 +356,23 @@ OrderChanges OrderDocument::btnAddTCClick()
     request.mode = kPriceTypeSelection;
     request.currentId = m_header.idTypeCena;
     const std::optional<PickedRow> row = m_prompter.pickSelection(request);
-    return row ? changeTypeCena(row->id, row->name) : ChangedNothing;
+    return row ? changePriceType(row->id, row->name) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::changeTypeCena(qint64 typeId, const QString &name)
+OrderChanges OrderEditor::changePriceType(qint64 typeId, const QString &name)
 {
-    if (!setTypeCena(typeId, name))
+    if (!setPriceType(typeId, name))
         return ChangedNothing;
-    if (m_idDoc < 1)
+    if (m_orderId < 1)
         return ChangedHeader;
     // Every material row of the order takes the new type's price; the line prices follow with
     // each line's next calculation. A row that cannot be written ends the pass; the rows done
     // before it keep their new prices.
     OrderWrite tx(*this);
-    if (!OrderMaterials(m_services).reprice(m_idDoc, typeId, m_header.dtDoc))
+    if (!OrderMaterials(m_services).reprice(m_orderId, typeId, m_header.dtDoc))
         m_prompter.info(QStringLiteral("Ошибка при смене цены!"));
     tx.commit();
-    RefReshTablMaterial();
+    refreshMaterials();
     return ChangedHeader | ChangedMaterials | ChangedTotals;
 }
 

@@ -1,7 +1,7 @@
 // The product lines of an order in the editor: the cursor over the lines as shown, the
 // questions and the in-place edits. Every command writes at once through the lines' service
 // (OrderLines), in one transaction, and re-reads the lines keeping the cursor by row number.
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/OrderLines.h"
 
 #include "platform/NumberFormat.h"
@@ -19,71 +19,72 @@ const QString kPriceWarning = QStringLiteral(
 
 } // namespace
 
-qint64 OrderDocument::currentLineId() const
+qint64 OrderEditor::currentLineId() const
 {
     return m_lineRow >= 0 && m_lineRow < m_lines.count() ? m_lines.id(m_lineRow) : 0;
 }
 
-double OrderDocument::lineValue(const char *field) const
+double OrderEditor::lineValue(const char *field) const
 {
     return m_lines.value(m_lineRow, QString::fromLatin1(field)).toDouble();
 }
 
-int OrderDocument::lineAuto() const
+int OrderEditor::lineAuto() const
 {
     return int(lineValue("fl_auto"));
 }
 
-int OrderDocument::autoIconIndex(int row) const
+int OrderEditor::autoIconIndex(int row) const
 {
     const int manual = m_lines.value(row, QStringLiteral("fl_auto")).toInt() == 1 ? 1 : 0;
     const bool scheme = m_lines.value(row, QStringLiteral("id_schema")).toLongLong() > 0;
     return manual + (scheme ? 2 : 0);
 }
 
-bool OrderDocument::lineHasScheme() const
+bool OrderEditor::lineHasScheme() const
 {
     return m_lines.value(m_lineRow, QStringLiteral("id_schema")).toLongLong() > 0;
 }
 
-bool OrderDocument::linesCommandOpen() const
+bool OrderEditor::linesCommandOpen() const
 {
-    return editable() && m_idDoc > 0 && !m_lines.isEmpty() && m_lineRow >= 0;
+    // The rule the window enables the line's controls by, with the cursor on a line.
+    return m_lineRow >= 0 && orderrules::canChangeLines(facts()).allowed();
 }
 
-void OrderDocument::LoadListTablProduct()
+void OrderEditor::loadLines()
 {
-    m_lines = m_idDoc > 0 ? OrderLines(m_services).lines(m_idDoc) : RowList();
+    m_lines = m_orderId > 0 ? OrderLines(m_services).lines(m_orderId) : RowList();
     m_lineRow = m_lines.isEmpty() ? -1 : 0;
 }
 
-void OrderDocument::RefReshTablProduct()
+void OrderEditor::refreshLines()
 {
     const int old = m_lineRow;
-    m_lines = m_idDoc > 0 ? OrderLines(m_services).lines(m_idDoc) : RowList();
+    m_lines = m_orderId > 0 ? OrderLines(m_services).lines(m_orderId) : RowList();
     m_lineRow = rowAfterRefresh(old < 0 ? 0 : old, m_lines.count(), true);
 }
 
-OrderChanges OrderDocument::setCurrentLine(int row)
+OrderChanges OrderEditor::setCurrentLine(int row)
 {
     if (row < 0 || row >= m_lines.count() || row == m_lineRow)
         return ChangedNothing;
     m_lineRow = row;
-    LoadListTablMaterial();
-    RefreshDopTovar();
-    LoadListTablTZ();
+    loadMaterials();
+    refreshLineExtras();
+    loadReplacements();
     return ChangedMaterials | ChangedTotals | ChangedLineExtras;
 }
 
-OrderChanges OrderDocument::afterLineChange(OrderChanges changes)
+OrderChanges OrderEditor::afterLineChange(OrderChanges changes)
 {
     const qint64 before = currentLineId();
-    RefReshTablProduct();
+    refreshLines();
     return afterLinesRead(before, changes);
 }
 
-OrderChanges OrderDocument::afterOneLineChange(qint64 line, OrderChanges changes,
-                                               const std::optional<LineRestrictionCheck> &check)
+OrderChanges OrderEditor::afterOneLineChange(qint64 line, OrderChanges changes,
+                                             const std::optional<LineRestrictionCheck> &check)
 {
     // The lines and the cursor stay as they are; the one line is read again in its place.
     const int row = line == currentLineId() ? m_lineRow : m_lines.rowOfId(line);
@@ -94,11 +95,11 @@ OrderChanges OrderDocument::afterOneLineChange(qint64 line, OrderChanges changes
     return afterLinesRead(currentLineId(), changes, line == currentLineId() ? check : std::nullopt);
 }
 
-OrderChanges OrderDocument::afterLinesRead(qint64 before, OrderChanges changes,
-                                           const std::optional<LineRestrictionCheck> &check)
+OrderChanges OrderEditor::afterLinesRead(qint64 before, OrderChanges changes,
+                                         const std::optional<LineRestrictionCheck> &check)
 {
     if (changes & ChangedTotals)
-        ReCalcSummaDoc();
+        recomputeTotal();
     const bool lineMoved = currentLineId() != before;
     if (!check)
         checkStoredLine(currentLineId());
@@ -107,23 +108,23 @@ OrderChanges OrderDocument::afterLinesRead(qint64 before, OrderChanges changes,
     else
         m_lineChecks.remove(currentLineId());
     if (changes & ChangedMaterials || lineMoved) {
-        RefReshTablMaterial();
+        refreshMaterials();
         changes |= ChangedMaterials | ChangedTotals;
     }
     if (changes & ChangedLineExtras || lineMoved) {
-        RefreshDopTovar();
+        refreshLineExtras();
         if (lineMoved)
-            LoadListTablTZ();
+            loadReplacements();
         changes |= ChangedLineExtras;
     }
     if (changes & ChangedHeader)
-        SetDocSaved(false);
+        setSaved(false);
     return changes | ChangedLines;
 }
 
-OrderChanges OrderDocument::btnAddProduktClick()
+OrderChanges OrderEditor::pickAndAddLine()
 {
-    if (!editable() || m_idDoc < 1)
+    if (!editable() || m_orderId < 1)
         return ChangedNothing;
     PickRequest request;
     request.mode = KindProducts;
@@ -131,12 +132,12 @@ OrderChanges OrderDocument::btnAddProduktClick()
     return row ? addLine(row->id) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::addLine(qint64 productId)
+OrderChanges OrderEditor::addLine(qint64 productId)
 {
-    if (!editable() || m_idDoc < 1 || productId < 1)
+    if (!editable() || m_orderId < 1 || productId < 1)
         return ChangedNothing;
     const auto insert = [&] {
-        return OrderLines(m_services).addLine(m_idDoc, productId);
+        return OrderLines(m_services).addLine(m_orderId, productId);
     };
     const std::optional<RestrictionDecision> decision = confirmRestrictions(0, insert);
     if (!decision)
@@ -151,13 +152,13 @@ OrderChanges OrderDocument::addLine(qint64 productId)
     return afterLineChange(ChangedHeader);
 }
 
-OrderChanges OrderDocument::btnDelProduktClick()
+OrderChanges OrderEditor::deleteLine()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
     const qint64 line = currentLineId();
     const qint64 scheme = qint64(lineValue("id_schema"));
-    UnmarkSchemaRecalc(line);
+    unmarkSchemeRecalc(line);
     {
         OrderWrite tx(*this);
         OrderLines(m_services).remove(line, scheme);
@@ -166,7 +167,7 @@ OrderChanges OrderDocument::btnDelProduktClick()
     return afterLineChange(ChangedHeader | ChangedMaterials | ChangedTotals);
 }
 
-OrderChanges OrderDocument::btnEditStrClick()
+OrderChanges OrderEditor::pickLineProduct()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -175,18 +176,18 @@ OrderChanges OrderDocument::btnEditStrClick()
     request.currentId = qint64(lineValue("idProd"));
     request.searchText = m_lines.text(m_lineRow, QStringLiteral("name"));
     const std::optional<PickedRow> row = m_prompter.pickSelection(request);
-    return row ? changeLineProduct(row->id) : ChangedNothing;
+    return row ? changeProduct(row->id) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::recalcCurrentLine()
+OrderChanges OrderEditor::recalcCurrentLine()
 {
     // The calculation reads the line from the database, so the statement before it is
     // visible to it inside the command's transaction.
-    CalcMaterialSelectStr();
+    calculateCurrentLine();
     return ChangedMaterials | ChangedTotals;
 }
 
-OrderChanges OrderDocument::changeLineProduct(qint64 productId)
+OrderChanges OrderEditor::changeProduct(qint64 productId)
 {
     if (!linesCommandOpen() || productId < 1)
         return ChangedNothing;
@@ -208,7 +209,7 @@ OrderChanges OrderDocument::changeLineProduct(qint64 productId)
     });
 }
 
-OrderChanges OrderDocument::btnNewNameClick()
+OrderChanges OrderEditor::askLineName()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -218,7 +219,7 @@ OrderChanges OrderDocument::btnNewNameClick()
     return name ? renameLine(*name) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::renameLine(const QString &name)
+OrderChanges OrderEditor::renameLine(const QString &name)
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -229,11 +230,11 @@ OrderChanges OrderDocument::renameLine(const QString &name)
         OrderLines(m_services).rename(currentLineId(), name);
         tx.commit();
     }
-    RefReshTablProduct();
+    refreshLines();
     return ChangedLines;
 }
 
-bool OrderDocument::convertTyped(const QString &text, double *value)
+bool OrderEditor::convertTyped(const QString &text, double *value)
 {
     // Either separator is taken; anything else stops the command before it writes.
     if (NumberFormat::parseNumber(text, value))
@@ -242,7 +243,7 @@ bool OrderDocument::convertTyped(const QString &text, double *value)
     return false;
 }
 
-std::optional<CellEdit> OrderDocument::beginLineEdit(LineColumn column, OrderChanges *changes)
+std::optional<CellEdit> OrderEditor::beginLineEdit(LineColumn column, OrderChanges *changes)
 {
     if (changes)
         *changes = ChangedNothing;
@@ -268,7 +269,7 @@ std::optional<CellEdit> OrderDocument::beginLineEdit(LineColumn column, OrderCha
         return std::nullopt;
     }
     case LineColumn::Name: {
-        const OrderChanges done = btnEditStrClick();
+        const OrderChanges done = pickLineProduct();
         if (changes)
             *changes = done;
         return std::nullopt;
@@ -286,7 +287,7 @@ std::optional<CellEdit> OrderDocument::beginLineEdit(LineColumn column, OrderCha
         if (lineAuto() == 0 && !m_prompter.confirm(kPriceWarning))
             return std::nullopt;
         m_editCommitted = false;
-        SetDocSaved(false);
+        setSaved(false);
         if (changes)
             *changes = ChangedHeader;
         return CellEdit{NumberFormat::formatNumber(lineValue("cena"))};
@@ -295,7 +296,7 @@ std::optional<CellEdit> OrderDocument::beginLineEdit(LineColumn column, OrderCha
     }
 }
 
-OrderChanges OrderDocument::commitLineEdit(const QString &text)
+OrderChanges OrderEditor::commitLineEdit(const QString &text)
 {
     if (m_editCommitted || m_editMaterial)
         return ChangedNothing;
@@ -305,14 +306,14 @@ OrderChanges OrderDocument::commitLineEdit(const QString &text)
         return ChangedNothing;
     const qint64 line = currentLineId();
     if (LineColumn(m_editCol) == LineColumn::Width || LineColumn(m_editCol) == LineColumn::Height)
-        return commitLineSize(line, LineColumn(m_editCol), v);
+        return writeLineSize(line, LineColumn(m_editCol), v);
     return calcCommand([&]() -> OrderChanges {
         OrderChanges changes = ChangedHeader;
         OrderWrite tx(*this);
         switch (LineColumn(m_editCol)) {
         case LineColumn::Kolvo:
             OrderLines(m_services).setQuantity(line, v, lineValue("cena"));
-            MarkSchemaRecalc(line);
+            markSchemeRecalc(line);
             changes |= recalcCurrentLine() | ChangedTotals;
             break;
         case LineColumn::Cena:
@@ -327,7 +328,7 @@ OrderChanges OrderDocument::commitLineEdit(const QString &text)
     });
 }
 
-OrderChanges OrderDocument::editLine(LineColumn column, const QString &text)
+OrderChanges OrderEditor::editLine(LineColumn column, const QString &text)
 {
     OrderChanges changes = ChangedNothing;
     if (!beginLineEdit(column, &changes))
@@ -335,7 +336,7 @@ OrderChanges OrderDocument::editLine(LineColumn column, const QString &text)
     return changes | commitLineEdit(text);
 }
 
-OrderChanges OrderDocument::btnAutoCalcClick(bool pressed)
+OrderChanges OrderEditor::setCalculationOff(bool pressed)
 {
     if (!editable() || pressed == m_header.autoCalc)
         return ChangedNothing;
@@ -344,10 +345,10 @@ OrderChanges OrderDocument::btnAutoCalcClick(bool pressed)
     m_header.autoCalc = pressed;
     if (pressed)
         return ChangedHeader;
-    return ChangedHeader | btnCalcZakazClick();
+    return ChangedHeader | askRecalcAll();
 }
 
-OrderChanges OrderDocument::btnAddDelSHMClick()
+OrderChanges OrderEditor::toggleScheme()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -364,37 +365,37 @@ OrderChanges OrderDocument::btnAddDelSHMClick()
     return calcCommand([&] {
         OrderWrite tx(*this);
         OrderLines(m_services).removeScheme(line, scheme);
-        UnmarkSchemaRecalc(line);
+        unmarkSchemeRecalc(line);
         const OrderChanges changes = recalcCurrentLine();
         tx.commit();
         return afterLineChange(changes);
     });
 }
 
-OrderChanges OrderDocument::attachScheme(qint64 catalogueSchemeId)
+OrderChanges OrderEditor::attachScheme(qint64 catalogueSchemeId)
 {
     if (!linesCommandOpen() || lineHasScheme())
         return ChangedNothing;
     const qint64 line = currentLineId();
     return calcCommand([&]() -> OrderChanges {
         OrderWrite tx(*this);
-        if (OrderLines(m_services).attachScheme(m_idDoc, m_header.numDoc, line, catalogueSchemeId)
+        if (OrderLines(m_services).attachScheme(m_orderId, m_header.numDoc, line, catalogueSchemeId)
             < 1) {
             m_prompter.info(QStringLiteral("Ошибка при загрузке схемы!"));
             return ChangedNothing;
         }
-        MarkSchemaRecalc(line);
+        markSchemeRecalc(line);
         const OrderChanges changes = recalcCurrentLine();
         tx.commit();
         return afterLineChange(changes | ChangedHeader);
     });
 }
 
-OrderChanges OrderDocument::schemeSaved()
+OrderChanges OrderEditor::schemeSaved()
 {
     if (!linesCommandOpen() || !lineHasScheme())
         return ChangedNothing;
-    MarkSchemaRecalc(currentLineId());
+    markSchemeRecalc(currentLineId());
     return calcCommand([&] {
         OrderWrite tx(*this);
         const OrderChanges changes = recalcCurrentLine();
@@ -403,13 +404,23 @@ OrderChanges OrderDocument::schemeSaved()
     });
 }
 
-OrderChanges OrderDocument::commitLineSize(qint64 line, LineColumn column, double value)
+OrderChanges OrderEditor::setLineSize(qint64 line, LineColumn column, double value)
+{
+    const int row = m_lines.rowOfId(line);
+    if ((column != LineColumn::Width && column != LineColumn::Height) || row < 0
+        || !orderrules::canChangeLines(facts()))
+        return ChangedNothing;
+    const OrderChanges moved = setCurrentLine(row);
+    return moved | writeLineSize(line, column, value);
+}
+
+OrderChanges OrderEditor::writeLineSize(qint64 line, LineColumn column, double value)
 {
     // Worked out once with the value typed, in memory; the question about the rules it breaks;
     // then that work written. Nothing is written when the user declines.
     const OrderLines::Size size
         = column == LineColumn::Width ? OrderLines::Size::Width : OrderLines::Size::Height;
-    const LineCalcInput input = calcInput(line, schemaRecalcMarked(line));
+    const LineCalcInput input = calcInput(line, schemeRecalcMarked(line));
     const OrderLines::SizeChange change
         = OrderLines(m_services).workOutSize(input, size, value, !m_header.autoCalc);
     const QString before = change.check.overrideBefore();

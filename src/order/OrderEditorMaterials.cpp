@@ -1,7 +1,7 @@
 // The editor's commands on the material rows: the current line's rows or the whole order's as
 // shown, edited, added by hand and deleted with the manual-line rule. The statements are
 // OrderMaterials'; the cursor, the questions and the transaction are the editor's.
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/OrderMaterials.h"
 
 #include "platform/NumberFormat.h"
@@ -23,39 +23,39 @@ constexpr int kByHand = OrderMaterials::kByHand;
 
 } // namespace
 
-void OrderDocument::LoadListTablMaterial()
+void OrderEditor::loadMaterials()
 {
-    RefReshTablMaterial();
+    refreshMaterials();
     m_matRow = m_materials.isEmpty() ? -1 : 0;
 }
 
-void OrderDocument::RefReshTablMaterial()
+void OrderEditor::refreshMaterials()
 {
     const int old = m_matRow;
     OrderMaterials materials(m_services);
-    if (m_idDoc < 1)
+    if (m_orderId < 1)
         m_materials = RowList();
     else if (m_showAll)
-        m_materials = materials.orderRows(m_idDoc);
+        m_materials = materials.orderRows(m_orderId);
     else
-        m_materials = materials.lineRows(m_idDoc, currentLineId());
+        m_materials = materials.lineRows(m_orderId, currentLineId());
     m_matRow = rowAfterRefresh(old < 0 ? 0 : old, m_materials.count(), true);
-    const std::optional<double> total
-        = m_showAll ? materials.orderTotal(m_idDoc) : materials.lineTotal(m_idDoc, currentLineId());
+    const std::optional<double> total = m_showAll ? materials.orderTotal(m_orderId)
+                                                  : materials.lineTotal(m_orderId, currentLineId());
     m_materialTotalShown = total.has_value();
     m_materialTotal = total.value_or(0);
 }
 
-OrderChanges OrderDocument::setShowAllMaterials(bool showAll)
+OrderChanges OrderEditor::setShowAllMaterials(bool showAll)
 {
     if (showAll == m_showAll)
         return ChangedNothing;
     m_showAll = showAll;
-    LoadListTablMaterial();
+    loadMaterials();
     return ChangedMaterials | ChangedTotals;
 }
 
-int OrderDocument::materialFrame(int row) const
+int OrderEditor::materialFrame(int row) const
 {
     if (m_showAll)
         return 0;
@@ -63,32 +63,32 @@ int OrderDocument::materialFrame(int row) const
     return type == 1 || type == kByHand ? type : 0;
 }
 
-QString OrderDocument::currentLineName() const
+QString OrderEditor::currentLineName() const
 {
     return m_lines.text(m_lineRow, QStringLiteral("name"));
 }
 
-bool OrderDocument::canGoBack() const
+bool OrderEditor::canGoBack() const
 {
     return m_lineRow > 0;
 }
 
-bool OrderDocument::canGoForward() const
+bool OrderEditor::canGoForward() const
 {
     return m_lineRow >= 0 && m_lineRow < m_lines.count() - 1;
 }
 
-OrderChanges OrderDocument::btnMatUpClick()
+OrderChanges OrderEditor::previousLine()
 {
     return m_lines.isEmpty() ? ChangedNothing : setCurrentLine(m_lineRow - 1);
 }
 
-OrderChanges OrderDocument::btnMatDownClick()
+OrderChanges OrderEditor::nextLine()
 {
     return m_lines.isEmpty() ? ChangedNothing : setCurrentLine(m_lineRow + 1);
 }
 
-std::optional<CellEdit> OrderDocument::beginMaterialEdit(MaterialColumn column)
+std::optional<CellEdit> OrderEditor::beginMaterialEdit(MaterialColumn column)
 {
     if (!linesCommandOpen() || m_materials.isEmpty() || m_matRow < 0
         || column != MaterialColumn::Kolvo)
@@ -107,7 +107,7 @@ std::optional<CellEdit> OrderDocument::beginMaterialEdit(MaterialColumn column)
         m_materials.value(m_matRow, QStringLiteral("kolvo")).toDouble())};
 }
 
-OrderChanges OrderDocument::commitMaterialEdit(const QString &text)
+OrderChanges OrderEditor::commitMaterialEdit(const QString &text)
 {
     if (m_editCommitted || !m_editMaterial)
         return ChangedNothing;
@@ -125,20 +125,20 @@ OrderChanges OrderDocument::commitMaterialEdit(const QString &text)
         tx.commit();
     }
     // The line's own price stays as it was.
-    RefReshTablMaterial();
-    RefReshTablProduct();
-    SetDocSaved(false);
+    refreshMaterials();
+    refreshLines();
+    setSaved(false);
     return ChangedHeader | ChangedLines | ChangedMaterials | ChangedTotals;
 }
 
-OrderChanges OrderDocument::editMaterial(const QString &quantity)
+OrderChanges OrderEditor::editMaterial(const QString &quantity)
 {
     if (!beginMaterialEdit(MaterialColumn::Kolvo))
         return ChangedNothing;
     return commitMaterialEdit(quantity);
 }
 
-OrderChanges OrderDocument::btnAddMatClick()
+OrderChanges OrderEditor::pickAndAddMaterial()
 {
     if (!linesCommandOpen())
         return ChangedNothing;
@@ -148,21 +148,21 @@ OrderChanges OrderDocument::btnAddMatClick()
     return row ? addMaterial(row->id) : ChangedNothing;
 }
 
-OrderChanges OrderDocument::addMaterial(qint64 goodsId)
+OrderChanges OrderEditor::addMaterial(qint64 goodsId)
 {
     if (!linesCommandOpen() || goodsId < 1)
         return ChangedNothing;
     OrderWrite tx(*this);
     OrderMaterials(m_services)
-        .add(m_idDoc, currentLineId(), goodsId, m_header.idTypeCena, m_header.dtDoc);
+        .add(m_orderId, currentLineId(), goodsId, m_header.idTypeCena, m_header.dtDoc);
     tx.commit();
     // A row added by hand leaves the line automatic.
-    RefReshTablMaterial();
-    SetDocSaved(false);
+    refreshMaterials();
+    setSaved(false);
     return ChangedHeader | ChangedMaterials | ChangedTotals;
 }
 
-OrderChanges OrderDocument::btnDelMatClick()
+OrderChanges OrderEditor::deleteMaterial()
 {
     if (!linesCommandOpen() || m_materials.isEmpty() || m_matRow < 0)
         return ChangedNothing;
@@ -179,15 +179,15 @@ OrderChanges OrderDocument::btnDelMatClick()
     {
         OrderWrite tx(*this);
         OrderMaterials(m_services)
-            .remove(m_idDoc, currentLineId(), m_materials.id(m_matRow), makesManual);
+            .remove(m_orderId, currentLineId(), m_materials.id(m_matRow), makesManual);
         tx.commit();
     }
     if (makesManual) {
-        RefReshTablProduct();
+        refreshLines();
         changes |= ChangedLines;
     }
-    RefReshTablMaterial();
-    SetDocSaved(false);
+    refreshMaterials();
+    setSaved(false);
     return changes;
 }
 

@@ -2,7 +2,7 @@
 // header, the payment history dialog's follow-up, and the payment history on save. The history
 // and its rules are OrderPayments'; the header's amount rebuilds the history only when the user
 // changed that amount.
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/OrderPayments.h"
 
 #include "platform/Money.h"
@@ -16,7 +16,7 @@ constexpr int kCashDeskSelection = 19;
 
 QString moneyText(qint64 kopecks)
 {
-    return OrderDocument::formatTotal(fromKopecks(kopecks));
+    return OrderEditor::formatTotal(fromKopecks(kopecks));
 }
 
 QString shortDate(const QDate &date)
@@ -26,17 +26,17 @@ QString shortDate(const QDate &date)
 
 } // namespace
 
-OrderChanges OrderDocument::cbOplataClick(bool checked)
+OrderChanges OrderEditor::setPaidInFull(bool checked)
 {
     if (!changeHeader())
         return ChangedNothing;
     m_header.oplata = checked;
     // Checked: paid in full.
-    m_header.sumOplata = checked ? m_summaDoc : 0.0;
+    m_header.sumOplata = checked ? m_total : 0.0;
     return ChangedHeader;
 }
 
-OrderChanges OrderDocument::setSumOplata(double amount)
+OrderChanges OrderEditor::setPaidAmount(double amount)
 {
     if (!changeHeader())
         return ChangedNothing;
@@ -44,7 +44,7 @@ OrderChanges OrderDocument::setSumOplata(double amount)
     return ChangedHeader;
 }
 
-OrderChanges OrderDocument::stKassaDblClick()
+OrderChanges OrderEditor::pickCashDesk()
 {
     if (!editable())
         return ChangedNothing;
@@ -61,61 +61,62 @@ OrderChanges OrderDocument::stKassaDblClick()
     return ChangedHeader;
 }
 
-double OrderDocument::paymentHistoryTotal()
+double OrderEditor::paymentHistoryTotal()
 {
-    return m_idDoc > 0 ? fromKopecks(OrderPayments(m_services).historyTotal(m_idDoc)) : 0.0;
+    return m_orderId > 0 ? fromKopecks(OrderPayments(m_services).historyTotal(m_orderId)) : 0.0;
 }
 
-bool OrderDocument::paymentHistoryOpen() const
+bool OrderEditor::paymentHistoryOpen() const
 {
-    return m_loaded && m_idDoc > 0;
+    return m_loaded && m_orderId > 0;
 }
 
-bool OrderDocument::paymentHistoryShown() const
+bool OrderEditor::paymentHistoryShown() const
 {
     return m_header.oplata || (m_readOnly && paymentHistoryOpen());
 }
 
-void OrderDocument::loadPayments(double storedSumOplata)
+void OrderEditor::loadPayments(double storedSumOplata)
 {
-    const OrderPayments::Paid paid = OrderPayments(m_services).paidAtLoad(m_idDoc, storedSumOplata);
+    const OrderPayments::Paid paid
+        = OrderPayments(m_services).paidAtLoad(m_orderId, storedSumOplata);
     if (paid.paid) {
         m_header.oplata = true;
         m_header.sumOplata = fromKopecks(paid.kopecks);
     }
-    m_paid = {m_idDoc, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
+    m_paid = {m_orderId, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
 }
 
-OrderChanges OrderDocument::afterPaymentHistory()
+OrderChanges OrderEditor::afterPaymentHistory()
 {
     // The dialog wrote the history and the stored amount together: the header follows them,
     // and what was typed into the amount before is superseded. The unsaved marker stays.
     if (!paymentHistoryOpen())
         return ChangedNothing;
-    const OrderPayments::Paid paid = OrderPayments(m_services).paidNow(m_idDoc);
+    const OrderPayments::Paid paid = OrderPayments(m_services).paidNow(m_orderId);
     if (paid.history)
         m_header.oplata = true;
     m_header.sumOplata = fromKopecks(paid.kopecks);
-    m_paid = {m_idDoc, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
+    m_paid = {m_orderId, m_header.oplata, toKopecks(m_header.sumOplata), paid.history};
     return ChangedHeader;
 }
 
-bool OrderDocument::paymentChanged() const
+bool OrderEditor::paymentChanged() const
 {
-    const PaidAmount base = m_idDoc > 0 && m_paid.orderId == m_idDoc ? m_paid : PaidAmount();
+    const PaidAmount base = m_orderId > 0 && m_paid.orderId == m_orderId ? m_paid : PaidAmount();
     if (m_header.oplata != base.oplata)
         return true;
     return m_header.oplata && toKopecks(m_header.sumOplata) != base.kopecks;
 }
 
-bool OrderDocument::confirmPaymentChange()
+bool OrderEditor::confirmPaymentChange()
 {
     m_paymentsToRemove.clear();
-    if (m_idDoc < 1 || !paymentChanged())
+    if (m_orderId < 1 || !paymentChanged())
         return true;
     const qint64 amount = toKopecks(m_header.sumOplata);
     const std::optional<OrderPayments::Removal> removal
-        = OrderPayments(m_services).removalFor(m_idDoc, m_header.oplata, amount);
+        = OrderPayments(m_services).removalFor(m_orderId, m_header.oplata, amount);
     if (!removal)
         return true;
     QString text = m_header.oplata
@@ -124,7 +125,7 @@ bool OrderDocument::confirmPaymentChange()
                        : QStringLiteral("Снять оплату заказа?\rБудут удалены платежи:");
     for (const OrderPayments::Payment &payment : removal->payments)
         text += QStringLiteral("\r    %1 — %2")
-                    .arg(shortDate(payment.date), OrderDocument::formatTotal(payment.amount));
+                    .arg(shortDate(payment.date), OrderEditor::formatTotal(payment.amount));
     text += QStringLiteral("\rвсего %1").arg(moneyText(removal->kopecks));
     if (m_header.oplata)
         text += QStringLiteral(",\rвместо них будет записан один платеж %1 от %2.")
@@ -137,7 +138,7 @@ bool OrderDocument::confirmPaymentChange()
     return true;
 }
 
-void OrderDocument::syncPaymentHistory(qint64 orderId)
+void OrderEditor::syncPaymentHistory(qint64 orderId)
 {
     // Inside the save's transaction, after the header.
     const bool changed = paymentChanged();
@@ -155,7 +156,7 @@ void OrderDocument::syncPaymentHistory(qint64 orderId)
     m_paymentsToRemove.clear();
 }
 
-void OrderDocument::rebuildPaymentHistory(qint64 orderId, qint64 kopecks)
+void OrderEditor::rebuildPaymentHistory(qint64 orderId, qint64 kopecks)
 {
     switch (OrderPayments(m_services)
                 .rebuild(orderId, m_header.oplata, kopecks, m_header.dtDoc.date(),

@@ -1,25 +1,25 @@
 // The order editor's sale document: "Расход", its refusal, the question after a recalculation
 // and the link the window shows. The document itself is OrderSaleDocument's.
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/OrderSaleDocument.h"
 
 #include "platform/Money.h"
 
 namespace vorlan {
 
-QString OrderDocument::saleDocumentLabel(qint64 number, const QDate &date)
+QString OrderEditor::saleDocumentLabel(qint64 number, const QDate &date)
 {
     return OrderSaleDocument::label(number, date);
 }
 
-SaleDocumentPlan OrderDocument::saleDocumentPlan()
+SaleDocumentPlan OrderEditor::saleDocumentPlan()
 {
     // The order total as the header gives it now, its discount not saved yet included.
-    ReCalcSummaDoc();
-    return OrderSaleDocument(m_services).plan(m_idDoc, toKopecks(m_summaDoc), m_header.idUslStorno);
+    recomputeTotal();
+    return OrderSaleDocument(m_services).plan(m_orderId, toKopecks(m_total), m_header.idUslStorno);
 }
 
-QString OrderDocument::saleDocumentRefusal()
+QString OrderEditor::saleDocumentRefusal()
 {
     if (const OrderVerdict rule = orderrules::canWriteSaleDocument(facts()); !rule)
         return QStringLiteral("Документ расхода не записан: %1.").arg(rule.refusal);
@@ -35,7 +35,7 @@ QString OrderDocument::saleDocumentRefusal()
     return {};
 }
 
-std::optional<bool> OrderDocument::saleDocumentOutOfDate()
+std::optional<bool> OrderEditor::saleDocumentOutOfDate()
 {
     if (m_header.idDocReal < 1)
         return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<bool> OrderDocument::saleDocumentOutOfDate()
     return OrderSaleDocument::outOfDate(*stored, saleDocumentPlan());
 }
 
-OrderChanges OrderDocument::btnDocRealRefreshClick()
+OrderChanges OrderEditor::updateSaleDocument()
 {
     const QString refusal = saleDocumentRefusal();
     if (!refusal.isEmpty()) {
@@ -97,17 +97,17 @@ OrderChanges OrderDocument::btnDocRealRefreshClick()
     return ChangedHeader;
 }
 
-OrderChanges OrderDocument::refreshOutOfDateSaleDocument()
+OrderChanges OrderEditor::refreshOutOfDateSaleDocument()
 {
     const std::optional<bool> outOfDate = saleDocumentOutOfDate();
     if (!outOfDate || !*outOfDate)
         return ChangedNothing;
     if (!m_prompter.confirm(QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ")))
         return ChangedNothing;
-    return btnDocRealRefreshClick();
+    return updateSaleDocument();
 }
 
-qint64 OrderDocument::saleWarehouse()
+qint64 OrderEditor::saleWarehouse()
 {
     const qint64 warehouse = OrderSaleDocument(m_services).userWarehouse(m_settings.userId);
     if (warehouse <= 0)
@@ -115,7 +115,7 @@ qint64 OrderDocument::saleWarehouse()
     return warehouse;
 }
 
-void OrderDocument::adoptSaleDocument(const SaleWrite &sale)
+void OrderEditor::adoptSaleDocument(const SaleWrite &sale)
 {
     m_header.idDocReal = sale.docId;
     m_header.docRealLabel = OrderSaleDocument::label(sale.number, sale.when.date());
@@ -123,7 +123,7 @@ void OrderDocument::adoptSaleDocument(const SaleWrite &sale)
     m_saleLock.take(sale.docId);
 }
 
-void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
+void OrderEditor::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
 {
     const SaleDocumentPlan plan = saleDocumentPlan();
     OrderSaleDocument::Header header;
@@ -137,7 +137,7 @@ void OrderDocument::writeSaleDocument(qint64 warehouseId, SaleWrite *out)
     header.paid = m_header.oplata ? roundMoney(m_header.sumOplata) : 0.0;
     header.warehouseId = warehouseId;
     const OrderSaleDocument::Written written
-        = OrderSaleDocument(m_services).write(m_idDoc, m_header.idDocReal, header, plan);
+        = OrderSaleDocument(m_services).write(m_orderId, m_header.idDocReal, header, plan);
     *out = {written.docId, written.created, written.number, written.when};
 }
 

@@ -1,7 +1,7 @@
 #include "order/OrderPrintout.h"
 
 #include "context/ModuleParams.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/NumberFormat.h"
 #include "report_engine/ReportRows.h"
 
@@ -71,7 +71,7 @@ const QString OrderPrintout::kDeletedGoods = QStringLiteral("(товар уда�
 
 const QString OrderPrintout::kWriteFailedText = QStringLiteral("Ошибка при записи данных в БД!");
 
-OrderPrintout::OrderPrintout(const OrderDocument &document, const ReportContext &context)
+OrderPrintout::OrderPrintout(const OrderEditor &document, const ReportContext &context)
     : m_doc(document)
     , m_context(context)
 {
@@ -86,8 +86,8 @@ ReportData OrderPrintout::orderForm()
 {
     Connection &db = m_context.db();
     const OrderHeader &h = m_doc.header();
-    const qint64 id = m_doc.IDDoc();
-    const double summaDoc = m_doc.SummaDoc();
+    const qint64 id = m_doc.orderId();
+    const double summaDoc = m_doc.total();
     ReportData data = formData(QStringLiteral("Sakaz_F1"));
     auto set = [&data](const char *name, const QString &value) {
         data.params.insert(QString::fromLatin1(name), value);
@@ -99,10 +99,10 @@ ReportData OrderPrintout::orderForm()
     set("DateReport", date);
     set("NumDoc", h.numDoc);
     set("DateDoc", date);
-    set("SummaDOC", OrderDocument::formatTotal(summaDoc)); // stWsego
+    set("SummaDOC", OrderEditor::formatTotal(summaDoc)); // stWsego
 
     // The paid amount as sOpl shows it: two decimals, the workstation's separator.
-    const QString paidText = OrderDocument::formatTotal(h.sumOplata);
+    const QString paidText = OrderEditor::formatTotal(h.sumOplata);
     double paid = 0;
     const bool paidConverts = NumberFormat::parseNumber(paidText, &paid);
     set("SummaDolg", summaDoc == 0 || !paidConverts
@@ -198,7 +198,7 @@ ReportData OrderPrintout::materialList()
 {
     Connection &db = m_context.db();
     const OrderHeader &h = m_doc.header();
-    const qint64 id = m_doc.IDDoc();
+    const qint64 id = m_doc.orderId();
     ReportData data = formData(QStringLiteral("SakazM_F5"));
     data.params.insert(QStringLiteral("NameOrg"), paramText(m_context.services, 12));
     data.params.insert(QStringLiteral("NameRep"),

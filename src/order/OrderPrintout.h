@@ -8,7 +8,7 @@
 
 namespace vorlan {
 
-class OrderDocument;
+class OrderEditor;
 
 // The printed forms of the order window, from the project file "DizudRep.rav": the customer's
 // order form "Sakaz_F1" (tab "ЗАКАЗ") and the workshop's material list "SakazM_F5" (the other
@@ -31,7 +31,7 @@ public:
     // The name the material list gives a material whose goods item was deleted.
     static const QString kDeletedGoods; // "(товар удален)"
 
-    OrderPrintout(const OrderDocument &document, const ReportContext &context);
+    OrderPrintout(const OrderEditor &document, const ReportContext &context);
 
     ReportData orderForm();    // "Sakaz_F1"
     ReportData materialList(); // "SakazM_F5"
@@ -47,7 +47,7 @@ public:
     static void saveAdditionalInfo(Connection &db, const QString &text);
 
 private:
-    const OrderDocument &m_doc;
+    const OrderEditor &m_doc;
     ReportContext m_context;
 };
 

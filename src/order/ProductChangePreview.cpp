@@ -123,8 +123,8 @@ OrderState readState(Connection &db, qint64 orderId, const OrderHead &head)
     t.bindAll(doc);
     t.exec();
     const bool any = t.next();
-    s.total = OrderDocument::totalAfterDiscount(any ? t.toDouble(0) : 0, any ? t.toDouble(1) : 0,
-                                                head.discount, head.modeSkd);
+    s.total = OrderEditor::totalAfterDiscount(any ? t.toDouble(0) : 0, any ? t.toDouble(1) : 0,
+                                              head.discount, head.modeSkd);
     t.finish();
     return s;
 }
@@ -242,7 +242,7 @@ QString materialsSummary(const LinePreview &line)
 QString signedTotal(double difference)
 {
     const double rounded = RoundTo(difference, -2);
-    const QString text = OrderDocument::formatTotal(std::abs(rounded));
+    const QString text = OrderEditor::formatTotal(std::abs(rounded));
     if (rounded > 0)
         return QLatin1Char('+') + text;
     if (rounded < 0)
@@ -327,8 +327,8 @@ QString ApplyReport::text() const
         switch (o.status) {
         case OrderApplyResult::Recalculated:
             out << QStringLiteral("%1: пересчитан, сумма %2 -> %3 руб")
-                       .arg(order, OrderDocument::formatTotal(o.totalBefore),
-                            OrderDocument::formatTotal(o.totalAfter));
+                       .arg(order, OrderEditor::formatTotal(o.totalBefore),
+                            OrderEditor::formatTotal(o.totalAfter));
             break;
         case OrderApplyResult::Skipped:
             out << QStringLiteral("%1: не пересчитан: %2").arg(order, o.note);
@@ -457,8 +457,9 @@ OrderPreview ProductChangePreview::previewOrder(qint64 orderId, const PreviewSco
         // rebuilt, a line the calculation cannot take left as it was.
         for (const LineRow &l : before.lines) {
             try {
-                const LineCalcOutcome outcome = LineCalculation(m_services).run(
-                    lineCalcInput(orderId, l.id, head->priceType, head->date, true));
+                const LineCalcOutcome outcome
+                    = LineCalculation(m_services)
+                          .run(lineCalcInput(orderId, l.id, head->priceType, head->date, true));
                 if (outcome.status == LineCalcOutcome::Skipped) {
                     status[l.id] = LinePreview::Manual;
                     notes[l.id] = QStringLiteral("строка изменена вручную и не пересчитывается");
@@ -543,46 +544,46 @@ OrderApplyResult ProductChangePreview::applyOrder(qint64 orderId, const QList<qi
     CollectingPrompter prompter;
     try {
         // The order is taken as its window takes it: under its lock, given back at the end.
-        OrderDocument doc(m_services, prompter, m_settings);
-        doc.LoadDocZakaz(orderId);
+        OrderEditor doc(m_services, prompter, m_settings);
+        doc.load(orderId);
         if (!doc.loaded()) {
             r.status = OrderApplyResult::Failed;
             r.note = prompter.shown.join(QStringLiteral("; "));
             return r;
         }
         r.numDoc = doc.header().numDoc.toLongLong();
-        if (doc.ReadOnlyDoc()) {
-            r.note = doc.DocRealProved() ? QStringLiteral("документ расхода заказа проведен")
-                     : doc.DocRealLocked()
+        if (doc.readOnly()) {
+            r.note = doc.saleDocumentPosted() ? QStringLiteral("документ расхода заказа проведен")
+                     : doc.saleDocumentHeld()
                          ? QStringLiteral("документ расхода заказа открыт в другом окне")
                          : QStringLiteral("заказ открыт в другом окне");
             return r;
         }
-        if (doc.autoCalcOff()) {
+        if (doc.calculationOff()) {
             r.note = QStringLiteral("расчет материалов и цены в заказе отключен");
             return r;
         }
-        r.totalBefore = doc.SummaDoc();
+        r.totalBefore = doc.total();
         prompter.shown.clear();
         prompter.infos.clear();
         prompter.errors.clear();
         // The lines, the order total they give and the log entry: one transaction.
         doc.recalcAll();
-        r.totalAfter = doc.SummaDoc();
+        r.totalAfter = doc.total();
         r.messages = prompter.shown;
         r.status = OrderApplyResult::Recalculated;
         if (const std::optional<bool> outOfDate = doc.saleDocumentOutOfDate())
             r.sale = *outOfDate ? OrderApplyResult::SaleOutOfDate : OrderApplyResult::SaleCurrent;
         if (r.sale == OrderApplyResult::SaleOutOfDate && m_refreshSale) {
             prompter.shown.clear();
-            if (doc.btnDocRealRefreshClick() != ChangedNothing && prompter.shown.isEmpty()) {
+            if (doc.updateSaleDocument() != ChangedNothing && prompter.shown.isEmpty()) {
                 r.sale = OrderApplyResult::SaleRefreshed;
             } else {
                 r.sale = OrderApplyResult::SaleNotRefreshed;
                 r.saleNote = prompter.shown.join(QStringLiteral("; "));
             }
         }
-        doc.FormDestroy();
+        doc.releaseLocks();
     } catch (const DbError &e) {
         r.status = OrderApplyResult::Failed;
         r.note = e.message();
@@ -598,17 +599,17 @@ void ProductChangePreview::refreshSaleDocuments(ApplyReport *report)
             continue;
         CollectingPrompter prompter;
         try {
-            OrderDocument doc(m_services, prompter, m_settings);
-            doc.LoadDocZakaz(r.orderId);
+            OrderEditor doc(m_services, prompter, m_settings);
+            doc.load(r.orderId);
             prompter.shown.clear();
-            if (!doc.loaded() || doc.ReadOnlyDoc()) {
+            if (!doc.loaded() || doc.readOnly()) {
                 r.sale = OrderApplyResult::SaleNotRefreshed;
                 r.saleNote = doc.loaded() ? QStringLiteral("заказ только для чтения: ")
                                                 + doc.readOnlyReason()
                                           : QStringLiteral("заказ не найден");
                 continue;
             }
-            if (doc.btnDocRealRefreshClick() != ChangedNothing && prompter.shown.isEmpty()) {
+            if (doc.updateSaleDocument() != ChangedNothing && prompter.shown.isEmpty()) {
                 r.sale = OrderApplyResult::SaleRefreshed;
                 r.saleNote.clear();
             } else {

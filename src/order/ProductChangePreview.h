@@ -1,6 +1,6 @@
 #pragma once
 
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 
 #include <QDateTime>
 #include <QList>

@@ -19,7 +19,8 @@ QString ticketKey(const TicketKey &key)
 
 std::optional<TicketKey> parseTicketKey(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[ZzЯя]([1-9][0-9]{0,17})-([1-9][0-9]{0,5})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[ZzЯя]([1-9][0-9]{0,17})-([1-9][0-9]{0,5})$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;

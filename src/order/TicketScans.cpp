@@ -1,7 +1,7 @@
 #include "order/TicketScans.h"
 
 #include "context/ModuleParams.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/RowId.h"
 
 #include <QMap>
@@ -66,8 +66,8 @@ OrderProgress buildProgress(qint64 orderId, const QStringList &stages,
     return p;
 }
 
-const QString kLineSelect = QStringLiteral(
-    "SELECT l.id_doc, l.ID, l.kolvo FROM t_PIn1GzZakTpro l ");
+const QString kLineSelect
+    = QStringLiteral("SELECT l.id_doc, l.ID, l.kolvo FROM t_PIn1GzZakTpro l ");
 
 QList<LineTickets> readLines(Query &q)
 {
@@ -170,9 +170,9 @@ TicketScanResult TicketScans::scan(const QString &keyText, const QString &stage,
     Transaction tx(m_db);
     int count = 0;
     if (!namesNoRow(key->lineId)) {
-        Query q = m_db.query(QStringLiteral(
-            "SELECT l.id_doc, l.kolvo, d.numdoc FROM t_PIn1GzZakTpro l INNER JOIN "
-            "t_PIn1GzDocZakaz d ON d.ID=l.id_doc WHERE l.ID=:pID;"));
+        Query q = m_db.query(
+            QStringLiteral("SELECT l.id_doc, l.kolvo, d.numdoc FROM t_PIn1GzZakTpro l INNER JOIN "
+                           "t_PIn1GzDocZakaz d ON d.ID=l.id_doc WHERE l.ID=:pID;"));
         q.bindInt(QStringLiteral(":pID"), key->lineId);
         q.exec();
         if (q.next()) {
@@ -283,8 +283,8 @@ void TicketScans::markReady(TicketScanResult &r)
                           .arg(r.orderNumber);
         return;
     }
-    Query u = m_db.query(
-        QStringLiteral("UPDATE t_PIn1GzDocZakaz SET fl_state=:pState WHERE ID=:pID;"));
+    Query u
+        = m_db.query(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET fl_state=:pState WHERE ID=:pID;"));
     u.bindInt(QStringLiteral(":pState"), kReadyState).bindInt(QStringLiteral(":pID"), r.orderId);
     u.exec();
     r.becameReady = true;
@@ -295,8 +295,7 @@ void TicketScans::markReady(TicketScanResult &r)
 
 OrderProgress TicketScans::progressIn(qint64 orderId)
 {
-    Query lines
-        = m_db.query(kLineSelect + QStringLiteral("WHERE l.id_doc=:pDoc ORDER BY l.ID;"));
+    Query lines = m_db.query(kLineSelect + QStringLiteral("WHERE l.id_doc=:pDoc ORDER BY l.ID;"));
     lines.bindInt(QStringLiteral(":pDoc"), orderId);
     lines.exec();
     const QList<LineTickets> rows = readLines(lines);
@@ -323,8 +322,8 @@ QHash<qint64, OrderProgress> TicketScans::progressOfOrders(const QDateTime &from
         "INNER JOIN t_PIn1GzDocZakaz d ON d.ID=%1.id_doc WHERE d.dt_doc>=:pFrom AND "
         "d.dt_doc<:pBefore AND EXISTS (SELECT 1 FROM t_PIn1GzScan e WHERE e.id_doc=d.ID) ");
     Transaction tx(m_db);
-    Query lines = m_db.query(kLineSelect + period.arg(QLatin1Char('l'))
-                             + QStringLiteral("ORDER BY l.ID;"));
+    Query lines
+        = m_db.query(kLineSelect + period.arg(QLatin1Char('l')) + QStringLiteral("ORDER BY l.ID;"));
     lines.bindDateTime(QStringLiteral(":pFrom"), from)
         .bindDateTime(QStringLiteral(":pBefore"), before);
     lines.exec();
@@ -442,11 +441,11 @@ QList<ScanRow> TicketScans::latestScans(int limit)
 
 QList<ScanRow> TicketScans::ticketsInPeriod(const QDateTime &from, const QDateTime &before)
 {
-    return scanRows(QStringLiteral(
-                        "WHERE s.dt_scan>=:pFrom AND s.dt_scan<:pBefore AND s.ID=(SELECT "
-                        "MAX(s2.ID) FROM t_PIn1GzScan s2 WHERE s2.id_doc=s.id_doc AND "
-                        "s2.id_str=s.id_str AND s2.item=s.item)"),
-                    from, before, 0, true);
+    return scanRows(
+        QStringLiteral("WHERE s.dt_scan>=:pFrom AND s.dt_scan<:pBefore AND s.ID=(SELECT "
+                       "MAX(s2.ID) FROM t_PIn1GzScan s2 WHERE s2.id_doc=s.id_doc AND "
+                       "s2.id_str=s.id_str AND s2.item=s.item)"),
+        from, before, 0, true);
 }
 
 QList<StageCount> TicketScans::countByStage(const QList<ScanRow> &rows) const

@@ -56,7 +56,7 @@ struct TicketScanResult
     int item = 0;
     QString stage; // the stage recorded, or the ticket's latest one
     QDateTime time;
-    OrderProgress progress; // after the scan, when the ticket was found
+    OrderProgress progress;    // after the scan, when the ticket was found
     bool becameReady = false;  // this scan set the order's state to «Готово»
     bool readyButHeld = false; // every ticket is ready but a window holds the order
 

@@ -109,7 +109,8 @@ TEST_P(DatabaseStateTest, AHalfMadeDemoOfAnOlderProgramIsRecognised)
         }
         auto db = open();
         DataServices services(*db, 0);
-        EXPECT_EQ(SchemaUpgrade::installedVersion(services), upgraded ? SchemaUpgrade::kCurrentVersion : 0)
+        EXPECT_EQ(SchemaUpgrade::installedVersion(services),
+                  upgraded ? SchemaUpgrade::kCurrentVersion : 0)
             << "the upgrade did not run";
     }
 }

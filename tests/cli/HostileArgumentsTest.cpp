@@ -95,7 +95,8 @@ TEST_P(HostileArgumentsTest, DatesAreWholeDatesOfTheDocumentedForms)
     for (const QString &bad :
          {QStringLiteral("2026/01/01"), QStringLiteral("2026-01-01T25:00:00"),
           QStringLiteral("2026-01-01T10:00:00Z"), QStringLiteral("-2026-01-01"),
-          QStringLiteral("2026-01-01T10:00:00; DROP TABLE tParApl"), QStringLiteral("2026-02-30")}) {
+          QStringLiteral("2026-01-01T10:00:00; DROP TABLE tParApl"),
+          QStringLiteral("2026-02-30")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_EQ(cli({"param", "set", "4", bad}).code, 2);
     }

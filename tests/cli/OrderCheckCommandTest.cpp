@@ -4,7 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "demo/DemoDatabase.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/NumberFormat.h"
 #include "products/Restrictions.h"
 

@@ -1,6 +1,6 @@
 #include "CliDemoTest.h"
 
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Prompter.h"
 
 #include <QJsonArray>
@@ -194,12 +194,12 @@ TEST_P(OrderCommandTest, ShowWritesNothingAndLeavesOtherDesksLocksAlone)
         DataServices services(*c, 1);
         ScriptedPrompter prompter;
         OrderSettings settings;
-        OrderDocument doc(services, prompter, settings);
-        doc.LoadDocZakaz(-1);
-        doc.setKontra(1, QString());
-        doc.setProect(1, QString());
-        ASSERT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
-        empty = doc.IDDoc();
+        OrderEditor doc(services, prompter, settings);
+        doc.load(-1);
+        doc.setCounterparty(1, QString());
+        doc.setProject(1, QString());
+        ASSERT_EQ(doc.save(), OrderEditor::SaveOutcome::SavedStayOpen);
+        empty = doc.orderId();
     }
     const QJsonObject o = json(empty);
     EXPECT_TRUE(o["lines"].toArray().isEmpty());

@@ -4,7 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "demo/DemoDatabase.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
 
@@ -69,10 +69,10 @@ protected:
         ScriptedPrompter prompter;
         OrderSettings settings;
         settings.userId = 1;
-        OrderDocument doc(services, prompter, settings);
-        doc.LoadDocZakaz(orderId);
+        OrderEditor doc(services, prompter, settings);
+        doc.load(orderId);
         prompter.answerConfirm(true);
-        doc.btnCalcZakazClick();
+        doc.askRecalcAll();
         return snapshot(orderId);
     }
     void widen(qint64 line, double width)

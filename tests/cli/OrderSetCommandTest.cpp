@@ -157,12 +157,12 @@ TEST_P(OrderSetCommandTest, ALockLeftByADeadCommandIsFreedAndAnotherMachinesIsEx
         m_db->query(QStringLiteral("DELETE FROM tBlockingSprDoc;")).exec();
         m_db->query(QStringLiteral("DELETE FROM t_PIn1GzLockHolder;")).exec();
         m_db->query(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, "
-                                  "id_sprdoc) VALUES (0, 50, 3);"))
+                                   "id_sprdoc) VALUES (0, 50, 3);"))
             .exec();
         m_db->query(QStringLiteral("INSERT INTO t_PIn1GzLockHolder (kodTypeElementa, "
-                                  "kodTypeSprDoc, id_sprdoc, host_name, process_id, "
-                                  "process_start, login_name) VALUES (0, 50, 3, :pHost, :pPid, "
-                                  "'x:1', 'olga');"))
+                                   "kodTypeSprDoc, id_sprdoc, host_name, process_id, "
+                                   "process_start, login_name) VALUES (0, 50, 3, :pHost, :pPid, "
+                                   "'x:1', 'olga');"))
             .bindText(QStringLiteral(":pHost"), host)
             .bindInt(QStringLiteral(":pPid"), pid)
             .exec();
@@ -191,8 +191,9 @@ TEST_P(OrderSetCommandTest, ALockLeftByADeadCommandIsFreedAndAnotherMachinesIsEx
     holdOrder(QStringLiteral("desk-2"), deadPid);
     const CliRun refused = cli({"order", "set", "3", "--comment", "поверх"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(contains(refused.err, QStringLiteral("он открыт в другом окне (на компьютере desk-2, "
-                                                     "пользователь olga, с ")))
+    EXPECT_TRUE(
+        contains(refused.err, QStringLiteral("он открыт в другом окне (на компьютере desk-2, "
+                                             "пользователь olga, с ")))
         << refused.err;
     EXPECT_TRUE(contains(refused.err, QStringLiteral("блокировку снимет монопольный запуск "
                                                      "программы)")))

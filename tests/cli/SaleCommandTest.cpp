@@ -4,7 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "demo/DemoDatabase.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
 
@@ -317,11 +317,11 @@ TEST_P(SaleCommandTest, AnOrderWhoseSaleDocumentIsPostedOpensReadOnly)
         ScriptedPrompter prompter;
         OrderSettings settings;
         settings.userId = 1;
-        OrderDocument order(services, prompter, settings);
-        order.LoadDocZakaz(3);
+        OrderEditor order(services, prompter, settings);
+        order.load(3);
         ASSERT_TRUE(order.loaded());
-        *readOnly = order.ReadOnlyDoc();
-        *proved = order.DocRealProved();
+        *readOnly = order.readOnly();
+        *proved = order.saleDocumentPosted();
     };
     bool readOnly = false;
     bool proved = false;

@@ -36,7 +36,8 @@ protected:
     }
     int state()
     {
-        Query q = m_db->query(QStringLiteral("SELECT fl_state FROM t_PIn1GzDocZakaz WHERE ID=:pID;"));
+        Query q
+            = m_db->query(QStringLiteral("SELECT fl_state FROM t_PIn1GzDocZakaz WHERE ID=:pID;"));
         q.bindInt(QStringLiteral(":pID"), m_order);
         q.exec();
         const int s = q.next() ? int(q.toInt(0)) : -1;
@@ -80,9 +81,8 @@ TEST_P(TicketCommandTest, ScansEveryTicketToReadyThenShowsTheirStages)
     EXPECT_EQ(r.code, 0) << r.err;
     const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), m_keys.size() + 1);
-    EXPECT_EQ(lines.first(), QStringLiteral("Заказ №%1: %2/%2 готово (Готово %2)")
-                                 .arg(number)
-                                 .arg(m_keys.size()));
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("Заказ №%1: %2/%2 готово (Готово %2)").arg(number).arg(m_keys.size()));
     const QStringList fields = lines.at(1).split('\t');
     ASSERT_EQ(fields.size(), 5);
     EXPECT_EQ(fields.at(0), m_keys.first());

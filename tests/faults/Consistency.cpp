@@ -141,8 +141,8 @@ void orderRules(Connection &db, const OrderSettings &settings, QStringList &faul
         Transaction tx(db);
         DataServices services(db, settings.userId);
         CollectingPrompter quiet;
-        OrderDocument doc(services, quiet, settings);
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(services, quiet, settings);
+        doc.load(id);
         if (doc.loaded() && doc.saleDocumentOutOfDate().value_or(false))
             faults
                 << QStringLiteral("the sale document of order %1 disagrees with the order").arg(id);

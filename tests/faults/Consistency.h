@@ -3,7 +3,7 @@
 // What a round's database holds and what is inconsistent in it, read through a connection of
 // the test's own after the command's process is gone.
 
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 
 #include <QMap>

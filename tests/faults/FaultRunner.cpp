@@ -232,8 +232,8 @@ struct FaultRunner::Impl
         s.integrity = integrityFaults(*c);
         s.snapshot = snapshot(*c);
         s.faults = ruleFaults(
-            *c, cli::orderSettings(cli::Session::fromOptions(std::nullopt, std::nullopt, kFirstUser),
-                                   kFirstUser));
+            *c, cli::orderSettings(
+                    cli::Session::fromOptions(std::nullopt, std::nullopt, kFirstUser), kFirstUser));
         s.locks = lockRows(*c);
         s.unfinishedDemo = isUnfinishedDemo(*c);
         return s;

@@ -196,7 +196,7 @@ TEST_P(JournalWindowTest, KeysAndDoubleClicksOpenOrdersInTheOrderWindow)
     // Enter opens the current order; a double click on the titles or below the rows does not.
     QTest::keyClick(grid, Qt::Key_Return);
     ASSERT_EQ(orderWindows().size(), 1);
-    EXPECT_EQ(orderWindows().first()->document().IDDoc(), m_orders.last());
+    EXPECT_EQ(orderWindows().first()->editor().orderId(), m_orders.last());
     closeOrderWindows();
     QHeaderView *header = grid->horizontalHeader();
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
@@ -207,14 +207,14 @@ TEST_P(JournalWindowTest, KeysAndDoubleClicksOpenOrdersInTheOrderWindow)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(w, 0, 2));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(w, 0, 2));
     ASSERT_EQ(orderWindows().size(), 1);
-    EXPECT_EQ(orderWindows().first()->document().IDDoc(), m_orders.first());
+    EXPECT_EQ(orderWindows().first()->editor().orderId(), m_orders.first());
     closeOrderWindows();
 
     // Insert starts a new order; the journal stays open beside it.
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Insert);
     ASSERT_EQ(orderWindows().size(), 1);
-    EXPECT_LT(orderWindows().first()->document().IDDoc(), 1);
+    EXPECT_LT(orderWindows().first()->editor().orderId(), 1);
     EXPECT_EQ(m_host->mdiChildCount(), 2);
     m_prompter.answerConfirm(false); // "Сохранить документ?"
     closeOrderWindows();

@@ -148,12 +148,12 @@ QList<LineInput> linesFor(const QList<PickedRow> &products, int desk, int order)
     return lines;
 }
 
-void typeLine(OrderDocument &doc, const LineInput &line)
+void typeLine(OrderEditor &doc, const LineInput &line)
 {
     const int before = doc.lines().count();
     doc.addLine(line.product);
     if (doc.lines().count() != before + 1)
-        throw DeskFailure(QStringLiteral("order %1: the line was not added").arg(doc.IDDoc()));
+        throw DeskFailure(QStringLiteral("order %1: the line was not added").arg(doc.orderId()));
     // A new line is not selected by the refresh: the user steps onto it.
     doc.setCurrentLine(doc.lines().count() - 1);
     doc.editLine(LineColumn::Width, NumberFormat::formatNumber(line.width));
@@ -165,33 +165,33 @@ NewOrder enterNewOrder(DataServices &services, DeskPrompter &prompter, const Pic
                        const QList<LineInput> &lines, bool calcWhileTyping)
 {
     NewOrder made;
-    OrderDocument doc(services, prompter, deskSettings());
-    doc.LoadDocZakaz(-1);
+    OrderEditor doc(services, prompter, deskSettings());
+    doc.load(-1);
     prompter.expectSilence(QStringLiteral("new order"));
-    doc.setKontra(kontra.id, kontra.name);
+    doc.setCounterparty(kontra.id, kontra.name);
     QElapsedTimer save;
     save.start();
-    const auto saved = doc.btnSaveClick();
+    const auto saved = doc.save();
     made.saveMicros = save.nsecsElapsed() / 1000;
     prompter.expectSilence(QStringLiteral("saving a new order"));
-    if (saved != OrderDocument::SaveOutcome::SavedStayOpen || doc.IDDoc() < 1)
+    if (saved != OrderEditor::SaveOutcome::SavedStayOpen || doc.orderId() < 1)
         throw DeskFailure(QStringLiteral("a new order was not saved"));
-    const qint64 id = doc.IDDoc();
+    const qint64 id = doc.orderId();
     made.id = id;
     made.number = doc.header().numDoc.toLongLong();
     // With the calculation switched off while typing, only the recalculation below works the
     // lines out, as after a long list typed with the switch pressed.
     if (!calcWhileTyping)
-        doc.btnAutoCalcClick(true);
+        doc.setCalculationOff(true);
     for (const LineInput &line : lines)
         typeLine(doc, line);
     prompter.expectSilence(QStringLiteral("order %1: typing its lines").arg(id));
     doc.recalcAll();
     prompter.expectSilence(QStringLiteral("order %1: recalculating every line").arg(id));
-    if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedClose)
+    if (doc.save() != OrderEditor::SaveOutcome::SavedClose)
         throw DeskFailure(QStringLiteral("order %1 was not saved with its lines").arg(id));
     prompter.expectSilence(QStringLiteral("order %1: saving").arg(id));
-    doc.FormDestroy();
+    doc.releaseLocks();
     return made;
 }
 

@@ -5,7 +5,7 @@
 // kept in a record's comment. Shared by the driver and the desk processes it starts.
 
 #include "data/DataServices.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Connection.h"
 #include "platform/Prompter.h"
 
@@ -98,7 +98,7 @@ struct LineInput
 QList<LineInput> linesFor(const QList<PickedRow> &products, int desk, int order);
 
 // Adds a line, steps onto it and types its width, height and quantity into the grid.
-void typeLine(OrderDocument &doc, const LineInput &line);
+void typeLine(OrderEditor &doc, const LineInput &line);
 
 struct NewOrder
 {

@@ -63,20 +63,20 @@ struct EditedRecord
 // opened read-only and nothing was written).
 bool editOrder(DataServices &services, DeskPrompter &prompter, qint64 id)
 {
-    OrderDocument doc(services, prompter, deskSettings());
-    doc.LoadDocZakaz(id);
+    OrderEditor doc(services, prompter, deskSettings());
+    doc.load(id);
     prompter.expectSilence(QStringLiteral("opening order %1").arg(id));
     if (!doc.loaded())
         throw DeskFailure(QStringLiteral("order %1 does not open").arg(id));
-    if (doc.ReadOnlyDoc())
+    if (doc.readOnly())
         return false;
     const QString koment = doc.header().koment;
-    doc.setKoment(withEditCount(koment, editCount(koment) + 1));
-    const auto saved = doc.btnSaveClick();
+    doc.setComment(withEditCount(koment, editCount(koment) + 1));
+    const auto saved = doc.save();
     prompter.expectSilence(QStringLiteral("saving order %1").arg(id));
-    if (saved != OrderDocument::SaveOutcome::SavedClose)
+    if (saved != OrderEditor::SaveOutcome::SavedClose)
         throw DeskFailure(QStringLiteral("order %1 was not saved").arg(id));
-    doc.FormDestroy();
+    doc.releaseLocks();
     return true;
 }
 
@@ -201,12 +201,12 @@ int runRecalcDesk(const QStringList &args)
         auto db = openDesk(o.text(QStringLiteral("db")));
         DataServices services(*db, kDeskUser);
         DeskPrompter prompter;
-        OrderDocument doc(services, prompter, deskSettings());
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(services, prompter, deskSettings());
+        doc.load(id);
         prompter.expectSilence(QStringLiteral("opening order %1").arg(id));
         if (!doc.loaded())
             throw DeskFailure(QStringLiteral("order %1 does not open").arg(id));
-        if (doc.ReadOnlyDoc()) {
+        if (doc.readOnly()) {
             say(QStringLiteral("read-only"));
             return int(DeskReadOnly);
         }
@@ -222,7 +222,7 @@ int runRecalcDesk(const QStringList &args)
         });
         doc.recalcAll();
         prompter.expectSilence(QStringLiteral("recalculating order %1").arg(id));
-        doc.FormDestroy();
+        doc.releaseLocks();
         say(QStringLiteral("done"));
         return int(DeskOk);
     });
@@ -236,13 +236,13 @@ int runOpenDesk(const QStringList &args)
         auto db = openDesk(o.text(QStringLiteral("db")));
         DataServices services(*db, kDeskUser);
         DeskPrompter prompter;
-        OrderDocument doc(services, prompter, deskSettings());
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(services, prompter, deskSettings());
+        doc.load(id);
         prompter.expectSilence(QStringLiteral("opening order %1").arg(id));
         if (!doc.loaded())
             throw DeskFailure(QStringLiteral("order %1 does not open").arg(id));
         say(doc.editable() ? QStringLiteral("editable") : QStringLiteral("read-only"));
-        doc.FormDestroy();
+        doc.releaseLocks();
         return int(DeskOk);
     });
 }

@@ -529,13 +529,13 @@ void Driver::crashCheck()
     OrderState fresh;
     {
         Transaction tx(*m_db);
-        OrderDocument doc(*m_services, m_prompter, deskSettings());
-        doc.LoadDocZakaz(order);
+        OrderEditor doc(*m_services, m_prompter, deskSettings());
+        doc.load(order);
         if (!doc.editable())
             throw DeskFailure(QStringLiteral("order %1 opens read-only").arg(order));
         doc.recalcAll();
         fresh = orderState(*m_db, order);
-        doc.FormDestroy();
+        doc.releaseLocks();
     }
     m_prompter.expectSilence(QStringLiteral("the fresh recalculation"));
     int changed = 0;

@@ -7,7 +7,7 @@
 
 #include "demo/DemoDatabase.h"
 #include "journal/OrderJournal.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/Prompter.h"
 #include "platform/RowList.h"
 
@@ -141,21 +141,21 @@ protected:
         DataServices services(*m_db, 1);
         OrderSettings settings;
         settings.userId = 1;
-        OrderDocument doc(services, prompter, settings);
-        doc.LoadDocZakaz(order);
+        OrderEditor doc(services, prompter, settings);
+        doc.load(order);
         EXPECT_TRUE(doc.loaded());
-        EXPECT_FALSE(doc.ReadOnlyDoc()) << prompter.shown.join(QLatin1Char('\n')).toStdString();
-        doc.FormDestroy();
+        EXPECT_FALSE(doc.readOnly()) << prompter.shown.join(QLatin1Char('\n')).toStdString();
+        doc.releaseLocks();
     }
 
     static void inOrderWindow(DataServices &services, Prompter &prompter, qint64 order,
-                              const std::function<void(OrderDocument &)> &command)
+                              const std::function<void(OrderEditor &)> &command)
     {
         OrderSettings settings;
         settings.userId = 1;
-        OrderDocument doc(services, prompter, settings);
-        doc.LoadDocZakaz(order);
-        ASSERT_FALSE(doc.ReadOnlyDoc());
+        OrderEditor doc(services, prompter, settings);
+        doc.load(order);
+        ASSERT_FALSE(doc.readOnly());
         command(doc);
     }
 
@@ -178,7 +178,7 @@ TEST_P(CrashSafetyTest, RecalculatingEveryLine)
     stoppedInTheMiddle(
         QStringLiteral("SELECT ID FROM t_PIn1GzZakTpro WHERE ID=%1 FOR UPDATE;").arg(lastLine),
         [&](DataServices &services, Prompter &prompter) {
-            inOrderWindow(services, prompter, order, [](OrderDocument &doc) { doc.recalcAll(); });
+            inOrderWindow(services, prompter, order, [](OrderEditor &doc) { doc.recalcAll(); });
         });
     opensEditable(order);
 }
@@ -188,9 +188,9 @@ TEST_P(CrashSafetyTest, SavingTheOrder)
     const qint64 order = orderWithoutSaleDocument();
     stoppedInTheMiddle(QStringLiteral("LOCK TABLE tListActionUsers IN SHARE MODE;"),
                        [&](DataServices &services, Prompter &prompter) {
-                           inOrderWindow(services, prompter, order, [](OrderDocument &doc) {
-                               doc.setKoment(QStringLiteral("изменено"));
-                               doc.btnSaveClick();
+                           inOrderWindow(services, prompter, order, [](OrderEditor &doc) {
+                               doc.setComment(QStringLiteral("изменено"));
+                               doc.save();
                            });
                        });
     opensEditable(order);
@@ -202,7 +202,7 @@ TEST_P(CrashSafetyTest, WritingTheSaleDocument)
     stoppedInTheMiddle(QStringLiteral("LOCK TABLE tTabRaschod IN SHARE MODE;"),
                        [&](DataServices &services, Prompter &prompter) {
                            inOrderWindow(services, prompter, order,
-                                         [](OrderDocument &doc) { doc.btnDocRealRefreshClick(); });
+                                         [](OrderEditor &doc) { doc.updateSaleDocument(); });
                        });
     opensEditable(order);
 }

@@ -24,7 +24,7 @@ protected:
         m_blind = product(QStringLiteral("Римская штора"));
     }
     // Opens the order on the line and types its width again: the calculation of that line.
-    std::unique_ptr<OrderDocument> calculate(qint64 line)
+    std::unique_ptr<OrderEditor> calculate(qint64 line)
     {
         auto doc = open();
         doc->setCurrentLine(doc->lines().rowOfId(line));
@@ -58,8 +58,8 @@ TEST_P(LineCalculationTest, TheCompositionBecomesPricedMaterialRowsAndTheLinePri
     // No price formula: the materials of one item.
     EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 731);
     EXPECT_DOUBLE_EQ(lineField(l, "summa").toDouble(), 1462);
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 1462);
-    EXPECT_FALSE(doc->DocSaved());
+    EXPECT_DOUBLE_EQ(doc->total(), 1462);
+    EXPECT_FALSE(doc->saved());
     EXPECT_DOUBLE_EQ(doc->materialTotal(), 1462);
 }
 
@@ -92,12 +92,30 @@ TEST_P(LineCalculationTest, ATypedWidthShowsItsLineAsStoredAndLeavesTheOthers)
     EXPECT_DOUBLE_EQ(lineField(edited, "cena").toDouble(), 375) << "1.5 m² of fabric at 250";
     EXPECT_EQ(materialRows(edited), (Rows{{m_fabric, 3.0, 250.0, 750.0, 0}}));
     const QList<QVariantList> shown = doc->lines().rows;
-    const double total = doc->SummaDoc();
+    const double total = doc->total();
     doc.reset();
     auto reopened = open();
     EXPECT_EQ(reopened->lines().rows, shown) << "as a reading of every line shows them";
-    EXPECT_TRUE(sameMoney(reopened->SummaDoc(), total));
+    EXPECT_TRUE(sameMoney(reopened->total(), total));
     EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+// The same through the editor's command by line ID: the cursor moves to the line; a column that
+// is no size, or a line of another order, changes nothing.
+TEST_P(LineCalculationTest, ASizeSetByLineIdMovesTheCursorAndWorksTheLineOut)
+{
+    compositionRow(m_blind, 1, m_fabric, QStringLiteral("a*b/1000000"));
+    productLine(m_blind, 1000, 1000, 1);
+    const qint64 edited = productLine(m_blind, 1200, 1000, 2);
+    auto doc = open();
+    doc->setCurrentLine(0);
+    EXPECT_EQ(doc->setLineSize(edited, LineColumn::Kolvo, 5), ChangedNothing);
+    EXPECT_EQ(doc->setLineSize(edited + 100, LineColumn::Width, 1500), ChangedNothing);
+    EXPECT_EQ(doc->currentLine(), 0);
+    EXPECT_TRUE(doc->setLineSize(edited, LineColumn::Height, 2000) & ChangedLines);
+    EXPECT_EQ(doc->currentLineId(), edited);
+    EXPECT_DOUBLE_EQ(lineField(edited, "b_param").toDouble(), 2000);
+    EXPECT_DOUBLE_EQ(lineField(edited, "cena").toDouble(), 600) << "2.4 m² of fabric at 250";
 }
 
 TEST_P(LineCalculationTest, TheItemPriceFollowsTheProductsRules)
@@ -149,7 +167,7 @@ TEST_P(LineCalculationTest, AZeroQuantityClearsTheLineAndMarksItsScheme)
     db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET cena=99 WHERE ID=%1;").arg(l));
     auto doc = calculate(l);
     EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 99);
-    EXPECT_FALSE(doc->schemaRecalcMarked(l));
+    EXPECT_FALSE(doc->schemeRecalcMarked(l));
     doc.reset();
 
     materialRow(l, m_fabric, 1, 250, 0);
@@ -157,7 +175,7 @@ TEST_P(LineCalculationTest, AZeroQuantityClearsTheLineAndMarksItsScheme)
     doc = calculate(l);
     EXPECT_TRUE(materialRows(l).isEmpty());
     EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 0);
-    EXPECT_TRUE(doc->schemaRecalcMarked(l));
+    EXPECT_TRUE(doc->schemeRecalcMarked(l));
 }
 
 TEST_P(LineCalculationTest, ReplacementsApplyInTheirOrderAndSpareRowsAddedByHand)
@@ -226,9 +244,9 @@ TEST_P(LineCalculationTest, SchemeRowsAreRebuiltWhileMarkedAndTheSchemePriceRule
     // (80 per item + 100) × 1.5 rounded to units.
     EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), 270);
 
-    doc->MarkSchemaRecalc(l);
+    doc->markSchemeRecalc(l);
     doc->editLine(LineColumn::Height, QStringLiteral("1000"));
-    EXPECT_FALSE(doc->schemaRecalcMarked(l)) << "rebuilt, so no longer marked";
+    EXPECT_FALSE(doc->schemeRecalcMarked(l)) << "rebuilt, so no longer marked";
     const Rows rows = materialRows(l);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(1).at(0).toLongLong(), m_fabric);
@@ -305,7 +323,7 @@ TEST_P(LineCalculationTest, RecalculatingEveryLineIsOneCommandThatSkipsManualLin
         return true;
     });
     m_prompter.answerConfirm(true);
-    doc->btnCalcZakazClick();
+    doc->askRecalcAll();
     EXPECT_EQ(progress, (QList<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(materialRows(a), (Rows{{m_fabric, 1.0, 250.0, 250.0, 0}}));
     EXPECT_EQ(materialRows(c), (Rows{{m_fabric, 3.0, 250.0, 750.0, 0}}));
@@ -315,7 +333,7 @@ TEST_P(LineCalculationTest, RecalculatingEveryLineIsOneCommandThatSkipsManualLin
     ASSERT_EQ(m_prompter.errors().size(), 1);
     EXPECT_TRUE(m_prompter.errors().front().contains(QStringLiteral("Плиссе")));
     EXPECT_EQ(doc->currentLineId(), c) << "the cursor ends on the last line";
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 250 + 7 + 0 + 750);
+    EXPECT_DOUBLE_EQ(doc->total(), 250 + 7 + 0 + 750);
 }
 
 TEST_P(LineCalculationTest, AnExplanationIsTheCalculationRolledBack)
@@ -412,7 +430,7 @@ TEST_P(LineCalculationTest, APriceRuleThatIsNoNumberLeavesItsLineAsItWas)
     EXPECT_EQ(materialRows(good), (Rows{{m_fabric, 1.0, 250.0, 250.0, 0}}));
     EXPECT_EQ(materialRows(broken), (Rows{{m_cord, 1.0, 10.0, 10.0, 0}})) << "kept as it was";
     EXPECT_DOUBLE_EQ(lineField(broken, "cena").toDouble(), 5);
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 250 + 5);
+    EXPECT_DOUBLE_EQ(doc->total(), 250 + 5);
 }
 
 // On PostgreSQL a line is written by a few set-wise statements; what they leave must be what a

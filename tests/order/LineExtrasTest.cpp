@@ -53,12 +53,12 @@ using Rows = QList<QVariantList>;
 TEST_P(LineExtrasTest, ReplacementRowsDropSwapAndComeOffInTwoSteps)
 {
     auto doc = open();
-    doc->cbDU_ONEChange(1); // "Слева": h = 0
+    doc->choosePrimaryCondition(1); // "Слева": h = 0
     materialRow(m_line, m_cord, 1, 10, 2);
     ASSERT_EQ(materialRows(m_line).size(), 3);
 
     m_prompter.answerPick(PickedRow{m_cord, QString()});
-    doc->TabTZDblClick(2); // on the empty table: a new row
+    doc->pickReplacementMaterial(2); // on the empty table: a new row
     ASSERT_EQ(doc->replacements().count(), 1);
     EXPECT_TRUE(doc->replacementDropped(0)) << "shown as \"НЕТ\"";
     EXPECT_EQ(materialRows(m_line),
@@ -66,16 +66,16 @@ TEST_P(LineExtrasTest, ReplacementRowsDropSwapAndComeOffInTwoSteps)
         << "the calculated cord is dropped, the one added by hand stays";
 
     m_prompter.answerPick(PickedRow{m_chain, QString()});
-    doc->TabTZDblClick(2);
+    doc->pickReplacementMaterial(2);
     EXPECT_EQ(doc->replacements().text(0, QStringLiteral("NameNEW")), QStringLiteral("Цепь"));
     EXPECT_EQ(materialRows(m_line), (Rows{{m_cord, 1.0, 10.0, 10.0, 2},
                                           {m_fabric, 2.0, 250.0, 500.0, 0},
                                           {m_chain, 2.0, 30.0, 60.0, 0}}));
 
-    doc->btnDelTZClick(); // first: the actual material goes, the cord is dropped again
+    doc->deleteReplacement(); // first: the actual material goes, the cord is dropped again
     EXPECT_EQ(doc->replacements().count(), 1);
     EXPECT_EQ(materialRows(m_line).size(), 2);
-    doc->btnDelTZClick(); // then the row, and the cord comes back
+    doc->deleteReplacement(); // then the row, and the cord comes back
     EXPECT_TRUE(doc->replacements().isEmpty());
     EXPECT_EQ(materialRows(m_line).size(), 3);
 }
@@ -86,63 +86,63 @@ TEST_P(LineExtrasTest, TheInstallationServiceIsPricedWhenChosenAndCountsInTheTot
     m_module.gSelGroupID_Ust = 9;
     auto doc = open();
     m_prompter.answerPick(PickedRow{m_service, QString()});
-    doc->btnAddUstClick();
+    doc->pickInstallation();
     EXPECT_EQ(m_prompter.pickRequests().back().groupId, 9) << "the services' group";
     EXPECT_EQ(m_module.gSelGroupID_Tov, 5) << "the goods group comes back";
     EXPECT_EQ(lineField(m_line, "id_ustanovka").toLongLong(), m_service);
     EXPECT_DOUBLE_EQ(lineField(m_line, "cena_ustanov").toDouble(), 500);
     EXPECT_EQ(doc->installationName(), QStringLiteral("Монтаж"));
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 1000) << "two items × 500";
-    EXPECT_FALSE(doc->DocSaved());
+    EXPECT_DOUBLE_EQ(doc->total(), 1000) << "two items × 500";
+    EXPECT_FALSE(doc->saved());
 
     // Another price type re-prices the materials, not the service.
     const qint64 wholesale = named("tTypeCena", QStringLiteral("Оптовая"));
     services().SetPrice(m_service, wholesale, 400, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-    doc->changeTypeCena(wholesale, QStringLiteral("Оптовая"));
+    doc->changePriceType(wholesale, QStringLiteral("Оптовая"));
     EXPECT_DOUBLE_EQ(lineField(m_line, "cena_ustanov").toDouble(), 500);
 
-    doc->btnDelUstClick();
+    doc->removeInstallation();
     EXPECT_EQ(lineField(m_line, "id_ustanovka").toLongLong(), 0);
     EXPECT_TRUE(doc->installationName().isEmpty());
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 0);
+    EXPECT_DOUBLE_EQ(doc->total(), 0);
 }
 
 TEST_P(LineExtrasTest, TheStornoServiceIsKeptForLaterOrders)
 {
     auto doc = open();
     m_prompter.answerPick(PickedRow{m_service, QStringLiteral("Монтаж")});
-    EXPECT_EQ(doc->btnSelProectClick(), ChangedHeader);
+    EXPECT_EQ(doc->pickStorno(), ChangedHeader);
     EXPECT_EQ(doc->header().idUslStorno, m_service);
     EXPECT_EQ(doc->header().nameUslStorno, QStringLiteral(" Монтаж"));
     EXPECT_EQ(m_module.gIDUslStorno, m_service);
-    EXPECT_FALSE(doc->DocSaved());
+    EXPECT_FALSE(doc->saved());
 }
 
 TEST_P(LineExtrasTest, TheSingleConditionChoosesAValueAndRecalculates)
 {
     auto doc = open();
-    EXPECT_EQ(doc->conditionOneLabel(), QStringLiteral("Управление"));
+    EXPECT_EQ(doc->primaryConditionLabel(), QStringLiteral("Управление"));
     EXPECT_EQ(
-        doc->conditionOne().items,
+        doc->primaryCondition().items,
         (QStringList{QStringLiteral("НЕТ"), QStringLiteral("Слева"), QStringLiteral("Справа")}));
-    EXPECT_EQ(doc->conditionOne().current, 0);
+    EXPECT_EQ(doc->primaryCondition().current, 0);
     EXPECT_TRUE(doc->moreConditions());
 
-    doc->cbDU_ONEChange(2);
+    doc->choosePrimaryCondition(2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT id_DU_Znach FROM t_PIn1DUDoc;")).toLongLong(), m_right);
     EXPECT_EQ(materialRows(m_line).back(), (QVariantList{m_cord, 6.0, 10.0, 60.0, 0}))
         << "h = 2: (h + 1) × 2";
-    doc->cbDU_ONEChange(1);
+    doc->choosePrimaryCondition(1);
     EXPECT_EQ(chosen(), 1);
     EXPECT_EQ(materialRows(m_line).back(), (QVariantList{m_cord, 2.0, 10.0, 20.0, 0}));
-    doc->cbDU_ONEChange(0);
+    doc->choosePrimaryCondition(0);
     EXPECT_EQ(chosen(), 0);
 
     // Reopened, the choice shows again.
-    doc->cbDU_ONEChange(2);
+    doc->choosePrimaryCondition(2);
     doc.reset();
     doc = open();
-    EXPECT_EQ(doc->conditionOne().current, 2);
+    EXPECT_EQ(doc->primaryCondition().current, 2);
 }
 
 TEST_P(LineExtrasTest, TheOlderTextOfTheSingleConditionShowsUntilAValueIsChosen)
@@ -152,50 +152,50 @@ TEST_P(LineExtrasTest, TheOlderTextOfTheSingleConditionShowsUntilAValueIsChosen)
     const qint64 plain = product(QStringLiteral("Без условий"));
     const qint64 other = productLine(plain, 500, 500, 1);
     auto doc = open();
-    EXPECT_EQ(doc->conditionOneLabel(), QStringLiteral("МУ: цепь справа"));
+    EXPECT_EQ(doc->primaryConditionLabel(), QStringLiteral("МУ: цепь справа"));
     doc->setCurrentLine(doc->lines().rowOfId(other));
-    EXPECT_EQ(doc->conditionOneLabel(), QStringLiteral("МУ: цепь справа"))
+    EXPECT_EQ(doc->primaryConditionLabel(), QStringLiteral("МУ: цепь справа"))
         << "a product without a single condition leaves the label as it was";
     EXPECT_FALSE(doc->moreConditions());
-    EXPECT_EQ(doc->conditionOne().items, QStringList{QStringLiteral("НЕТ")});
+    EXPECT_EQ(doc->primaryCondition().items, QStringList{QStringLiteral("НЕТ")});
 
     doc->setCurrentLine(doc->lines().rowOfId(m_line));
-    doc->cbDU_ONEChange(1);
+    doc->choosePrimaryCondition(1);
     EXPECT_TRUE(lineField(m_line, "mech_uprav").isNull());
-    EXPECT_EQ(doc->conditionOneLabel(), QStringLiteral("Управление"));
+    EXPECT_EQ(doc->primaryConditionLabel(), QStringLiteral("Управление"));
 }
 
 TEST_P(LineExtrasTest, TheFloatingPanelChoosesValuesOfTheOtherConditions)
 {
     auto doc = open();
     doc->setConditionsPanelVisible(true);
-    ASSERT_EQ(doc->conditionsTwo().count(), 1);
-    EXPECT_EQ(doc->conditionsTwo().text(0, QStringLiteral("NameDu")), QStringLiteral("Цвет"));
-    EXPECT_EQ(doc->conditionTwo().items,
+    ASSERT_EQ(doc->otherConditions().count(), 1);
+    EXPECT_EQ(doc->otherConditions().text(0, QStringLiteral("NameDu")), QStringLiteral("Цвет"));
+    EXPECT_EQ(doc->otherCondition().items,
               (QStringList{QStringLiteral("НЕТ"), QStringLiteral("Белый")}));
-    doc->cbDUTwoChange(1);
+    doc->chooseOtherCondition(1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT id_DU_Znach FROM t_PIn1DUDoc;")).toLongLong(), m_white);
-    doc->cbDU_ONEChange(2);
+    doc->choosePrimaryCondition(2);
     EXPECT_EQ(chosen(), 2) << "one value per condition";
-    doc->cbDUTwoChange(0);
+    doc->chooseOtherCondition(0);
     EXPECT_EQ(chosen(), 1);
 }
 
 TEST_P(LineExtrasTest, AnotherPriceTypeRepricesTheMaterialsButNotTheLines)
 {
     auto doc = open();
-    doc->cbDU_ONEChange(1);
-    const double before = doc->SummaDoc();
+    doc->choosePrimaryCondition(1);
+    const double before = doc->total();
     const qint64 wholesale = named("tTypeCena", QStringLiteral("Оптовая"));
     services().SetPrice(m_fabric, wholesale, 200, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
     m_prompter.answerPick(PickedRow{wholesale, QStringLiteral("Оптовая")});
-    doc->btnAddTCClick();
+    doc->pickPriceType();
     EXPECT_EQ(m_prompter.pickRequests().back().mode, 7);
     EXPECT_EQ(doc->header().nameTypeCena, QStringLiteral("Оптовая"));
     EXPECT_EQ(materialRows(m_line),
               (Rows{{m_fabric, 2.0, 200.0, 400.0, 0}, {m_cord, 2.0, 0.0, 0.0, 0}}));
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), before) << "the lines wait for their next calculation";
-    EXPECT_FALSE(doc->DocSaved());
+    EXPECT_DOUBLE_EQ(doc->total(), before) << "the lines wait for their next calculation";
+    EXPECT_FALSE(doc->saved());
 }
 
 VORLAN_DB_TEST_SUITE(LineExtrasTest);

@@ -86,6 +86,7 @@ protected:
             .bind(QStringLiteral(":pT"), vorlan::ParamType::Integer, tochnost);
         q.exec();
     }
+
 public:
     struct PriceRules
     {
@@ -96,6 +97,7 @@ public:
         QString z2;
         QString cena;
     };
+
 protected:
     void priceRules(qint64 productId, const PriceRules &r)
     {
@@ -183,10 +185,10 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<OrderDocument> open()
+    std::unique_ptr<OrderEditor> open()
     {
-        auto doc = std::make_unique<OrderDocument>(services(), m_prompter, m_settings);
-        doc->LoadDocZakaz(m_order);
+        auto doc = std::make_unique<OrderEditor>(services(), m_prompter, m_settings);
+        doc->load(m_order);
         return doc;
     }
     QVariant lineField(qint64 line, const char *column)

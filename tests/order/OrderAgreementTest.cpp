@@ -44,18 +44,18 @@ TEST_P(OrderAgreementTest, EveryLineWriteStoresTheTotalWithTheStoredDiscount)
         QStringLiteral("UPDATE t_PIn1GzDocZakaz SET summadoc=999 WHERE ID=%1;").arg(m_order));
     auto doc = open();
     // A discount typed but not saved is the window's; the stored total keeps the stored one.
-    ASSERT_TRUE(doc->setSkidka(QStringLiteral("20")));
+    ASSERT_TRUE(doc->setDiscount(QStringLiteral("20")));
     doc->setCurrentLine(doc->lines().rowOfId(m_a));
     ASSERT_EQ(doc->currentLineId(), m_a);
-    doc->btnDelUstClick();
+    doc->removeInstallation();
     EXPECT_DOUBLE_EQ(order("summadoc").toDouble(), 810) << "900 less 10 %";
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 720) << "900 less the 20 % typed";
+    EXPECT_DOUBLE_EQ(doc->total(), 720) << "900 less the 20 % typed";
 
     doc->setInstallation(m_service);
     EXPECT_DOUBLE_EQ(order("summadoc").toDouble(), 900) << "1000 less 10 %";
 
     // The save writes the window's total with its discount.
-    EXPECT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    EXPECT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_DOUBLE_EQ(order("summadoc").toDouble(), 800);
 }
 
@@ -64,7 +64,7 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
     qint64 r = 0;
     {
         auto doc = open();
-        ASSERT_EQ(doc->btnDocRealRefreshClick(), ChangedHeader);
+        ASSERT_EQ(doc->updateSaleDocument(), ChangedHeader);
         r = doc->header().idDocReal;
     }
     const qint64 rows = saleRowCount(r);
@@ -75,15 +75,15 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
                          "не записано.");
 
     // Each path that rewrites the document, from a window opened before the host posted it.
-    const std::function<void(OrderDocument &)> paths[] = {
-        [](OrderDocument &doc) { doc.btnDocRealRefreshClick(); },
-        [this](OrderDocument &doc) {
-            doc.setKoment(QStringLiteral("другой"));
+    const std::function<void(OrderEditor &)> paths[] = {
+        [](OrderEditor &doc) { doc.updateSaleDocument(); },
+        [this](OrderEditor &doc) {
+            doc.setComment(QStringLiteral("другой"));
             m_prompter.answerConfirm(true); // "Обновить связанный документ?"
-            EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+            EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::NotSaved);
         },
-        [](OrderDocument &doc) { EXPECT_THROW(doc.recalcAll(), OrderRefused); },
-        [this](OrderDocument &doc) {
+        [](OrderEditor &doc) { EXPECT_THROW(doc.recalcAll(), OrderRefused); },
+        [this](OrderEditor &doc) {
             EXPECT_THROW(doc.renameLine(QStringLiteral("Другое имя")), OrderRefused);
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro WHERE "
                                            "new_name_prod='Другое имя';")),
@@ -94,12 +94,12 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
         postSaleDocument(r, false);
         m_prompter.clear();
         auto doc = open();
-        ASSERT_FALSE(doc->ReadOnlyDoc());
+        ASSERT_FALSE(doc->readOnly());
         postSaleDocument(r);
         path(*doc);
         EXPECT_EQ(saleRowCount(r), rows);
         EXPECT_EQ(order("koment").toString(), QStringLiteral("звонить заранее"));
-        EXPECT_TRUE(doc->ReadOnlyDoc()) << "a posted document makes the order read-only";
+        EXPECT_TRUE(doc->readOnly()) << "a posted document makes the order read-only";
         EXPECT_EQ(doc->caption(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
         if (!m_prompter.infos().isEmpty()) {
             EXPECT_EQ(m_prompter.infos().last(), refused);
@@ -110,16 +110,16 @@ TEST_P(OrderAgreementTest, ADocumentPostedAfterTheWindowOpenedIsNeverRewritten)
 TEST_P(OrderAgreementTest, RaschodSavesUnsavedHeaderEditsWithTheDocumentOrWritesNothing)
 {
     auto doc = open();
-    doc->setKoment(QStringLiteral("позвонить после 18"));
+    doc->setComment(QStringLiteral("позвонить после 18"));
     m_prompter.answerConfirm(false); // "Сохранить документ?"
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedNothing);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
     EXPECT_EQ(order("koment").toString(), QStringLiteral("звонить заранее"));
 
-    ASSERT_TRUE(doc->setSkidka(QStringLiteral("0")));
+    ASSERT_TRUE(doc->setDiscount(QStringLiteral("0")));
     m_prompter.answerConfirm(true);
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedHeader);
-    EXPECT_TRUE(doc->DocSaved());
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedHeader);
+    EXPECT_TRUE(doc->saved());
     EXPECT_EQ(order("koment").toString(), QStringLiteral("позвонить после 18"));
     EXPECT_DOUBLE_EQ(order("summadoc").toDouble(), 1000);
     const qint64 r = doc->header().idDocReal;
@@ -134,7 +134,7 @@ TEST_P(OrderAgreementTest, ADocumentThatCouldNotBalanceIsRefusedWithWhatToChoose
     db().execute(
         QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_usl_storn=0 WHERE ID=%1;").arg(m_order));
     auto doc = open();
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedNothing);
     ASSERT_EQ(m_prompter.infos().size(), 1);
     EXPECT_TRUE(m_prompter.infos().first().startsWith(
         QStringLiteral("Сумма заказа 900.00 не равна сумме материалов и услуг 1000.00, а услуга "
@@ -145,7 +145,7 @@ TEST_P(OrderAgreementTest, ADocumentThatCouldNotBalanceIsRefusedWithWhatToChoose
     db().execute(QStringLiteral("DELETE FROM t_PIn1GzZakTpro;"));
     doc.reset(); // the window gives its lock back
     doc = open();
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedNothing);
     EXPECT_EQ(m_prompter.infos().last(),
               QStringLiteral("Документ расхода не записан: в заказе нет изделий."));
 }
@@ -153,7 +153,7 @@ TEST_P(OrderAgreementTest, ADocumentThatCouldNotBalanceIsRefusedWithWhatToChoose
 TEST_P(OrderAgreementTest, ARecalculatedOrderOffersToRefreshItsOutdatedSaleDocument)
 {
     auto doc = open();
-    doc->btnDocRealRefreshClick();
+    doc->updateSaleDocument();
     EXPECT_EQ(doc->saleDocumentOutOfDate(), std::optional<bool>(false));
     db().execute(QStringLiteral("UPDATE t_PIn1GzZakTmat SET summa=summa+0.1 WHERE type_calc=2;"));
     EXPECT_EQ(doc->saleDocumentOutOfDate(), std::optional<bool>(true));
@@ -165,14 +165,14 @@ TEST_P(OrderAgreementTest, ARecalculatedOrderOffersToRefreshItsOutdatedSaleDocum
 TEST_P(OrderAgreementTest, AFailedSaveOnCloseKeepsTheWindowOpen)
 {
     auto doc = open();
-    doc->setNumDoc(QStringLiteral("6a"));
+    doc->setNumber(QStringLiteral("6a"));
     m_prompter.answerConfirm(true); // "Сохранить документ?"
-    EXPECT_FALSE(doc->FormCloseQuery());
+    EXPECT_FALSE(doc->mayClose());
     EXPECT_EQ(m_prompter.infos(), QStringList{QStringLiteral("\"6a\" - неверное целое число")});
     EXPECT_EQ(doc->header().numDoc, QStringLiteral("6a")) << "what was typed is kept";
 
     m_prompter.answerConfirm(false);
-    EXPECT_TRUE(doc->FormCloseQuery()) << "No closes without saving";
+    EXPECT_TRUE(doc->mayClose()) << "No closes without saving";
 }
 
 TEST_P(OrderAgreementTest, ADiscountOutsideNothingToAllIsRefused)
@@ -180,14 +180,14 @@ TEST_P(OrderAgreementTest, ADiscountOutsideNothingToAllIsRefused)
     auto doc = open();
     for (const char *text : {"150", "-5", "100.5"}) {
         m_prompter.clear();
-        EXPECT_FALSE(doc->setSkidka(QString::fromLatin1(text))) << text;
+        EXPECT_FALSE(doc->setDiscount(QString::fromLatin1(text))) << text;
         EXPECT_EQ(m_prompter.infos(),
                   QStringList{QStringLiteral("Скидка должна быть от 0 до 100 %, а не %1.")
                                   .arg(QLatin1String(text))});
-        EXPECT_DOUBLE_EQ(doc->SummaDoc(), 900);
+        EXPECT_DOUBLE_EQ(doc->total(), 900);
     }
-    EXPECT_TRUE(doc->setSkidka(QStringLiteral("100")));
-    EXPECT_DOUBLE_EQ(doc->SummaDoc(), 0);
+    EXPECT_TRUE(doc->setDiscount(QStringLiteral("100")));
+    EXPECT_DOUBLE_EQ(doc->total(), 0);
 }
 
 TEST_P(OrderAgreementTest, ANumberAnotherOrderHasIsSavedOnlyWhenTheUserSaysSo)
@@ -196,16 +196,16 @@ TEST_P(OrderAgreementTest, ANumberAnotherOrderHasIsSavedOnlyWhenTheUserSaysSo)
     other.numdoc = 4;
     storedOrder(other);
     auto doc = open();
-    doc->setNumDoc(QStringLiteral("4"));
+    doc->setNumber(QStringLiteral("4"));
     m_prompter.answerConfirm(false);
-    EXPECT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+    EXPECT_EQ(doc->save(), OrderEditor::SaveOutcome::NotSaved);
     EXPECT_EQ(m_prompter.shown().first(),
               QStringLiteral("Номер 4 уже есть у заказа от 02.03.2026.\rСохранить заказ с тем "
                              "же номером?"));
     EXPECT_EQ(order("numdoc").toLongLong(), 5);
 
     m_prompter.answerConfirm(true);
-    EXPECT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    EXPECT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_EQ(order("numdoc").toLongLong(), 4);
 }
 

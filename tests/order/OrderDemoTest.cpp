@@ -3,7 +3,7 @@
 
 #include "demo/DemoDatabase.h"
 #include "order/LineCalculation.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "order/TicketScans.h"
 #include "platform/Money.h"
 #include "platform/Prompter.h"
@@ -65,13 +65,13 @@ TEST_P(OrderDemoTest, OrdersOfTheLastTwoMonthsAsTheDocumentsCommandsLeaveThem)
         // stored the total of its lines.
         ScriptedPrompter prompter;
         OrderSettings settings;
-        OrderDocument doc(*m_services, prompter, settings);
-        doc.LoadDocZakaz(orders.id(i));
+        OrderEditor doc(*m_services, prompter, settings);
+        doc.load(orders.id(i));
         const bool finished = orders.value(i, "fl_state").toInt() == 2;
         EXPECT_EQ(doc.editable(), !finished);
         EXPECT_EQ(doc.header().idDocReal > 0, finished);
         EXPECT_TRUE(prompter.shown().isEmpty());
-        EXPECT_DOUBLE_EQ(orders.value(i, "summadoc").toDouble(), doc.SummaDoc());
+        EXPECT_DOUBLE_EQ(orders.value(i, "summadoc").toDouble(), doc.total());
         ASSERT_FALSE(doc.lines().isEmpty());
         for (int l = 0; l < doc.lines().count(); ++l) {
             EXPECT_GE(doc.lines().value(l, "a_param").toDouble(), 600);
@@ -223,10 +223,9 @@ TEST_P(OrderDemoTest, RecalculatingADemoOrderChangesNothing)
                   stored.join(QLatin1Char('\n')).toStdString());
         // The stored total is the one its lines and discount give.
         ScriptedPrompter prompter;
-        OrderDocument doc(*m_services, prompter, OrderSettings());
-        doc.LoadDocZakaz(orderId);
-        EXPECT_TRUE(sameMoney(doc.SummaDoc(), orders.value(i, "summadoc").toDouble()))
-            << doc.SummaDoc();
+        OrderEditor doc(*m_services, prompter, OrderSettings());
+        doc.load(orderId);
+        EXPECT_TRUE(sameMoney(doc.total(), orders.value(i, "summadoc").toDouble())) << doc.total();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "support/TestDatabase.h"
 
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompter.h"
 

@@ -12,13 +12,13 @@ class OrderLinesTest : public LineFixture
 TEST_P(OrderLinesTest, AddingLinesKeepsTheCursorAndNeedsAnOrderID)
 {
     {
-        OrderDocument fresh(services(), m_prompter, m_settings);
-        fresh.LoadDocZakaz(-1);
+        OrderEditor fresh(services(), m_prompter, m_settings);
+        fresh.load(-1);
         EXPECT_EQ(fresh.addLine(m_roller), ChangedNothing) << "a new order has no ID yet";
     }
     auto doc = open();
     m_prompter.answerPick(PickedRow{m_roller, QString()});
-    const OrderChanges changes = doc->btnAddProduktClick();
+    const OrderChanges changes = doc->pickAndAddLine();
     EXPECT_TRUE(changes & ChangedLines);
     ASSERT_EQ(m_prompter.pickRequests().size(), 1u);
     EXPECT_EQ(m_prompter.pickRequests().front().mode, 20);
@@ -52,7 +52,7 @@ TEST_P(OrderLinesTest, DeletingALineTakesItsSchemeCopyReplacementsAndMaterialsBu
     db().execute(QStringLiteral("INSERT INTO t_PIn1DUDoc (id_str_prod) VALUES (%1);").arg(victim));
 
     m_prompter.clear();
-    doc->btnDelProduktClick();
+    doc->deleteLine();
     EXPECT_TRUE(m_prompter.shown().isEmpty()) << "no question";
     EXPECT_EQ(
         count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro WHERE ID=%1;").arg(victim)), 0);
@@ -69,7 +69,7 @@ TEST_P(OrderLinesTest, DeletingALineTakesItsSchemeCopyReplacementsAndMaterialsBu
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat;")), 1);
     EXPECT_EQ(doc->lines().count(), 1);
     EXPECT_EQ(doc->currentLineId(), keep);
-    EXPECT_EQ(doc->SummaDoc(), 100.0);
+    EXPECT_EQ(doc->total(), 100.0);
 }
 
 // Typed values in the line grid, with either separator on a workstation that writes a comma.
@@ -103,8 +103,8 @@ TEST_P(OrderLinesTest, InPlaceEditsOfTheLineGrid)
         EXPECT_DOUBLE_EQ(lineField(l, c.field).toDouble(), c.stored) << c.typed.toStdString();
     }
     EXPECT_DOUBLE_EQ(lineField(l, "summa").toDouble(), 900) << "the quantity times the price";
-    EXPECT_TRUE(doc->schemaRecalcMarked(l)) << "a typed quantity rebuilds the scheme rows";
-    EXPECT_EQ(doc->SummaDoc(), 900.0);
+    EXPECT_TRUE(doc->schemeRecalcMarked(l)) << "a typed quantity rebuilds the scheme rows";
+    EXPECT_EQ(doc->total(), 900.0);
     EXPECT_DOUBLE_EQ(doc->lines().value(0, QStringLiteral("a_param")).toDouble(), 1.25);
 
     // Not a number: an error, nothing written.
@@ -136,7 +136,7 @@ TEST_P(OrderLinesTest, ATypedPriceMakesTheLineManualAndTheACellMakesItAutomaticA
     EXPECT_EQ(lineField(l, "fl_auto").toInt(), 1);
     EXPECT_DOUBLE_EQ(lineField(l, "summa").toDouble(), 901);
     EXPECT_EQ(doc->autoIconIndex(0), 1);
-    EXPECT_EQ(doc->SummaDoc(), 901.0);
+    EXPECT_EQ(doc->total(), 901.0);
     // A manual line's price is typed without a question.
     m_prompter.clear();
     EXPECT_TRUE(doc->beginLineEdit(LineColumn::Cena));
@@ -170,20 +170,20 @@ TEST_P(OrderLinesTest, ChangingAndRenamingALine)
     auto doc = open();
 
     m_prompter.answerInput(QStringLiteral("Рулонная штора"));
-    EXPECT_EQ(doc->btnNewNameClick(), ChangedNothing) << "the same name writes nothing";
+    EXPECT_EQ(doc->askLineName(), ChangedNothing) << "the same name writes nothing";
     EXPECT_TRUE(lineField(l, "new_name_prod").isNull());
     m_prompter.answerInput(QStringLiteral("Штора в спальню"));
-    EXPECT_EQ(doc->btnNewNameClick(), ChangedLines);
+    EXPECT_EQ(doc->askLineName(), ChangedLines);
     EXPECT_EQ(lineField(l, "new_name_prod").toString(), QStringLiteral("Штора в спальню"));
-    EXPECT_TRUE(doc->DocSaved()) << "renaming leaves the unsaved marker alone";
+    EXPECT_TRUE(doc->saved()) << "renaming leaves the unsaved marker alone";
 
     m_prompter.answerPick(PickedRow{m_vertical, QString()});
-    doc->btnEditStrClick();
+    doc->pickLineProduct();
     EXPECT_EQ(m_prompter.pickRequests().back().searchText, QStringLiteral("Штора в спальню"));
     EXPECT_EQ(lineField(l, "id_product").toLongLong(), m_vertical);
     EXPECT_EQ(doc->lines().text(0, QStringLiteral("name")), QStringLiteral("Штора в спальню"))
         << "the given name stays";
-    EXPECT_FALSE(doc->DocSaved());
+    EXPECT_FALSE(doc->saved());
 }
 
 TEST_P(OrderLinesTest, MaterialRowsFollowTheManualRule)
@@ -222,7 +222,7 @@ TEST_P(OrderLinesTest, MaterialRowsFollowTheManualRule)
 
     // Added by hand: priced for the order's type and date, one unit, the line unchanged.
     db().execute(QStringLiteral("UPDATE t_PIn1GzZakTpro SET fl_auto=0 WHERE ID=%1;").arg(l));
-    doc->RefReshTablProduct();
+    doc->refreshLines();
     doc->addMaterial(m_tube);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=2 AND "
                                    "kolvo=1 AND cena=80 AND summa=80;")),
@@ -230,11 +230,11 @@ TEST_P(OrderLinesTest, MaterialRowsFollowTheManualRule)
     EXPECT_EQ(lineField(l, "fl_auto").toInt(), 0);
 
     // Deleting: a calculated row of an automatic line asks and makes it manual.
-    doc->LoadListTablMaterial();
+    doc->loadMaterials();
     const int fabricRow = doc->materials().rowOfId(calculated);
     doc->setCurrentMaterial(fabricRow);
     m_prompter.answerConfirm(true);
-    doc->btnDelMatClick();
+    doc->deleteMaterial();
     EXPECT_EQ(
         count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE ID=%1;").arg(calculated)),
         0);
@@ -253,7 +253,7 @@ TEST_P(OrderLinesTest, ShowAllGroupsTheWholeOrderAndRefusesEditing)
     EXPECT_DOUBLE_EQ(doc->materialTotal(), 500);
     EXPECT_FALSE(doc->canGoBack());
     EXPECT_TRUE(doc->canGoForward());
-    doc->btnMatDownClick();
+    doc->nextLine();
     EXPECT_EQ(doc->currentLineId(), b);
     EXPECT_EQ(doc->materials().count(), 2);
     EXPECT_EQ(doc->materialFrame(doc->materials().rowOfId(0)), 0);
@@ -265,7 +265,7 @@ TEST_P(OrderLinesTest, ShowAllGroupsTheWholeOrderAndRefusesEditing)
     EXPECT_EQ(doc->materialFrame(1), 0);
     EXPECT_DOUBLE_EQ(doc->materialTotal(), 955);
     EXPECT_FALSE(doc->beginMaterialEdit(MaterialColumn::Kolvo));
-    EXPECT_EQ(doc->btnDelMatClick(), ChangedNothing);
+    EXPECT_EQ(doc->deleteMaterial(), ChangedNothing);
     const QString refusal
         = QStringLiteral("Для редактирования строки необходимо\rснять флажок \"Показать все\"");
     EXPECT_EQ(m_prompter.infos(), (QStringList{refusal, refusal}));
@@ -280,12 +280,12 @@ TEST_P(OrderLinesTest, SchemesAttachAsCopiesAndComeOffWithTheirRows)
     EXPECT_FALSE(doc->lineHasScheme());
 
     m_prompter.answerPick(PickedRow{catalogue + 100, QString()});
-    EXPECT_EQ(doc->btnAddDelSHMClick(), ChangedNothing);
+    EXPECT_EQ(doc->toggleScheme(), ChangedNothing);
     EXPECT_EQ(m_prompter.infos(), QStringList{QStringLiteral("Ошибка при загрузке схемы!")});
     EXPECT_EQ(lineField(l, "id_schema").toLongLong(), 0);
 
     m_prompter.answerPick(PickedRow{catalogue, QString()});
-    doc->btnAddDelSHMClick();
+    doc->toggleScheme();
     EXPECT_EQ(m_prompter.pickRequests().back().mode, 23);
     const qint64 copy = lineField(l, "id_schema").toLongLong();
     ASSERT_GT(copy, catalogue);
@@ -297,17 +297,17 @@ TEST_P(OrderLinesTest, SchemesAttachAsCopiesAndComeOffWithTheirRows)
         m_order);
     EXPECT_TRUE(doc->lineHasScheme());
     EXPECT_EQ(doc->autoIconIndex(0), 2);
-    EXPECT_TRUE(doc->schemaRecalcMarked(l));
+    EXPECT_TRUE(doc->schemeRecalcMarked(l));
 
     materialRow(l, m_fabric, 1, 250, 1);
     materialRow(l, m_tube, 1, 80, 2);
     m_prompter.answerConfirm(false);
-    doc->btnAddDelSHMClick();
+    doc->toggleScheme();
     EXPECT_EQ(lineField(l, "id_schema").toLongLong(), copy);
     m_prompter.answerConfirm(true);
-    doc->btnAddDelSHMClick();
+    doc->toggleScheme();
     EXPECT_EQ(lineField(l, "id_schema").toLongLong(), 0);
-    EXPECT_FALSE(doc->schemaRecalcMarked(l));
+    EXPECT_FALSE(doc->schemeRecalcMarked(l));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE type_calc=1;")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat;")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1_MF;")), 1);
@@ -320,21 +320,21 @@ TEST_P(OrderLinesTest, AReadOnlyOrderRefusesEveryLineCommand)
     const qint64 row = materialRow(l, m_fabric, 1, 250, 2);
     auto first = open();
     auto second = open();
-    ASSERT_TRUE(second->ReadOnlyDoc());
+    ASSERT_TRUE(second->readOnly());
     m_prompter.clear();
 
     EXPECT_EQ(second->addLine(m_roller), ChangedNothing);
-    EXPECT_EQ(second->btnDelProduktClick(), ChangedNothing);
-    EXPECT_EQ(second->changeLineProduct(m_vertical), ChangedNothing);
+    EXPECT_EQ(second->deleteLine(), ChangedNothing);
+    EXPECT_EQ(second->changeProduct(m_vertical), ChangedNothing);
     EXPECT_EQ(second->renameLine(QStringLiteral("другое")), ChangedNothing);
     EXPECT_FALSE(second->beginLineEdit(LineColumn::Width));
-    EXPECT_EQ(second->btnAutoCalcClick(true), ChangedNothing);
+    EXPECT_EQ(second->setCalculationOff(true), ChangedNothing);
     EXPECT_EQ(second->attachScheme(catalogueScheme()), ChangedNothing);
-    EXPECT_EQ(second->btnAddDelSHMClick(), ChangedNothing);
-    EXPECT_EQ(second->btnCalcZakazClick(), ChangedNothing);
+    EXPECT_EQ(second->toggleScheme(), ChangedNothing);
+    EXPECT_EQ(second->askRecalcAll(), ChangedNothing);
     EXPECT_EQ(second->addMaterial(m_tube), ChangedNothing);
     EXPECT_FALSE(second->beginMaterialEdit(MaterialColumn::Kolvo));
-    EXPECT_EQ(second->btnDelMatClick(), ChangedNothing);
+    EXPECT_EQ(second->deleteMaterial(), ChangedNothing);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTpro;")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzZakTmat WHERE ID=%1;").arg(row)),
@@ -348,10 +348,10 @@ TEST_P(OrderLinesTest, TheCalculationSwitchIsKeptWithTheHeader)
     line(m_order, 0, 1, 0);
     line(m_order, 0, 1, 0);
     auto doc = open();
-    EXPECT_EQ(doc->btnAutoCalcClick(true), ChangedHeader);
-    EXPECT_TRUE(doc->DocSaved()) << "the switch alone marks nothing unsaved";
-    doc->setKoment(QStringLiteral("x"));
-    ASSERT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    EXPECT_EQ(doc->setCalculationOff(true), ChangedHeader);
+    EXPECT_TRUE(doc->saved()) << "the switch alone marks nothing unsaved";
+    doc->setComment(QStringLiteral("x"));
+    ASSERT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT auto_calc FROM t_PIn1GzDocZakaz WHERE ID=%1;").arg(m_order))
             .toInt(),
@@ -359,13 +359,13 @@ TEST_P(OrderLinesTest, TheCalculationSwitchIsKeptWithTheHeader)
     doc.reset();
 
     doc = open();
-    EXPECT_TRUE(doc->autoCalcOff());
+    EXPECT_TRUE(doc->calculationOff());
     // Switching it back on asks to recalculate every line; the cursor ends on the last.
     m_prompter.answerConfirm(true);
-    EXPECT_TRUE(doc->btnAutoCalcClick(false) & ChangedLines);
+    EXPECT_TRUE(doc->setCalculationOff(false) & ChangedLines);
     ASSERT_FALSE(m_prompter.shown().isEmpty());
     EXPECT_EQ(m_prompter.shown().front(), QStringLiteral("Пересчитать всю таблицу изделий?"));
-    EXPECT_FALSE(doc->autoCalcOff());
+    EXPECT_FALSE(doc->calculationOff());
     EXPECT_EQ(doc->currentLine(), 1);
 }
 

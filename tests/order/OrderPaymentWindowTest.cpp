@@ -54,7 +54,7 @@ using Payments = QList<QVariantList>;
 TEST_P(OrderPaymentWindowTest, OplataShowsThePaymentControlsAndTheSaveWritesTheHistory)
 {
     QPointer<TfrmDOCZakaz> w = openWindow(m_order);
-    const double total = w->document().SummaDoc();
+    const double total = w->editor().total();
     ASSERT_GT(total, 0);
     const QList<QWidget *> payment{w->sOpl, w->stKassa, w->btnHistory};
     for (QWidget *control : payment)
@@ -82,7 +82,7 @@ TEST_P(OrderPaymentWindowTest, OplataShowsThePaymentControlsAndTheSaveWritesTheH
     w->sOpl->selectAll();
     QTest::keyClicks(w->sOpl, QStringLiteral("500,00"));
     QTest::keyClick(w->sOpl, Qt::Key_Return);
-    EXPECT_DOUBLE_EQ(w->document().header().sumOplata, 500);
+    EXPECT_DOUBLE_EQ(w->editor().header().sumOplata, 500);
     EXPECT_EQ(w->sOpl->text(), QStringLiteral("500.00"));
     const qint64 desk = named("tKassa", QStringLiteral("Касса магазина"));
     m_prompter.answerPick(PickedRow{desk, QStringLiteral("Касса магазина")});
@@ -105,7 +105,7 @@ TEST_P(OrderPaymentWindowTest, OplataShowsThePaymentControlsAndTheSaveWritesTheH
     w->cbOplata->click();
     for (QWidget *control : QList<QWidget *>{w->sOpl, w->stKassa, w->btnHistory})
         EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
-    EXPECT_DOUBLE_EQ(w->document().header().sumOplata, 0);
+    EXPECT_DOUBLE_EQ(w->editor().header().sumOplata, 0);
     m_prompter.answerConfirm(true);
     w->btnSave->click();
     EXPECT_TRUE(gone(w));
@@ -126,18 +126,18 @@ TEST_P(OrderPaymentWindowTest, RashodWritesTheSaleDocumentAndTheLabelShowsIt)
     ASSERT_TRUE(w->btnDocRealRefresh->isEnabled());
 
     w->btnDocRealRefresh->click();
-    const qint64 r = w->document().header().idDocReal;
+    const qint64 r = w->editor().header().idDocReal;
     ASSERT_GT(r, 0);
     EXPECT_EQ(order("id_DocReal").toLongLong(), r);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tTabRaschod WHERE id_doc=%1;").arg(r)), 2)
         << "one row per goods item and price";
-    EXPECT_EQ(w->stDocReal->text(), OrderDocument::saleDocumentLabel(1, QDate::currentDate()));
+    EXPECT_EQ(w->stDocReal->text(), OrderEditor::saleDocumentLabel(1, QDate::currentDate()));
     EXPECT_NE(w->stDocReal->palette().color(QPalette::WindowText).red(), 200) << "not posted";
     EXPECT_EQ(locks(4, r), 1);
 
     // Refreshed, the same document keeps its number.
     w->btnDocRealRefresh->click();
-    EXPECT_EQ(w->document().header().idDocReal, r);
+    EXPECT_EQ(w->editor().header().idDocReal, r);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tDocRaschod;"), 1);
 
     // With the calculation switched off the button rests; so it does on an order without an ID.
@@ -250,7 +250,7 @@ TEST_P(OrderPaymentWindowTest, TheHistoryDialogAddsEditsAndDeletesAndTheOrderRea
     ASSERT_TRUE(ran);
     EXPECT_EQ(payments(), (Payments{{QDate(2026, 3, 11), -20.0}}));
     EXPECT_DOUBLE_EQ(w->sOpl->value(), -20) << "the order's amount read back from its history";
-    EXPECT_DOUBLE_EQ(w->document().header().sumOplata, -20);
+    EXPECT_DOUBLE_EQ(w->editor().header().sumOplata, -20);
     EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), -20) << "written with each payment";
     EXPECT_EQ(w->windowTitle(), caption) << "the unsaved marker is left alone";
     EXPECT_EQ(m_prompter.shown(), QStringList(2, QStringLiteral("Хотите действительно удалить "

@@ -71,11 +71,11 @@ TEST_P(OrderPrintoutTest, TheOrderFormShowsTheHeaderAsTheWindowDoesAndTheLines)
 
     auto doc = open();
     // Unsaved changes of the header are printed as shown.
-    ASSERT_TRUE(doc->setNumDoc(QStringLiteral("77")));
-    ASSERT_TRUE(doc->setPometka(QStringLiteral("к пятнице")));
-    ASSERT_TRUE(doc->setSkidka(QStringLiteral("10")));
-    ASSERT_NE(doc->cbOplataClick(true), ChangedNothing); // paid in full
-    ASSERT_DOUBLE_EQ(doc->SummaDoc(), 900);
+    ASSERT_TRUE(doc->setNumber(QStringLiteral("77")));
+    ASSERT_TRUE(doc->setNote(QStringLiteral("к пятнице")));
+    ASSERT_TRUE(doc->setDiscount(QStringLiteral("10")));
+    ASSERT_NE(doc->setPaidInFull(true), ChangedNothing); // paid in full
+    ASSERT_DOUBLE_EQ(doc->total(), 900);
 
     OrderPrintout printout(*doc, context());
     const ReportData data = printout.forTab(0);
@@ -123,11 +123,11 @@ TEST_P(OrderPrintoutTest, DiscountAndDebtFollowTheOrderTotal)
     for (const Case &c : cases) {
         const qint64 id = storedOrder({});
         line(id, c.lines, 1, c.installation);
-        OrderDocument doc(services(), m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
-        ASSERT_TRUE(doc.setModeSkd(c.outside));
-        ASSERT_TRUE(doc.setSkidka(QString::fromUtf8(c.discount)));
-        ASSERT_NE(doc.setSumOplata(c.paid), ChangedNothing);
+        OrderEditor doc(services(), m_prompter, m_settings);
+        doc.load(id);
+        ASSERT_TRUE(doc.setInstallationWithoutDiscount(c.outside));
+        ASSERT_TRUE(doc.setDiscount(QString::fromUtf8(c.discount)));
+        ASSERT_NE(doc.setPaidAmount(c.paid), ChangedNothing);
         const ReportData data = OrderPrintout(doc, context()).orderForm();
         EXPECT_EQ(data.params.value("SummaDOC"), QLatin1String(c.total))
             << c.lines << " " << c.discount;
@@ -145,8 +145,8 @@ TEST_P(OrderPrintoutTest, AMissingCounterpartyLeavesItsParametersUnset)
 {
     StoredOrder o;
     o.kontra = 9999; // deleted since
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(storedOrder(o));
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(storedOrder(o));
     const ReportData data = OrderPrintout(doc, context()).orderForm();
     for (const char *name : {"NameKA", "AdresKA", "PhoneKA"})
         EXPECT_FALSE(data.params.contains(QString::fromLatin1(name))) << name;

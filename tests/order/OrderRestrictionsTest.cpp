@@ -262,21 +262,21 @@ TEST_P(OrderRestrictionsTest, ChoosingAnExcludedValueOrAnotherProductAsksFirst)
     const qint64 line = productLine(m_roller, 1000, 1000, 1);
     choose(line, m_chain);
     auto doc = open();
-    ASSERT_EQ(doc->conditionOne().conditionId, m_drive);
+    ASSERT_EQ(doc->primaryCondition().conditionId, m_drive);
     const int motorItem = 1;
 
     m_prompter.answerConfirm(false);
-    doc->cbDU_ONEChange(motorItem);
+    doc->choosePrimaryCondition(motorItem);
     EXPECT_TRUE(m_prompter.shown().last().startsWith(
         QStringLiteral("Значение «Цепь» условия «Управление» несовместимо")));
     EXPECT_EQ(
         count(
             QStringLiteral("SELECT COUNT(*) FROM t_PIn1DUDoc WHERE id_DU_Znach=%1;").arg(m_motor)),
         0);
-    EXPECT_EQ(doc->conditionOne().current, 0) << "the box goes back to what is stored";
+    EXPECT_EQ(doc->primaryCondition().current, 0) << "the box goes back to what is stored";
 
     m_prompter.answerConfirm(true);
-    doc->cbDU_ONEChange(motorItem);
+    doc->choosePrimaryCondition(motorItem);
     EXPECT_EQ(
         count(
             QStringLiteral("SELECT COUNT(*) FROM t_PIn1DUDoc WHERE id_DU_Znach=%1;").arg(m_motor)),
@@ -288,7 +288,7 @@ TEST_P(OrderRestrictionsTest, ChoosingAnExcludedValueOrAnotherProductAsksFirst)
     narrow.bounds.maxA = 800;
     store().saveProduct(m_vertical, narrow);
     m_prompter.answerConfirm(false);
-    doc->changeLineProduct(m_vertical);
+    doc->changeProduct(m_vertical);
     EXPECT_TRUE(m_prompter.shown().last().startsWith(
         QStringLiteral("Ширина 1000 мм вне допустимого диапазона изделия «Вертикальные жалюзи»")));
     EXPECT_EQ(lineField(line, "id_product").toLongLong(), m_roller);
@@ -351,7 +351,7 @@ TEST_P(OrderRestrictionsTest, TheGoodsOfALinesMarksAreKeptWithItAndWorkedOutOnce
     doc->recalcLine(wide);
     EXPECT_EQ(lineField(wide, "ogr_tovar").toString(), kept);
     EXPECT_TRUE(doc->lineCheck(wide).violates());
-    doc->btnAutoCalcClick(true);
+    doc->setCalculationOff(true);
     doc->editLine(LineColumn::Width, QStringLiteral("1000"));
     EXPECT_EQ(lineField(wide, "a_param").toDouble(), 1000.0);
     EXPECT_TRUE(lineField(wide, "ogr_tovar").isNull());

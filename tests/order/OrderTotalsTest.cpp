@@ -24,8 +24,7 @@ TEST(OrderTotals, DiscountRoundsToUnitsAndTheTotalToHundredths)
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(
-            OrderDocument::totalAfterDiscount(c.lines, c.installation, c.percent, c.outside),
-            c.total)
+            OrderEditor::totalAfterDiscount(c.lines, c.installation, c.percent, c.outside), c.total)
             << c.lines << " " << c.installation << " " << c.percent << " " << c.outside;
 }
 
@@ -42,21 +41,21 @@ TEST_P(OrderTotalsTest, TheOrderTotalFollowsTheDiscountAndTheInstallationMode)
     line(id, 1000, 1, 60);
     line(id, 234.56, 2, 20);
 
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(id);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(id);
     EXPECT_FALSE(doc.header().modeSkd);
-    EXPECT_DOUBLE_EQ(doc.SummaDoc(), 1334.56);
-    ASSERT_TRUE(doc.setSkidka(QStringLiteral("10")));
-    EXPECT_DOUBLE_EQ(doc.SummaDoc(), 1201.56);
-    ASSERT_TRUE(doc.setModeSkd(true));
-    EXPECT_DOUBLE_EQ(doc.SummaDoc(), 1211.56);
-    ASSERT_TRUE(doc.setSkidka(QStringLiteral("десять")));
-    EXPECT_DOUBLE_EQ(doc.SummaDoc(), 1334.56) << "a discount that is no number counts as 0";
-    ASSERT_TRUE(doc.setSkidka(QStringLiteral("10,0")));
-    EXPECT_DOUBLE_EQ(doc.SummaDoc(), 1211.56) << "either separator";
+    EXPECT_DOUBLE_EQ(doc.total(), 1334.56);
+    ASSERT_TRUE(doc.setDiscount(QStringLiteral("10")));
+    EXPECT_DOUBLE_EQ(doc.total(), 1201.56);
+    ASSERT_TRUE(doc.setInstallationWithoutDiscount(true));
+    EXPECT_DOUBLE_EQ(doc.total(), 1211.56);
+    ASSERT_TRUE(doc.setDiscount(QStringLiteral("десять")));
+    EXPECT_DOUBLE_EQ(doc.total(), 1334.56) << "a discount that is no number counts as 0";
+    ASSERT_TRUE(doc.setDiscount(QStringLiteral("10,0")));
+    EXPECT_DOUBLE_EQ(doc.total(), 1211.56) << "either separator";
 
     // The save writes the total as computed.
-    EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_DOUBLE_EQ(
         scalar(QStringLiteral("SELECT summadoc FROM t_PIn1GzDocZakaz WHERE ID=%1;").arg(id))
             .toDouble(),
@@ -69,15 +68,15 @@ TEST_P(OrderTotalsTest, TheOrderTotalFollowsTheDiscountAndTheInstallationMode)
 
 TEST_P(OrderTotalsTest, AnOrderWithoutLinesTotalsZeroInTheWorkstationsFormat)
 {
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(storedOrder({}));
-    EXPECT_EQ(doc.SummaDoc(), 0.0);
-    EXPECT_FALSE(doc.ReCalcSummaMat(0).has_value());
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(storedOrder({}));
+    EXPECT_EQ(doc.total(), 0.0);
+    EXPECT_FALSE(doc.computeMaterialTotal(0).has_value());
     NumberFormat::forceDecimalSeparator(QChar(','));
-    EXPECT_EQ(OrderDocument::formatTotal(doc.SummaDoc()), QStringLiteral("0,00"));
-    EXPECT_EQ(OrderDocument::formatTotal(1211.56), QStringLiteral("1211,56"));
+    EXPECT_EQ(OrderEditor::formatTotal(doc.total()), QStringLiteral("0,00"));
+    EXPECT_EQ(OrderEditor::formatTotal(1211.56), QStringLiteral("1211,56"));
     NumberFormat::forceDecimalSeparator(QChar('.'));
-    EXPECT_EQ(OrderDocument::formatTotal(1211.5), QStringLiteral("1211.50"));
+    EXPECT_EQ(OrderEditor::formatTotal(1211.5), QStringLiteral("1211.50"));
 }
 
 TEST_P(OrderTotalsTest, TheMaterialTotalCoversTheCurrentLineOrTheWholeOrder)
@@ -91,12 +90,12 @@ TEST_P(OrderTotalsTest, TheMaterialTotalCoversTheCurrentLineOrTheWholeOrder)
     const qint64 otherOrder = storedOrder({});
     material(otherOrder, line(otherOrder, 1, 1, 0), 1000);
 
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(id);
-    EXPECT_DOUBLE_EQ(doc.ReCalcSummaMat(first).value_or(-1), 19.75);
-    EXPECT_DOUBLE_EQ(doc.ReCalcSummaMat(second).value_or(-1), 100);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(id);
+    EXPECT_DOUBLE_EQ(doc.computeMaterialTotal(first).value_or(-1), 19.75);
+    EXPECT_DOUBLE_EQ(doc.computeMaterialTotal(second).value_or(-1), 100);
     doc.setShowAll(true);
-    EXPECT_DOUBLE_EQ(doc.ReCalcSummaMat(first).value_or(-1), 119.75);
+    EXPECT_DOUBLE_EQ(doc.computeMaterialTotal(first).value_or(-1), 119.75);
 }
 
 VORLAN_DB_TEST_SUITE(OrderTotalsTest);

@@ -240,7 +240,7 @@ TEST_P(OrderWindowExtrasTest, TheExplanationOfTheLineBesideItsMaterialsAndInThei
     m_prompter.answerPick(PickedRow{m_tube, QStringLiteral("Труба 25")});
     w->btnAddMat->click(); // and one row by hand
     auto expected = [&](qint64 line) {
-        return LineExplanationText(*w->document().explainLine(line));
+        return LineExplanationText(*w->editor().explainLine(line));
     };
 
     EXPECT_FALSE(w->PanExplain->isVisible());
@@ -339,10 +339,10 @@ TEST_P(OrderWindowExtrasTest, TheStornoServiceTheInstallationAndThePriceType)
     m_prompter.answerPick(PickedRow{m_service, QStringLiteral("Монтаж")});
     w->btnAddUst->click();
     EXPECT_EQ(w->leUstanovka->text(), QStringLiteral("Монтаж"));
-    EXPECT_EQ(w->stWsego->text(), OrderDocument::formatTotal(1000)) << "two items × 500";
+    EXPECT_EQ(w->stWsego->text(), OrderEditor::formatTotal(1000)) << "two items × 500";
     w->btnDelUst->click();
     EXPECT_TRUE(w->leUstanovka->text().isEmpty());
-    EXPECT_EQ(w->stWsego->text(), OrderDocument::formatTotal(0));
+    EXPECT_EQ(w->stWsego->text(), OrderEditor::formatTotal(0));
 
     const qint64 wholesale = named("tTypeCena", QStringLiteral("Оптовая"));
     services().SetPrice(m_fabric, wholesale, 200, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));

@@ -71,7 +71,7 @@ TEST_P(OrderWindowTest, NewOrderFromTheMenuStaysOpenAfterItsFirstSaveWithItsLine
     w->btnSave->click();
     ASSERT_FALSE(gone(w)) << "a new order stays open so that lines can be added";
     EXPECT_EQ(host.mdiChildCount(), 1);
-    const qint64 id = w->document().IDDoc();
+    const qint64 id = w->editor().orderId();
     ASSERT_GT(id, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;"), 1);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Документ ЗАКАЗ"));
@@ -202,7 +202,7 @@ TEST_P(OrderWindowTest, AWidthOutsideTheBoundsIsAskedAboutAndTheLineMarked)
     type("3200");
     EXPECT_DOUBLE_EQ(lineValue(line, "a_param"), 3200);
     // Written against the rule: amber, the rule in the hint of the name.
-    EXPECT_EQ(w->document().restrictionMark(0), 2);
+    EXPECT_EQ(w->editor().restrictionMark(0), 2);
     EXPECT_EQ(grid->model()->index(0, int(LineColumn::Name) - 1).data(Qt::ToolTipRole).toString(),
               QStringLiteral("Записано вопреки ограничению:\n") + rule);
     EXPECT_TRUE(m_prompter.allAnswersUsed());
@@ -216,7 +216,7 @@ TEST_P(OrderWindowTest, AWidthOutsideTheBoundsIsAskedAboutAndTheLineMarked)
     w = openWindow(
         scalar(QStringLiteral("SELECT id_doc FROM t_PIn1GzZakTpro WHERE ID=%1;").arg(line))
             .toLongLong());
-    EXPECT_EQ(w->document().restrictionMark(0), 1);
+    EXPECT_EQ(w->editor().restrictionMark(0), 1);
     EXPECT_TRUE(w->TabDoc->model()
                     ->index(0, int(LineColumn::Name) - 1)
                     .data(Qt::ToolTipRole)
@@ -359,7 +359,7 @@ TEST_P(OrderWindowTest, PostedSaleDocumentShowsRedAndOpensReadOnly)
     StoredOrder o;
     o.docReal = saleDocument(17, true);
     TfrmDOCZakaz *w = openWindow(storedOrder(o));
-    EXPECT_TRUE(w->document().ReadOnlyDoc());
+    EXPECT_TRUE(w->editor().readOnly());
     EXPECT_EQ(w->stDocReal->text(),
               QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № 17 от 05.03.2026 г."));
     EXPECT_EQ(w->stDocReal->palette().color(QPalette::WindowText).red(), 200);
@@ -421,7 +421,7 @@ TEST_P(OrderWindowTest, MaterialPageWalksThroughTheLinesWithTheLineGrid)
 
     // Moving in the line grid moves the materials page along.
     w->TabDoc->setCurrentIndex(w->TabDoc->model()->index(0, 3));
-    EXPECT_EQ(w->document().currentLineId(), first);
+    EXPECT_EQ(w->editor().currentLineId(), first);
     EXPECT_EQ(w->LabNameProd->text(), QStringLiteral("Вертикальные жалюзи Лайн"));
 }
 

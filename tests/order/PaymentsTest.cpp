@@ -24,10 +24,10 @@ protected:
             return;
         m_order = storedOrder({});
     }
-    std::unique_ptr<OrderDocument> open()
+    std::unique_ptr<OrderEditor> open()
     {
-        auto doc = std::make_unique<OrderDocument>(services(), m_prompter, m_settings);
-        doc->LoadDocZakaz(m_order);
+        auto doc = std::make_unique<OrderEditor>(services(), m_prompter, m_settings);
+        doc->load(m_order);
         return doc;
     }
     qint64 pay(const QDate &date, double amount)
@@ -42,10 +42,10 @@ protected:
                           .arg(m_order));
     }
     // Another change of the header than the payment, then the save.
-    OrderDocument::SaveOutcome saveWithComment(OrderDocument &doc, const QString &comment)
+    OrderEditor::SaveOutcome saveWithComment(OrderEditor &doc, const QString &comment)
     {
-        EXPECT_TRUE(doc.setKoment(comment));
-        return doc.btnSaveClick();
+        EXPECT_TRUE(doc.setComment(comment));
+        return doc.save();
     }
 
     const QDate m_orderDate{2026, 3, 2};
@@ -73,22 +73,22 @@ TEST_P(PaymentsTest, ASaveThatLeavesTheAmountAloneKeepsTheHistoryAndItsDates)
         EXPECT_DOUBLE_EQ(doc->header().sumOplata, paid);
         EXPECT_FALSE(doc->paymentChanged());
         ASSERT_EQ(saveWithComment(*doc, QStringLiteral("позвонить")),
-                  OrderDocument::SaveOutcome::SavedClose);
+                  OrderEditor::SaveOutcome::SavedClose);
         EXPECT_EQ(payments(), history) << "no payment replaced or added";
         EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), paid);
 
         // The same amount typed again is no change either.
         doc.reset(); // its lock goes with it
         doc = open();
-        doc->setSumOplata(c.first + c.second);
+        doc->setPaidAmount(c.first + c.second);
         EXPECT_FALSE(doc->paymentChanged());
-        ASSERT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+        ASSERT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
         EXPECT_EQ(payments(), history);
     }
     // A raise adds the difference in whole kopecks, dated today.
     auto doc = open();
-    doc->setSumOplata(0.10 + 0.20 + 100);
-    ASSERT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    doc->setPaidAmount(0.10 + 0.20 + 100);
+    ASSERT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_EQ(payments(), (Rows{{QDate(2026, 1, 15), 0.10},
                                 {QDate(2026, 2, 20), 0.20},
                                 {QDate::currentDate(), 100.0}}));
@@ -110,7 +110,7 @@ TEST_P(PaymentsTest, WhatTheDialogChangedStaysWhateverTheOrderWindowDoesNext)
     doc->afterPaymentHistory();
     EXPECT_DOUBLE_EQ(doc->header().sumOplata, 700);
     EXPECT_FALSE(doc->paymentChanged());
-    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("a")), OrderDocument::SaveOutcome::SavedClose);
+    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("a")), OrderEditor::SaveOutcome::SavedClose);
     const Rows both{{m_orderDate, 500.0}, {QDate(2026, 3, 20), 200.0}};
     EXPECT_EQ(payments(), both);
 
@@ -120,13 +120,13 @@ TEST_P(PaymentsTest, WhatTheDialogChangedStaysWhateverTheOrderWindowDoesNext)
     dialog.Load(m_order);
     ASSERT_TRUE(dialog.addPayment({QDate(2026, 3, 25), 50}));
     doc->afterPaymentHistory();
-    EXPECT_TRUE(doc->setKoment(QStringLiteral("b")));
+    EXPECT_TRUE(doc->setComment(QStringLiteral("b")));
     m_prompter.answerConfirm(false); // "Сохранить документ?"
-    EXPECT_TRUE(doc->FormCloseQuery());
+    EXPECT_TRUE(doc->mayClose());
     doc.reset(); // its lock goes with it
     doc = open();
     EXPECT_DOUBLE_EQ(doc->header().sumOplata, 750);
-    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("c")), OrderDocument::SaveOutcome::SavedClose);
+    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("c")), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_EQ(payments().size(), 3);
     EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), 750);
 
@@ -142,15 +142,15 @@ TEST_P(PaymentsTest, WhatTheDialogChangedStaysWhateverTheOrderWindowDoesNext)
         doc->afterPaymentHistory();
         if (save) {
             ASSERT_EQ(saveWithComment(*doc, QStringLiteral("d")),
-                      OrderDocument::SaveOutcome::SavedClose);
+                      OrderEditor::SaveOutcome::SavedClose);
         } else {
-            EXPECT_TRUE(doc->setKoment(QStringLiteral("e")));
+            EXPECT_TRUE(doc->setComment(QStringLiteral("e")));
             m_prompter.answerConfirm(false);
-            doc->FormCloseQuery();
+            doc->mayClose();
             doc.reset(); // its lock goes with it
             doc = open();
             ASSERT_EQ(saveWithComment(*doc, QStringLiteral("f")),
-                      OrderDocument::SaveOutcome::SavedClose);
+                      OrderEditor::SaveOutcome::SavedClose);
         }
     }
     EXPECT_EQ(payments(), (Rows{{m_orderDate, 500.0}}));
@@ -160,7 +160,7 @@ TEST_P(PaymentsTest, WhatTheDialogChangedStaysWhateverTheOrderWindowDoesNext)
     doc.reset(); // its lock goes with it
     doc = open();
     pay(QDate(2026, 4, 1), 120.55);
-    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("g")), OrderDocument::SaveOutcome::SavedClose);
+    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("g")), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_EQ(payments().size(), 2);
     EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), 620.55);
     EXPECT_TRUE(m_prompter.allAnswersUsed());
@@ -197,24 +197,24 @@ TEST_P(PaymentsTest, RemovingRecordedPaymentsAsksFirstAndNoWritesNothing)
             m_prompter.clear();
             auto doc = open();
             if (c.oplata)
-                doc->setSumOplata(c.amount);
+                doc->setPaidAmount(c.amount);
             else
-                doc->cbOplataClick(false);
-            doc->setKoment(koment + QStringLiteral(" и еще"));
+                doc->setPaidInFull(false);
+            doc->setComment(koment + QStringLiteral(" и еще"));
             ASSERT_TRUE(doc->paymentChanged());
             m_prompter.answerConfirm(yes);
-            const auto outcome = doc->btnSaveClick();
+            const auto outcome = doc->save();
             EXPECT_EQ(m_prompter.shown(), QStringList{c.question});
             if (!yes) {
-                EXPECT_EQ(outcome, OrderDocument::SaveOutcome::NotSaved);
-                EXPECT_FALSE(doc->DocSaved());
+                EXPECT_EQ(outcome, OrderEditor::SaveOutcome::NotSaved);
+                EXPECT_FALSE(doc->saved());
                 EXPECT_EQ(payments(), history);
                 EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), 700);
                 EXPECT_EQ(order("koment").toString(), koment)
                     << "nothing of the header written either";
                 continue;
             }
-            EXPECT_EQ(outcome, OrderDocument::SaveOutcome::SavedClose);
+            EXPECT_EQ(outcome, OrderEditor::SaveOutcome::SavedClose);
             EXPECT_EQ(payments(), c.after);
             EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), c.amount);
         }
@@ -245,10 +245,10 @@ TEST_P(PaymentsTest, APaymentAddedWhileTheQuestionIsOpenStopsTheSave)
     prompter.meanwhile = [&] {
         pay(QDate(2026, 3, 12), 80);
     };
-    OrderDocument doc(services(), prompter, m_settings);
-    doc.LoadDocZakaz(m_order);
-    doc.setSumOplata(100);
-    EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+    OrderEditor doc(services(), prompter, m_settings);
+    doc.load(m_order);
+    doc.setPaidAmount(100);
+    EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::NotSaved);
     EXPECT_EQ(payments(), (Rows{{m_orderDate, 500.0}, {QDate(2026, 3, 12), 80.0}}))
         << "the payment the user was not shown is not removed";
     EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), 580);
@@ -266,7 +266,7 @@ TEST_P(PaymentsTest, AFinishedOrderTakesPaymentsAndItsPostedSaleDocumentFollows)
                      .arg(sale)
                      .arg(m_order));
     auto doc = open();
-    ASSERT_TRUE(doc->ReadOnlyDoc());
+    ASSERT_TRUE(doc->readOnly());
     EXPECT_FALSE(doc->header().oplata);
     EXPECT_TRUE(doc->paymentHistoryOpen());
     EXPECT_TRUE(doc->paymentHistoryShown()) << "reachable with no payment yet";
@@ -295,7 +295,7 @@ TEST_P(PaymentsTest, AFinishedOrderTakesPaymentsAndItsPostedSaleDocumentFollows)
     EXPECT_EQ(doc->afterPaymentHistory(), ChangedHeader);
     EXPECT_TRUE(doc->header().oplata);
     EXPECT_DOUBLE_EQ(doc->header().sumOplata, 500.50);
-    EXPECT_TRUE(doc->ReadOnlyDoc());
+    EXPECT_TRUE(doc->readOnly());
     EXPECT_EQ(doc->caption(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
 
     m_prompter.answerConfirm(true);
@@ -330,7 +330,7 @@ TEST_P(PaymentsTest, AnOrderWithAPaidAmountButNoHistoryKeepsIt)
     auto doc = open();
     EXPECT_TRUE(doc->header().oplata);
     EXPECT_DOUBLE_EQ(doc->header().sumOplata, 250);
-    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("x")), OrderDocument::SaveOutcome::SavedClose);
+    ASSERT_EQ(saveWithComment(*doc, QStringLiteral("x")), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_TRUE(payments().isEmpty());
     EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), 250);
 }

@@ -172,9 +172,9 @@ TEST_P(ProductChangePreviewTest, PreviewWritesNothingAndTellsWhatTheRecalculatio
                         .toDouble(),
                     o.totalAfter, 1e-9);
         ScriptedPrompter prompter;
-        OrderDocument doc(*m_services, prompter, m_settings);
-        doc.LoadDocZakaz(o.orderId);
-        EXPECT_DOUBLE_EQ(doc.SummaDoc(), o.totalAfter);
+        OrderEditor doc(*m_services, prompter, m_settings);
+        doc.load(o.orderId);
+        EXPECT_DOUBLE_EQ(doc.total(), o.totalAfter);
     }
     // Nothing is left to change.
     EXPECT_FALSE(preview().compute(PreviewScope::product(m_roller)).affected());

@@ -35,8 +35,8 @@ using Rows = QList<QVariantList>;
 TEST_P(SaleDocumentTest, TheWorkedExampleBalancesTheDocumentWithTheStornoService)
 {
     auto doc = open();
-    ASSERT_DOUBLE_EQ(doc->SummaDoc(), 900);
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedHeader);
+    ASSERT_DOUBLE_EQ(doc->total(), 900);
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedHeader);
     const qint64 r = doc->header().idDocReal;
     ASSERT_GT(r, 0);
     EXPECT_EQ(order("id_DocReal").toLongLong(), r) << "the link is stored at once";
@@ -55,7 +55,7 @@ TEST_P(SaleDocumentTest, TheWorkedExampleBalancesTheDocumentWithTheStornoService
     EXPECT_EQ(locks(4, r), 1) << "the window holds the new document";
     EXPECT_TRUE(
         doc->header().docRealLabel.startsWith(QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № 1 от ")));
-    EXPECT_TRUE(doc->DocSaved()) << "the unsaved marker is left alone";
+    EXPECT_TRUE(doc->saved()) << "the unsaved marker is left alone";
     doc.reset();
     EXPECT_EQ(locks(4, r), 0);
 }
@@ -65,7 +65,7 @@ TEST_P(SaleDocumentTest, WithoutAStornoServiceADocumentThatWouldNotBalanceIsNotW
     db().execute(
         QStringLiteral("UPDATE t_PIn1GzDocZakaz SET id_usl_storn=0 WHERE ID=%1;").arg(m_order));
     auto doc = open();
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedNothing);
     EXPECT_EQ(doc->header().idDocReal, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
 
@@ -73,7 +73,7 @@ TEST_P(SaleDocumentTest, WithoutAStornoServiceADocumentThatWouldNotBalanceIsNotW
     db().execute(QStringLiteral("UPDATE t_PIn1GzDocZakaz SET skidka=0 WHERE ID=%1;").arg(m_order));
     doc.reset(); // the window gives its lock back
     doc = open();
-    doc->btnDocRealRefreshClick();
+    doc->updateSaleDocument();
     const qint64 r = doc->header().idDocReal;
     EXPECT_EQ(saleRows(r).size(), 4);
     EXPECT_DOUBLE_EQ(sale(r, "summadoc").toDouble(), 1000);
@@ -82,11 +82,11 @@ TEST_P(SaleDocumentTest, WithoutAStornoServiceADocumentThatWouldNotBalanceIsNotW
 TEST_P(SaleDocumentTest, ARefreshRewritesTheRowsAndAVanishedDocumentComesBackNumberedAnew)
 {
     auto doc = open();
-    doc->btnDocRealRefreshClick();
+    doc->updateSaleDocument();
     const qint64 r = doc->header().idDocReal;
     const QVariant date = sale(r, "dt_doc");
     db().execute(QStringLiteral("DELETE FROM t_PIn1GzZakTmat WHERE type_calc=2;"));
-    doc->btnDocRealRefreshClick();
+    doc->updateSaleDocument();
     EXPECT_EQ(doc->header().idDocReal, r);
     EXPECT_EQ(sale(r, "dt_doc"), date);
     EXPECT_EQ(sale(r, "numdoc").toLongLong(), 1);
@@ -96,7 +96,7 @@ TEST_P(SaleDocumentTest, ARefreshRewritesTheRowsAndAVanishedDocumentComesBackNum
     // Deleted in the host: the next refresh makes a new one with the next number.
     db().execute(QStringLiteral("DELETE FROM tDocRaschod WHERE ID=%1;").arg(r));
     db().execute(QStringLiteral("INSERT INTO tDocRaschod (numdoc, kod_vid_doc) VALUES (7, 4);"));
-    doc->btnDocRealRefreshClick();
+    doc->updateSaleDocument();
     const qint64 again = doc->header().idDocReal;
     EXPECT_NE(again, r);
     EXPECT_EQ(sale(again, "numdoc").toLongLong(), 8);
@@ -107,7 +107,7 @@ TEST_P(SaleDocumentTest, NothingIsWrittenWithoutADefaultWarehouseOrOnAPostedDocu
 {
     db().execute(QStringLiteral("DELETE FROM tDefOptions;"));
     auto doc = open();
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedNothing);
     EXPECT_EQ(m_prompter.infos(), QStringList{QStringLiteral(
                                       "Не установлен склад по-умолчанию!\rДокумент не создан!")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod;")), 0);
@@ -118,20 +118,20 @@ TEST_P(SaleDocumentTest, NothingIsWrittenWithoutADefaultWarehouseOrOnAPostedDocu
                      .arg(posted)
                      .arg(m_order));
     doc = open();
-    EXPECT_TRUE(doc->ReadOnlyDoc());
-    EXPECT_EQ(doc->btnDocRealRefreshClick(), ChangedNothing);
+    EXPECT_TRUE(doc->readOnly());
+    EXPECT_EQ(doc->updateSaleDocument(), ChangedNothing);
     EXPECT_TRUE(saleRows(posted).isEmpty());
 }
 
 TEST_P(SaleDocumentTest, SavingAsksToRefreshTheLinkedDocument)
 {
     auto doc = open();
-    doc->btnDocRealRefreshClick();
+    doc->updateSaleDocument();
     const qint64 r = doc->header().idDocReal;
     db().execute(QStringLiteral("DELETE FROM tTabRaschod;"));
-    doc->setKoment(QStringLiteral("другой"));
+    doc->setComment(QStringLiteral("другой"));
     m_prompter.answerConfirm(true);
-    EXPECT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+    EXPECT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
     EXPECT_EQ(m_prompter.shown().front(),
               QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ"));
     EXPECT_EQ(saleRows(r).size(), 5);
@@ -159,21 +159,21 @@ TEST_P(SaleDocumentTest, PaymentsFollowThePaidAmountOnSave)
         auto doc = open();
         if (s.asks)
             m_prompter.answerConfirm(true);
-        doc->cbOplataClick(s.oplata);
+        doc->setPaidInFull(s.oplata);
         if (s.oplata) {
             EXPECT_DOUBLE_EQ(doc->header().sumOplata, 900) << "checked: paid in full";
-            doc->setSumOplata(s.amount);
+            doc->setPaidAmount(s.amount);
         }
-        EXPECT_FALSE(doc->DocSaved());
-        ASSERT_EQ(doc->btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
+        EXPECT_FALSE(doc->saved());
+        ASSERT_EQ(doc->save(), OrderEditor::SaveOutcome::SavedClose);
         EXPECT_EQ(payments(), s.history);
         EXPECT_DOUBLE_EQ(order("SumOplata").toDouble(), s.amount);
     }
     // With no history, even 0 is written as a payment.
     auto doc = open();
-    doc->cbOplataClick(true);
-    doc->setSumOplata(0);
-    doc->btnSaveClick();
+    doc->setPaidInFull(true);
+    doc->setPaidAmount(0);
+    doc->save();
     EXPECT_EQ(payments(), (Rows{{orderDate, 0.0}}));
 }
 
@@ -193,7 +193,7 @@ TEST_P(SaleDocumentTest, ThePaymentHistoryDialogWritesAtOnceAndTheOrderReadsItBa
     auto doc = open();
     doc->afterPaymentHistory();
     EXPECT_DOUBLE_EQ(doc->header().sumOplata, 160);
-    EXPECT_TRUE(doc->DocSaved());
+    EXPECT_TRUE(doc->saved());
 
     m_prompter.answerConfirm(false);
     EXPECT_FALSE(history.btnDelRec());

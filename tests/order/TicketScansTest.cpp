@@ -98,7 +98,11 @@ TEST_P(TicketScansTest, ScanOutcomesAndMessages)
         // Without a stage: the first one, then each next one.
         {a1.toLower(), {}, 0, O::Recorded, "Раскрой", "этап «Раскрой» отмечен"},
         // The scanner reads the ticket again a moment later: it stays where it is.
-        {QStringLiteral("Я") + a1.mid(1), {}, 0, O::AlreadyRecorded, "Раскрой",
+        {QStringLiteral("Я") + a1.mid(1),
+         {},
+         0,
+         O::AlreadyRecorded,
+         "Раскрой",
          "этап «Раскрой» уже отмечен; ничего не записано"},
         {a1, {}, 5, O::Recorded, "Пошив", "(заказ №17): этап «Пошив» отмечен"},
         {a1, QStringLiteral("пошив"), 30, O::AlreadyRecorded, "Пошив", "уже отмечен"},
@@ -265,9 +269,8 @@ TEST_P(TicketScansTest, TheStagesParameterRoundTrip)
     setWorkshopStages(services(), own);
     setWorkshopStages(services(), own); // one row, written over
     EXPECT_EQ(workshopStages(services()), own);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzPARAM WHERE NumParam=2;"))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM t_PIn1GzPARAM WHERE NumParam=2;")).toInt(), 1);
     EXPECT_EQ(readyStageIndex(own), 1) << "without «Готово» the last stage is the ready one";
 
     TicketScans scans(services());
@@ -280,8 +283,10 @@ TEST_P(TicketScansTest, TheStagesParameterRoundTrip)
 TEST(WorkshopStageListTest, RefusesEmptyBlankAndDuplicateNames)
 {
     WorkshopStageList list(defaultWorkshopStages());
-    EXPECT_EQ(list.add(QStringLiteral("  ")), QStringLiteral("Название этапа не может быть пустым!"));
-    EXPECT_EQ(list.add(QStringLiteral("готово")), QStringLiteral("Этап «Готово» уже есть в списке!"));
+    EXPECT_EQ(list.add(QStringLiteral("  ")),
+              QStringLiteral("Название этапа не может быть пустым!"));
+    EXPECT_EQ(list.add(QStringLiteral("готово")),
+              QStringLiteral("Этап «Готово» уже есть в списке!"));
     EXPECT_EQ(list.rename(0, QStringLiteral("Пошив")),
               QStringLiteral("Этап «Пошив» уже есть в списке!"));
     EXPECT_TRUE(list.rename(0, QStringLiteral(" раскрой ")).isEmpty()) << "its own name";

@@ -43,7 +43,7 @@ const QColor kQuiet(0x70, 0x70, 0x70);
 
 QString money(double value)
 {
-    return OrderDocument::formatTotal(value);
+    return OrderEditor::formatTotal(value);
 }
 
 QString quantity(double value)

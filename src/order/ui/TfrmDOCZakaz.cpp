@@ -181,10 +181,10 @@ TfrmDOCZakaz::TfrmDOCZakaz(ModuleContext &context, QWidget *parent)
     : ModuleWindow(parent)
     , m_context(context)
     , m_prompter(*context.prompter)
-    , m_doc(*context.services, *context.prompter, OrderSettings::fromContext(context))
+    , m_editor(*context.services, *context.prompter, OrderSettings::fromContext(context))
 {
     setObjectName(QStringLiteral("frmDOCZakaz"));
-    setWindowTitle(m_doc.caption());
+    setWindowTitle(m_editor.caption());
     viewer = previewViewer(this, context.gHostDir);
     auto *layout = new QVBoxLayout(this);
     buildTopBar();
@@ -213,7 +213,7 @@ TfrmDOCZakaz::~TfrmDOCZakaz()
           static_cast<QObject *>(stKassa), static_cast<QObject *>(TabTovar->viewport()),
           static_cast<QObject *>(TabTZ->viewport())})
         watched->removeEventFilter(this);
-    guarded(m_prompter, [this] { m_doc.FormDestroy(); });
+    guarded(m_prompter, [this] { m_editor.releaseLocks(); });
 }
 
 TfrmDOCZakaz *TfrmDOCZakaz::CreateNewSakaz(ModuleContext &context)
@@ -500,10 +500,10 @@ QLayout *TfrmDOCZakaz::buildLineGrid()
     TabDoc->setItemDelegateForColumn(int(LineColumn::Npp) - 1, new LineNumberDelegate(TabDoc));
     TabDoc->setItemDelegateForColumn(
         int(LineColumn::Auto) - 1,
-        new LineIconDelegate([this](int row) { return m_doc.autoIconIndex(row); }, TabDoc));
+        new LineIconDelegate([this](int row) { return m_editor.autoIconIndex(row); }, TabDoc));
     TabDoc->setItemDelegateForColumn(
         int(LineColumn::Name) - 1,
-        new LineRestrictionDelegate([this](int row) { return m_doc.restrictionMark(row); },
+        new LineRestrictionDelegate([this](int row) { return m_editor.restrictionMark(row); },
                                     TabDoc));
     TabDoc->horizontalHeader()->setSectionResizeMode(int(LineColumn::Npp) - 1, QHeaderView::Fixed);
     TabDoc->horizontalHeader()->setSectionResizeMode(int(LineColumn::Auto) - 1, QHeaderView::Fixed);
@@ -573,7 +573,8 @@ void TfrmDOCZakaz::buildMaterialTab()
     TabTovar->setAlternatingRowColors(false);
     TabTovar->setItemDelegateForColumn(
         int(MaterialColumn::Kolvo) - 1,
-        new MaterialFrameDelegate([this](int row) { return m_doc.materialFrame(row); }, TabTovar));
+        new MaterialFrameDelegate([this](int row) { return m_editor.materialFrame(row); },
+                                  TabTovar));
     // The explanation of the line opens beside its materials.
     SplitMaterial = named(new QSplitter(Qt::Horizontal), "SplitMaterial");
     SplitMaterial->setChildrenCollapsible(false);
@@ -590,7 +591,7 @@ void TfrmDOCZakaz::buildMaterialTab()
     auto *bottom = new QGridLayout;
     stStorno = staticText("stStorno");
     btnSelProect = pickerButton("btnSelProect", QStringLiteral("Выбрать услугу сторнирования"));
-    stSumMaterial = staticText("stSumMaterial", OrderDocument::formatTotal(0));
+    stSumMaterial = staticText("stSumMaterial", OrderEditor::formatTotal(0));
     stSumMaterial->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stSumMaterial->setMinimumWidth(
         stSumMaterial->fontMetrics().horizontalAdvance(QStringLiteral("0000000,00")) + 16);
@@ -649,7 +650,7 @@ void TfrmDOCZakaz::buildReplacementTab()
     setUpGrid(TabTZ, m_replacements);
     TabTZ->setItemDelegateForColumn(
         kTzActualColumn, new DroppedMaterialDelegate(
-                             [this](int row) { return m_doc.replacementDropped(row); }, TabTZ));
+                             [this](int row) { return m_editor.replacementDropped(row); }, TabTZ));
     rows->addWidget(TabTZ, 1);
     page->addLayout(rows, 1);
 
@@ -660,7 +661,7 @@ void TfrmDOCZakaz::buildBottomBar()
 {
     auto *bar = new QHBoxLayout;
     auto *total = boldLabel(QStringLiteral("Всего:"));
-    stWsego = staticText("stWsego", OrderDocument::formatTotal(0));
+    stWsego = staticText("stWsego", OrderEditor::formatTotal(0));
     QFont big = stWsego->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.25);
@@ -738,34 +739,35 @@ void TfrmDOCZakaz::buildConditionsPanel()
 void TfrmDOCZakaz::connectHandlers()
 {
     connect(edtNumDoc, &QLineEdit::textEdited, this, [this](const QString &text) {
-        headerCommand([&] { return m_doc.setNumDoc(text); }, ChangedNothing);
+        headerCommand([&] { return m_editor.setNumber(text); }, ChangedNothing);
     });
     connect(dtDateDoc, &QDateEdit::dateChanged, this, [this](QDate date) {
         if (!m_refreshing)
-            headerCommand([&] { return m_doc.setDate(date); }, ChangedNothing);
+            headerCommand([&] { return m_editor.setDate(date); }, ChangedNothing);
     });
     for (int i = 0; i < 3; ++i)
         connect(rbState[i], &QRadioButton::clicked, this,
-                [this, i] { headerCommand([&] { return m_doc.setState(i); }, ChangedNothing); });
+                [this, i] { headerCommand([&] { return m_editor.setState(i); }, ChangedNothing); });
     connect(leKoment, &QLineEdit::textEdited, this, [this](const QString &text) {
-        headerCommand([&] { return m_doc.setKoment(text); }, ChangedNothing);
+        headerCommand([&] { return m_editor.setComment(text); }, ChangedNothing);
     });
     connect(lePometka, &QLineEdit::textEdited, this, [this](const QString &text) {
-        headerCommand([&] { return m_doc.setPometka(text); }, ChangedNothing);
+        headerCommand([&] { return m_editor.setNote(text); }, ChangedNothing);
     });
     // Leaving the discount recomputes the total; Enter leaves it for the line grid.
     connect(leSkidka, &QLineEdit::editingFinished, this, [this] {
         const QString text = leSkidka->text();
         // A refused discount shows again what the document holds.
-        if (text != m_doc.header().skidka)
+        if (text != m_editor.header().skidka)
             command([&] {
-                return (m_doc.setSkidka(text) ? OrderChanges(ChangedTotals) : ChangedNothing)
+                return (m_editor.setDiscount(text) ? OrderChanges(ChangedTotals) : ChangedNothing)
                        | ChangedHeader;
             });
     });
     connect(leSkidka, &QLineEdit::returnPressed, this, [this] { TabDoc->setFocus(); });
     connect(cbModeSkd, &QCheckBox::clicked, this, [this](bool checked) {
-        headerCommand([&] { return m_doc.setModeSkd(checked); }, ChangedHeader | ChangedTotals);
+        headerCommand([&] { return m_editor.setInstallationWithoutDiscount(checked); },
+                      ChangedHeader | ChangedTotals);
     });
     connect(btnAddKA, &QToolButton::clicked, this, [this] { btnAddKAClick(); });
     connect(btnAddProect, &QToolButton::clicked, this, [this] { btnAddProectClick(); });
@@ -774,7 +776,7 @@ void TfrmDOCZakaz::connectHandlers()
     connect(cbOplata, &QCheckBox::clicked, this, [this] { cbOplataClick(); });
     connect(sOpl, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         if (!m_refreshing)
-            command([&] { return m_doc.setSumOplata(value); });
+            command([&] { return m_editor.setPaidAmount(value); });
     });
     connect(btnHistory, &QToolButton::clicked, this, [this] { btnHistoryClick(); });
     stKassa->installEventFilter(this); // stKassaDblClick
@@ -791,7 +793,7 @@ void TfrmDOCZakaz::connectHandlers()
                 // qDUTwoAfterScroll: the values of the condition under the cursor.
                 if (m_refreshing || !current.isValid())
                     return;
-                command([&] { return m_doc.setCurrentConditionTwo(current.row()); });
+                command([&] { return m_editor.setCurrentOtherCondition(current.row()); });
             });
     connect(cbDUTwo, &QComboBox::currentIndexChanged, this, [this](int item) {
         if (!m_refreshing)
@@ -813,7 +815,7 @@ void TfrmDOCZakaz::connectHandlers()
     connect(TabDoc->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_refreshing && current.isValid())
-                    command([&] { return m_doc.setCurrentLine(current.row()); });
+                    command([&] { return m_editor.setCurrentLine(current.row()); });
             });
     connect(TabDoc, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -832,7 +834,7 @@ void TfrmDOCZakaz::connectHandlers()
     connect(TabTovar->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_refreshing && current.isValid())
-                    m_doc.setCurrentMaterial(current.row());
+                    m_editor.setCurrentMaterial(current.row());
             });
     connect(TabTovar, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -849,7 +851,7 @@ void TfrmDOCZakaz::connectHandlers()
     connect(TabTZ->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_refreshing && current.isValid())
-                    m_doc.setCurrentReplacement(current.row());
+                    m_editor.setCurrentReplacement(current.row());
             });
     // A double click anywhere on the table, its empty part included (TabTZDblClick).
     TabTZ->viewport()->installEventFilter(this);
@@ -857,14 +859,14 @@ void TfrmDOCZakaz::connectHandlers()
     // PageControlDOCChange: the material list and the replacement table are read when their
     // pages come up.
     connect(PageControlDOC, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == kMaterialPage && m_doc.linesEnabled())
+        if (page == kMaterialPage && m_editor.linesEnabled())
             command([this] {
-                m_doc.LoadListTablMaterial();
+                m_editor.loadMaterials();
                 return OrderChanges(ChangedMaterials | ChangedTotals);
             });
         else if (page == kReplacementPage)
             command([this] {
-                m_doc.LoadListTablTZ();
+                m_editor.loadReplacements();
                 return OrderChanges(ChangedLineExtras);
             });
     });
@@ -883,7 +885,7 @@ void TfrmDOCZakaz::recalcCommand(const std::function<OrderChanges()> &run)
 {
     // Every line in one transaction: the progress window is modal to this window, and the
     // events it lets through keep the desk drawing while the lines are worked out.
-    m_doc.setProgressHandler([this](int done, int total) {
+    m_editor.setProgressHandler([this](int done, int total) {
         if (total <= kQuietRecalcLines)
             return true;
         if (!m_progress) {
@@ -905,7 +907,7 @@ void TfrmDOCZakaz::recalcCommand(const std::function<OrderChanges()> &run)
         return !m_progress->wasCanceled();
     });
     command(run);
-    m_doc.setProgressHandler(nullptr);
+    m_editor.setProgressHandler(nullptr);
     delete m_progress;
     m_progress = nullptr;
 }
@@ -931,24 +933,24 @@ void TfrmDOCZakaz::apply(OrderChanges changes)
         showLineExtras();
     // A command may move the line cursor without changing the lines (the arrows of the
     // materials page): the grid follows it.
-    if (currentRow(TabDoc) != m_doc.currentLine()) {
+    if (currentRow(TabDoc) != m_editor.currentLine()) {
         m_refreshing = true;
-        showCurrent(TabDoc, m_doc.currentLine(), std::max(TabDoc->currentIndex().column(), 0));
+        showCurrent(TabDoc, m_editor.currentLine(), std::max(TabDoc->currentIndex().column(), 0));
         m_refreshing = false;
     }
     showTotals();
-    setWindowTitle(m_doc.caption());
+    setWindowTitle(m_editor.caption());
     enableControls();
     // What the explanation told may be out of date after any change.
     if (changes != ChangedNothing)
         m_explanation.reset();
-    if (btnExplain->isChecked() && (!m_explanation || m_explainedLine != m_doc.currentLineId()))
+    if (btnExplain->isChecked() && (!m_explanation || m_explainedLine != m_editor.currentLineId()))
         showExplanation();
 }
 
 void TfrmDOCZakaz::showHeader()
 {
-    const OrderHeader &h = m_doc.header();
+    const OrderHeader &h = m_editor.header();
     m_refreshing = true;
     if (edtNumDoc->text() != h.numDoc)
         edtNumDoc->setText(h.numDoc);
@@ -974,7 +976,7 @@ void TfrmDOCZakaz::showHeader()
     stKassa->setText(h.nameKassa.trimmed().isEmpty() ? QStringLiteral("Касса") : h.nameKassa);
     for (QWidget *w : {static_cast<QWidget *>(sOpl), static_cast<QWidget *>(stKassa)})
         w->setVisible(h.oplata);
-    btnHistory->setVisible(m_doc.paymentHistoryShown());
+    btnHistory->setVisible(m_editor.paymentHistoryShown());
     // A space, then the name.
     stStorno->setText(h.nameUslStorno.isEmpty() || h.nameUslStorno.startsWith(QLatin1Char(' '))
                           ? h.nameUslStorno
@@ -985,8 +987,8 @@ void TfrmDOCZakaz::showHeader()
 
 void TfrmDOCZakaz::showDocReal()
 {
-    stDocReal->setText(m_doc.header().docRealLabel);
-    const bool proved = m_doc.DocRealProved();
+    stDocReal->setText(m_editor.header().docRealLabel);
+    const bool proved = m_editor.saleDocumentPosted();
     QPalette label = stDocReal->palette();
     label.setColor(QPalette::WindowText,
                    proved ? QColor(200, 0, 0) : palette().color(QPalette::WindowText));
@@ -1001,11 +1003,11 @@ void TfrmDOCZakaz::showLines()
 {
     const int column = std::max(TabDoc->currentIndex().column(), 0);
     m_refreshing = true;
-    m_lines->setRows(m_doc.lines());
+    m_lines->setRows(m_editor.lines());
     // The rules a line breaks, or was written against, are the hint of its name.
-    for (int row = 0; row < m_doc.lines().count(); ++row)
-        m_lines->setMark(row, QStringLiteral("name"), m_doc.restrictionHint(row));
-    showCurrent(TabDoc, m_doc.currentLine(), column);
+    for (int row = 0; row < m_editor.lines().count(); ++row)
+        m_lines->setMark(row, QStringLiteral("name"), m_editor.restrictionHint(row));
+    showCurrent(TabDoc, m_editor.currentLine(), column);
     m_refreshing = false;
 }
 
@@ -1013,24 +1015,24 @@ void TfrmDOCZakaz::showMaterials()
 {
     const int column = std::max(TabTovar->currentIndex().column(), 0);
     m_refreshing = true;
-    m_materials->setRows(m_doc.materials());
-    showCurrent(TabTovar, m_doc.currentMaterial(), column);
+    m_materials->setRows(m_editor.materials());
+    showCurrent(TabTovar, m_editor.currentMaterial(), column);
     m_refreshing = false;
 }
 
 void TfrmDOCZakaz::showTotals()
 {
-    stWsego->setText(OrderDocument::formatTotal(m_doc.SummaDoc()));
+    stWsego->setText(OrderEditor::formatTotal(m_editor.total()));
     stSumMaterial->setText(
-        OrderDocument::formatTotal(m_doc.materialTotalShown() ? m_doc.materialTotal() : 0));
+        OrderEditor::formatTotal(m_editor.materialTotalShown() ? m_editor.materialTotal() : 0));
 }
 
 void TfrmDOCZakaz::showReplacements()
 {
     const int column = std::max(TabTZ->currentIndex().column(), 0);
     m_refreshing = true;
-    m_replacements->setRows(m_doc.replacements());
-    showCurrent(TabTZ, m_doc.currentReplacement(), column);
+    m_replacements->setRows(m_editor.replacements());
+    showCurrent(TabTZ, m_editor.currentReplacement(), column);
     m_refreshing = false;
 }
 
@@ -1054,13 +1056,13 @@ void TfrmDOCZakaz::showLineExtras()
 {
     // RefreshDopTovar as the document left it: the service, the single condition and, while
     // the panel is out, the other conditions; then the replacement table.
-    leUstanovka->setText(m_doc.installationName());
+    leUstanovka->setText(m_editor.installationName());
     leUstanovka->setCursorPosition(0);
-    leUstanovka->setToolTip(m_doc.installationName());
+    leUstanovka->setToolTip(m_editor.installationName());
     // Without a single condition the label keeps what it showed.
-    if (!m_doc.conditionOneLabel().isEmpty())
-        NameDU_ONE->setText(m_doc.conditionOneLabel());
-    fillConditionCombo(cbDU_ONE, m_doc.conditionOne());
+    if (!m_editor.primaryConditionLabel().isEmpty())
+        NameDU_ONE->setText(m_editor.primaryConditionLabel());
+    fillConditionCombo(cbDU_ONE, m_editor.primaryCondition());
     if (!PanDopPar->isHidden())
         showConditionsTwo();
     showReplacements();
@@ -1070,11 +1072,11 @@ void TfrmDOCZakaz::showConditionsTwo()
 {
     // The grid shows each condition with the value chosen for the line; the document holds
     // the values of the condition under the cursor, so each one is looked at in turn.
-    RowList rows = m_doc.conditionsTwo();
-    const int current = m_doc.currentConditionTwo();
+    RowList rows = m_editor.otherConditions();
+    const int current = m_editor.currentOtherCondition();
     rows.fields << kChosenValueField;
     auto chosenText = [this] {
-        const ConditionChoice &c = m_doc.conditionTwo();
+        const ConditionChoice &c = m_editor.otherCondition();
         return c.current > 0 ? c.items.value(c.current) : QString();
     };
     QStringList chosen(rows.count());
@@ -1083,12 +1085,12 @@ void TfrmDOCZakaz::showConditionsTwo()
     guarded(m_prompter, [&] {
         for (int r = 0; r < rows.count(); ++r) {
             if (r != current) {
-                m_doc.setCurrentConditionTwo(r);
+                m_editor.setCurrentOtherCondition(r);
                 chosen[r] = chosenText();
             }
         }
         if (current >= 0 && rows.count() > 1)
-            m_doc.setCurrentConditionTwo(current);
+            m_editor.setCurrentOtherCondition(current);
     });
     for (int r = 0; r < rows.count(); ++r)
         rows.rows[r] << chosen[r];
@@ -1102,7 +1104,7 @@ void TfrmDOCZakaz::showConditionsTwo()
     NameDUTwo->setText(current >= 0
                            ? rows.text(current, QStringLiteral("NameDu")) + QStringLiteral(":")
                            : QString());
-    fillConditionCombo(cbDUTwo, m_doc.conditionTwo());
+    fillConditionCombo(cbDUTwo, m_editor.otherCondition());
 }
 
 void TfrmDOCZakaz::placeConditionsPanel()
@@ -1119,8 +1121,8 @@ void TfrmDOCZakaz::placeConditionsPanel()
 
 const LineExplanation *TfrmDOCZakaz::explanation()
 {
-    const qint64 line = m_doc.currentLineId();
-    if (line < 1 || !m_doc.linesEnabled()) {
+    const qint64 line = m_editor.currentLineId();
+    if (line < 1 || !m_editor.linesEnabled()) {
         m_explanation.reset();
         m_explainedLine = 0;
         m_explanationError.clear();
@@ -1133,7 +1135,7 @@ const LineExplanation *TfrmDOCZakaz::explanation()
         // The calculation run and rolled back: a value it cannot take is told, not shown as an
         // error box, for the panel and the tool tips ask for it without a command.
         try {
-            m_explanation = m_doc.explainLine(line);
+            m_explanation = m_editor.explainLine(line);
         } catch (const LineCalcError &e) {
             m_explanationError = e.text();
         } catch (const DbError &e) {
@@ -1148,7 +1150,7 @@ const LineExplanation *TfrmDOCZakaz::explanation()
 void TfrmDOCZakaz::showExplanation()
 {
     const LineExplanation *x = explanation();
-    const QString name = m_doc.linesEnabled() ? m_doc.currentLineName() : QString();
+    const QString name = m_editor.linesEnabled() ? m_editor.currentLineName() : QString();
     if (x)
         PanExplain->showText(name, LineExplanationText(*x));
     else if (!m_explanationError.isEmpty())
@@ -1159,14 +1161,14 @@ void TfrmDOCZakaz::showExplanation()
 
 QString TfrmDOCZakaz::materialToolTip(int row)
 {
-    if (m_doc.showAll() || row < 0 || row >= m_doc.materials().count())
+    if (m_editor.showAll() || row < 0 || row >= m_editor.materials().count())
         return {};
     const LineExplanation *x = explanation();
     if (!x)
         return m_explanationError;
     if (!x->skipped.isEmpty())
         return QStringLiteral("Не рассчитывается: ") + x->skipped;
-    const qint64 explained = explainedMaterialRow(*x, m_doc.materials(), row);
+    const qint64 explained = explainedMaterialRow(*x, m_editor.materials(), row);
     return explained > 0 ? MaterialExplanationText(*x, explained) : QString();
 }
 
@@ -1184,7 +1186,7 @@ void TfrmDOCZakaz::setAutoCalcLook(bool off)
 
 void TfrmDOCZakaz::enableControls()
 {
-    const OrderCommands can = m_doc.commands();
+    const OrderCommands can = m_editor.commands();
     const bool editable = can.editHeader;
 
     for (QWidget *w : std::initializer_list<QWidget *>{btnSave, dtDateDoc, rgState, btnAddKA,
@@ -1196,15 +1198,15 @@ void TfrmDOCZakaz::enableControls()
 
     btnAddProdukt->setEnabled(can.addLines);
     btnCalcZakaz->setEnabled(can.addLines);
-    for (QToolButton *b : {btnDelProdukt, btnEditStr, btnAddDelSHM, btnNewName, btnAddMat,
-                           btnAddTZ, btnAddUst, btnDelUst})
+    for (QToolButton *b : {btnDelProdukt, btnEditStr, btnAddDelSHM, btnNewName, btnAddMat, btnAddTZ,
+                           btnAddUst, btnDelUst})
         b->setEnabled(can.changeLines);
     btnAutoCalc->setEnabled(editable);
     {
         const QSignalBlocker block(btnAutoCalc);
-        btnAutoCalc->setChecked(m_doc.autoCalcOff());
+        btnAutoCalc->setChecked(m_editor.calculationOff());
     }
-    setAutoCalcLook(m_doc.autoCalcOff());
+    setAutoCalcLook(m_editor.calculationOff());
     btnDelMat->setEnabled(can.deleteMaterial);
     btnSelProect->setEnabled(editable);
     btnDelTZ->setEnabled(can.deleteReplacement);
@@ -1220,10 +1222,10 @@ void TfrmDOCZakaz::enableControls()
     btnUpTZ->setEnabled(can.previousLine);
     btnMatDown->setEnabled(can.nextLine);
     btnDownTZ->setEnabled(can.nextLine);
-    const QString lineName = m_doc.linesEnabled() ? m_doc.currentLineName() : QString();
+    const QString lineName = m_editor.linesEnabled() ? m_editor.currentLineName() : QString();
     LabNameProd->setText(lineName);
     LabNameProdTZ->setText(lineName);
-    PageControlDOC->setTabVisible(kMaterialPage, m_doc.linesEnabled());
+    PageControlDOC->setTabVisible(kMaterialPage, m_editor.linesEnabled());
 
     // The payment. Its history is written at once, so it needs the order's ID; payments are
     // taken in a read-only window too.
@@ -1233,7 +1235,7 @@ void TfrmDOCZakaz::enableControls()
     // The rules of the order's core: the sale document is written from the stored lines as
     // they are calculated; printing works from the calculated order, read-only or not. A
     // control the rules close says why in its hint.
-    const OrderFacts facts = m_doc.facts();
+    const OrderFacts facts = m_editor.facts();
     const auto rule = [](QWidget *w, const QString &hint, const OrderVerdict &verdict) {
         w->setEnabled(verdict.allowed());
         w->setToolTip(verdict ? hint
@@ -1256,8 +1258,8 @@ void TfrmDOCZakaz::enableControls()
 
 void TfrmDOCZakaz::LoadDocZakaz(qint64 id)
 {
-    guarded(m_prompter, [&] { m_doc.LoadDocZakaz(id); });
-    setProperty("orderId", m_doc.IDDoc());
+    guarded(m_prompter, [&] { m_editor.load(id); });
+    setProperty("orderId", m_editor.orderId());
     apply(kEverything);
 }
 
@@ -1267,15 +1269,15 @@ void TfrmDOCZakaz::btnSaveClick()
         commitEditTXT();
     if (m_matEditOpen)
         commitEditTXTm();
-    const bool wasNew = m_doc.isNew();
-    auto outcome = OrderDocument::SaveOutcome::NotSaved;
-    guarded(m_prompter, [&] { outcome = m_doc.btnSaveClick(); });
-    setProperty("orderId", m_doc.IDDoc());
+    const bool wasNew = m_editor.isNew();
+    auto outcome = OrderEditor::SaveOutcome::NotSaved;
+    guarded(m_prompter, [&] { outcome = m_editor.save(); });
+    setProperty("orderId", m_editor.orderId());
     OrderChanges changes = ChangedHeader | ChangedTotals;
-    if (wasNew && !m_doc.isNew())
+    if (wasNew && !m_editor.isNew())
         changes |= ChangedLines | ChangedMaterials | ChangedLineExtras;
     apply(changes);
-    if (outcome == OrderDocument::SaveOutcome::SavedClose)
+    if (outcome == OrderEditor::SaveOutcome::SavedClose)
         closeWindow();
 }
 
@@ -1296,18 +1298,18 @@ void TfrmDOCZakaz::closeWindow()
 
 void TfrmDOCZakaz::btnAddKAClick()
 {
-    headerCommand([this] { return m_doc.btnAddKAClick(); }, ChangedHeader);
+    headerCommand([this] { return m_editor.pickCounterparty(); }, ChangedHeader);
 }
 
 void TfrmDOCZakaz::btnAddProectClick()
 {
-    headerCommand([this] { return m_doc.btnAddProectClick(); }, ChangedHeader);
+    headerCommand([this] { return m_editor.pickProject(); }, ChangedHeader);
 }
 
 void TfrmDOCZakaz::btnAddTCClick()
 {
     // The materials of the order take the new type's prices.
-    command([this] { return m_doc.btnAddTCClick(); });
+    command([this] { return m_editor.pickPriceType(); });
 }
 
 // --- The sale document and the payment ---
@@ -1316,98 +1318,98 @@ void TfrmDOCZakaz::btnDocRealRefreshClick()
 {
     if (!btnDocRealRefresh->isEnabled())
         return;
-    command([this] { return m_doc.btnDocRealRefreshClick(); });
+    command([this] { return m_editor.updateSaleDocument(); });
 }
 
 void TfrmDOCZakaz::cbOplataClick()
 {
     const bool checked = cbOplata->isChecked();
     // A refused click shows again what the document holds.
-    command([&] { return m_doc.cbOplataClick(checked) | ChangedHeader; });
+    command([&] { return m_editor.setPaidInFull(checked) | ChangedHeader; });
 }
 
 void TfrmDOCZakaz::stKassaDblClick()
 {
     if (!stKassa->isEnabled())
         return;
-    command([this] { return m_doc.stKassaDblClick(); });
+    command([this] { return m_editor.pickCashDesk(); });
 }
 
 void TfrmDOCZakaz::btnHistoryClick()
 {
     // The payments are written at once against the order's ID, with the order's paid amount;
     // the header then shows what the history holds.
-    if (!m_doc.paymentHistoryOpen())
+    if (!m_editor.paymentHistoryOpen())
         return;
     {
         TfrmHistoryOPL dialog(*m_context.gConnection, m_prompter, this);
-        dialog.Load(m_doc.IDDoc());
+        dialog.Load(m_editor.orderId());
         if (m_runHistory)
             m_runHistory(dialog);
         else
             dialog.exec();
     }
-    command([this] { return m_doc.afterPaymentHistory(); });
+    command([this] { return m_editor.afterPaymentHistory(); });
 }
 
 // --- Product lines ---
 
 void TfrmDOCZakaz::btnAddProduktClick()
 {
-    command([this] { return m_doc.btnAddProduktClick(); });
+    command([this] { return m_editor.pickAndAddLine(); });
 }
 
 void TfrmDOCZakaz::btnDelProduktClick()
 {
-    command([this] { return m_doc.btnDelProduktClick(); });
+    command([this] { return m_editor.deleteLine(); });
 }
 
 void TfrmDOCZakaz::btnEditStrClick()
 {
-    command([this] { return m_doc.btnEditStrClick(); });
+    command([this] { return m_editor.pickLineProduct(); });
 }
 
 void TfrmDOCZakaz::btnAddDelSHMClick()
 {
-    command([this] { return m_doc.btnAddDelSHMClick(); });
+    command([this] { return m_editor.toggleScheme(); });
 }
 
 void TfrmDOCZakaz::btnViewCHMClick()
 {
-    if (!m_doc.lineHasScheme())
+    if (!m_editor.lineHasScheme())
         return;
-    const qint64 line = m_doc.currentLineId();
+    const qint64 line = m_editor.currentLineId();
     const qint64 scheme
-        = m_doc.lines().value(m_doc.currentLine(), QStringLiteral("id_schema")).toLongLong();
+        = m_editor.lines().value(m_editor.currentLine(), QStringLiteral("id_schema")).toLongLong();
     if (!TfrmMulty::OpenScheme(m_context, scheme, this))
         return;
     // The line's scheme materials are built anew from the saved scheme.
     command([&] {
-        m_doc.MarkSchemaRecalc(line);
-        return m_doc.recalcLine(line) | ChangedLines;
+        m_editor.markSchemeRecalc(line);
+        return m_editor.recalcLine(line) | ChangedLines;
     });
 }
 
 void TfrmDOCZakaz::btnNewNameClick()
 {
-    command([this] { return m_doc.btnNewNameClick(); });
+    command([this] { return m_editor.askLineName(); });
 }
 
 void TfrmDOCZakaz::btnCalcZakazClick()
 {
-    recalcCommand([this] { return m_doc.btnCalcZakazClick(); });
+    recalcCommand([this] { return m_editor.askRecalcAll(); });
 }
 
 void TfrmDOCZakaz::btnAutoCalcClick()
 {
     // Released, the switch asks to recalculate every line.
     const bool pressed = btnAutoCalc->isChecked();
-    recalcCommand([&] { return m_doc.btnAutoCalcClick(pressed); });
+    recalcCommand([&] { return m_editor.setCalculationOff(pressed); });
 }
 
 void TfrmDOCZakaz::TabDocDblClick()
 {
-    if (!m_doc.editable() || !m_doc.linesEnabled() || m_doc.lines().isEmpty())
+    if (!m_editor.editable() || !m_editor.linesEnabled() || m_editor.lines().isEmpty())
         return;
     const QModelIndex index = TabDoc->currentIndex();
     if (!index.isValid())
@@ -1415,10 +1417,10 @@ void TfrmDOCZakaz::TabDocDblClick()
     OrderChanges changes = ChangedNothing;
     std::optional<CellEdit> edit;
     guarded(m_prompter,
-            [&] { edit = m_doc.beginLineEdit(LineColumn(index.column() + 1), &changes); });
+            [&] { edit = m_editor.beginLineEdit(LineColumn(index.column() + 1), &changes); });
     apply(changes);
     if (edit)
-        openCellEdit(EditTXT, TabDoc, m_lines->index(m_doc.currentLine(), index.column()),
+        openCellEdit(EditTXT, TabDoc, m_lines->index(m_editor.currentLine(), index.column()),
                      edit->text);
 }
 
@@ -1426,40 +1428,40 @@ void TfrmDOCZakaz::TabDocDblClick()
 
 void TfrmDOCZakaz::btnAddMatClick()
 {
-    command([this] { return m_doc.btnAddMatClick(); });
+    command([this] { return m_editor.pickAndAddMaterial(); });
 }
 
 void TfrmDOCZakaz::btnDelMatClick()
 {
-    command([this] { return m_doc.btnDelMatClick(); });
+    command([this] { return m_editor.deleteMaterial(); });
 }
 
 void TfrmDOCZakaz::btnMatUpClick()
 {
-    command([this] { return m_doc.btnMatUpClick(); });
+    command([this] { return m_editor.previousLine(); });
 }
 
 void TfrmDOCZakaz::btnMatDownClick()
 {
-    command([this] { return m_doc.btnMatDownClick(); });
+    command([this] { return m_editor.nextLine(); });
 }
 
 void TfrmDOCZakaz::cbShowAllClick()
 {
     const bool all = cbShowAll->isChecked();
-    command([&] { return m_doc.setShowAllMaterials(all); });
+    command([&] { return m_editor.setShowAllMaterials(all); });
 }
 
 void TfrmDOCZakaz::TabTovarDblClick()
 {
-    if (!m_doc.editable() || !m_doc.linesEnabled())
+    if (!m_editor.editable() || !m_editor.linesEnabled())
         return;
     const QModelIndex index = TabTovar->currentIndex();
     if (!index.isValid())
         return;
     std::optional<CellEdit> edit;
     guarded(m_prompter,
-            [&] { edit = m_doc.beginMaterialEdit(MaterialColumn(index.column() + 1)); });
+            [&] { edit = m_editor.beginMaterialEdit(MaterialColumn(index.column() + 1)); });
     apply(ChangedNothing);
     if (edit)
         openCellEdit(EditTXTm, TabTovar, index, edit->text);
@@ -1467,7 +1469,7 @@ void TfrmDOCZakaz::TabTovarDblClick()
 
 void TfrmDOCZakaz::btnSelProectClick()
 {
-    command([this] { return m_doc.btnSelProectClick(); });
+    command([this] { return m_editor.pickStorno(); });
 }
 
 void TfrmDOCZakaz::btnExplainClick()
@@ -1482,61 +1484,61 @@ void TfrmDOCZakaz::btnExplainClick()
 
 void TfrmDOCZakaz::btnAddTZClick()
 {
-    command([this] { return m_doc.btnAddTZClick(); });
+    command([this] { return m_editor.pickAndAddReplacement(); });
 }
 
 void TfrmDOCZakaz::btnDelTZClick()
 {
-    command([this] { return m_doc.btnDelTZClick(); });
+    command([this] { return m_editor.deleteReplacement(); });
 }
 
 void TfrmDOCZakaz::TabTZDblClick()
 {
-    if (!m_doc.editable() || !m_doc.linesEnabled())
+    if (!m_editor.editable() || !m_editor.linesEnabled())
         return;
     // The column says which material the picked goods item becomes.
     const QModelIndex index = TabTZ->currentIndex();
     const int column = index.isValid() && index.column() == kTzCalculatedColumn ? 1 : 2;
-    command([&] { return m_doc.TabTZDblClick(column); });
+    command([&] { return m_editor.pickReplacementMaterial(column); });
 }
 
 // --- The installation service and the conditions of the line ---
 
 void TfrmDOCZakaz::btnAddUstClick()
 {
-    command([this] { return m_doc.btnAddUstClick(); });
+    command([this] { return m_editor.pickInstallation(); });
 }
 
 void TfrmDOCZakaz::btnDelUstClick()
 {
-    command([this] { return m_doc.btnDelUstClick(); });
+    command([this] { return m_editor.removeInstallation(); });
 }
 
 void TfrmDOCZakaz::cbDU_ONEChange(int item)
 {
-    command([&] { return m_doc.cbDU_ONEChange(item); });
+    command([&] { return m_editor.choosePrimaryCondition(item); });
     // The combo box shows what the document holds, a refused choice included.
-    fillConditionCombo(cbDU_ONE, m_doc.conditionOne());
+    fillConditionCombo(cbDU_ONE, m_editor.primaryCondition());
     TabDoc->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmDOCZakaz::btnDUClick()
 {
-    if (!m_doc.linesEnabled() || m_doc.lines().isEmpty()) {
+    if (!m_editor.linesEnabled() || m_editor.lines().isEmpty()) {
         btnDU->setEnabled(false);
         return;
     }
     if (!PanDopPar->isHidden()) {
         btnDU->setToolTip(QStringLiteral("Показать дополнительные условия"));
         PanDopPar->hide();
-        m_doc.setConditionsPanelVisible(false);
+        m_editor.setConditionsPanelVisible(false);
         if (!TabDoc->isHidden() && PageControlDOC->currentIndex() == kOrderPage)
             TabDoc->setFocus(Qt::OtherFocusReason);
         return;
     }
     placeConditionsPanel();
     btnDU->setToolTip(QStringLiteral("Скрыть дополнительные условия"));
-    guarded(m_prompter, [this] { m_doc.setConditionsPanelVisible(true); });
+    guarded(m_prompter, [this] { m_editor.setConditionsPanelVisible(true); });
     PanDopPar->show();
     PanDopPar->raise();
     showConditionsTwo();
@@ -1547,16 +1549,16 @@ void TfrmDOCZakaz::btnDUClick()
 void TfrmDOCZakaz::cbDUTwoChange(int item)
 {
     // The choice re-reads the line's conditions; the cursor stays on the condition it was on.
-    const int row = m_doc.currentConditionTwo();
-    const qint64 condition = m_doc.conditionTwo().conditionId;
+    const int row = m_editor.currentOtherCondition();
+    const qint64 condition = m_editor.otherCondition().conditionId;
     command([&] {
-        OrderChanges changes = m_doc.cbDUTwoChange(item);
-        if (row >= 0 && row < m_doc.conditionsTwo().count()
-            && m_doc.conditionsTwo().id(row) == condition)
-            changes |= m_doc.setCurrentConditionTwo(row);
+        OrderChanges changes = m_editor.chooseOtherCondition(item);
+        if (row >= 0 && row < m_editor.otherConditions().count()
+            && m_editor.otherConditions().id(row) == condition)
+            changes |= m_editor.setCurrentOtherCondition(row);
         return changes;
     });
-    fillConditionCombo(cbDUTwo, m_doc.conditionTwo());
+    fillConditionCombo(cbDUTwo, m_editor.otherCondition());
 }
 
 // --- The edit boxes over the cells ---
@@ -1596,7 +1598,7 @@ void TfrmDOCZakaz::commitEditTXT()
     if (EditTXT->hasFocus())
         TabDoc->setFocus(Qt::OtherFocusReason);
     EditTXT->hide();
-    command([&] { return m_doc.commitLineEdit(text); });
+    command([&] { return m_editor.commitLineEdit(text); });
 }
 
 void TfrmDOCZakaz::commitEditTXTm()
@@ -1608,7 +1610,7 @@ void TfrmDOCZakaz::commitEditTXTm()
     if (EditTXTm->hasFocus())
         TabTovar->setFocus(Qt::OtherFocusReason);
     EditTXTm->hide();
-    command([&] { return m_doc.commitMaterialEdit(text); });
+    command([&] { return m_editor.commitMaterialEdit(text); });
 }
 
 void TfrmDOCZakaz::cancelCellEdit(QLineEdit *box, QTableView *grid)
@@ -1625,9 +1627,9 @@ bool TfrmDOCZakaz::gridKey(QTableView *grid, int key)
     if (!enter && key != Qt::Key_Insert && key != Qt::Key_Delete)
         return false;
     // Without an order ID the keys do nothing; a read-only window leaves them to the grid.
-    if (!m_doc.linesEnabled())
+    if (!m_editor.linesEnabled())
         return true;
-    if (!m_doc.editable())
+    if (!m_editor.editable())
         return false;
     if (grid == TabDoc) {
         if (enter)
@@ -1726,7 +1728,7 @@ void TfrmDOCZakaz::closeEvent(QCloseEvent *event)
     if (m_matEditOpen)
         commitEditTXTm();
     bool closes = true;
-    guarded(m_prompter, [&] { closes = m_doc.FormCloseQuery(); });
+    guarded(m_prompter, [&] { closes = m_editor.mayClose(); });
     apply(ChangedHeader);
     event->setAccepted(closes);
 }
@@ -1753,12 +1755,12 @@ namespace vorlan {
 
 void TfrmDOCZakaz::btnPrintClick()
 {
-    if (const OrderVerdict rule = orderrules::canPrint(m_doc.facts()); !rule) {
+    if (const OrderVerdict rule = orderrules::canPrint(m_editor.facts()); !rule) {
         m_prompter.info(QStringLiteral("Печать недоступна: %1.").arg(rule.refusal));
         return;
     }
     guarded(m_prompter, [this] {
-        OrderPrintout printout(m_doc, ReportContext::fromModule(m_context));
+        OrderPrintout printout(m_editor, ReportContext::fromModule(m_context));
         viewer(printout.forTab(PageControlDOC->currentIndex()), QStringLiteral("Output Options"));
     });
 }
@@ -1767,8 +1769,8 @@ void TfrmDOCZakaz::btnJarlykClick(JobTicketPage page)
 {
     guarded(m_prompter, [&] {
         // The stored lines, under the number, date and customer the window shows.
-        const OrderHeader &h = m_doc.header();
-        printJobTickets(m_context, m_prompter, viewer, m_doc.IDDoc(), page,
+        const OrderHeader &h = m_editor.header();
+        printJobTickets(m_context, m_prompter, viewer, m_editor.orderId(), page,
                         [&h](JobTicketOrder &order) {
                             order.numDoc = h.numDoc;
                             order.date = h.dtDoc.date();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "order/JobTickets.h"
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 #include "platform/ui/ModuleWindow.h"
 #include "report_engine/ui/ReportViewer.h"
 
@@ -33,7 +33,7 @@ class TfrmHistoryOPL;
 struct ModuleContext;
 
 // The order window: an MDI child of the host showing one order, new or stored. It owns the
-// controls and forwards every handler to OrderDocument, refreshing what the command says it
+// controls and forwards every handler to OrderEditor, refreshing what the command says it
 // changed. The controls carry the names the module gives them.
 class TfrmDOCZakaz : public ModuleWindow
 {
@@ -50,8 +50,8 @@ public:
 
     // A new order for id < 1, else the stored order; takes the locks.
     void LoadDocZakaz(qint64 id);
-    OrderDocument &document() { return m_doc; }
-    const OrderDocument &document() const { return m_doc; }
+    OrderEditor &editor() { return m_editor; }
+    const OrderEditor &editor() const { return m_editor; }
 
     // Printing: the order form from the tab "ЗАКАЗ", the material list from the others; the
     // module's additional information text.
@@ -249,7 +249,7 @@ private:
 
     ModuleContext &m_context;
     Prompter &m_prompter;
-    OrderDocument m_doc;
+    OrderEditor m_editor;
     QueryRowsModel *m_lines = nullptr;
     QueryRowsModel *m_materials = nullptr;
     QueryRowsModel *m_replacements = nullptr;

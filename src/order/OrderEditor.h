@@ -48,7 +48,7 @@ enum OrderChange : unsigned {
     ChangedHeader = 1u << 0,     // header fields or the caption (unsaved marker)
     ChangedLines = 1u << 1,      // the product lines (re-read; the cursor kept by row number)
     ChangedMaterials = 1u << 2,  // the material rows of the current line or the whole order
-    ChangedTotals = 1u << 3,     // SummaDoc or the material total
+    ChangedTotals = 1u << 3,     // total or the material total
     ChangedLineExtras = 1u << 4, // the line's conditions, service or replacement table
 };
 using OrderChanges = unsigned;
@@ -105,36 +105,40 @@ struct OrderCommands
     bool viewScheme = false;      // the current line has a scheme
 };
 
-// The order document behind the order window: a new order or one loaded from
-// t_PIn1GzDocZakaz, its header held until the save, its record locks, its totals. Every
-// command a window forwards is a method here; messages go to the Prompter.
-class OrderDocument
+// The order editor: what one open order needs between commands, for the order window and the
+// command line alike. It keeps the edit state (the header as typed until the save, the lines,
+// material rows and replacements as shown with their cursors, the unsaved and read-only state,
+// the record locks) and asks the user through the Prompter; what is read and written, it leaves
+// to the services (OrderHeaderStore, OrderLines, LineChecks, OrderMaterials, LineConditions,
+// LineReplacements, LineInstallation, OrderSaleDocument, OrderPayments, LineCalculation). Each
+// command says what it changed (OrderChanges), so that a window refreshes exactly that.
+class OrderEditor
 {
 public:
     enum class SaveOutcome { NotSaved, SavedStayOpen, SavedClose };
 
-    OrderDocument(DataServices &services, Prompter &prompter, OrderSettings settings);
-    ~OrderDocument(); // releases the locks it took (FormDestroy) unless done already
-    OrderDocument(const OrderDocument &) = delete;
-    OrderDocument &operator=(const OrderDocument &) = delete;
+    OrderEditor(DataServices &services, Prompter &prompter, OrderSettings settings);
+    ~OrderEditor(); // releases the locks it took (releaseLocks) unless done already
+    OrderEditor(const OrderEditor &) = delete;
+    OrderEditor &operator=(const OrderEditor &) = delete;
 
     // A new order for id < 1, else the order of that ID; takes the locks.
-    void LoadDocZakaz(qint64 id);
+    void load(qint64 id);
 
-    qint64 IDDoc() const { return m_idDoc; }
-    bool isNew() const { return m_idDoc < 1; }
+    qint64 orderId() const { return m_orderId; }
+    bool isNew() const { return m_orderId < 1; }
     bool loaded() const { return m_loaded; }
     const OrderHeader &header() const { return m_header; }
-    double SummaDoc() const { return m_summaDoc; }
-    bool DocSaved() const { return m_docSaved; }
+    double total() const { return m_total; }
+    bool saved() const { return m_saved; }
     // The order opened read-only, as a desk finds it: held by another window, its sale document
     // posted or held, or a database that cannot be written.
-    bool ReadOnlyDoc() const { return m_readOnly; }
-    bool DocRealProved() const { return m_docRealProved; }
-    bool DocRealLocked() const { return m_docRealLocked; }
+    bool readOnly() const { return m_readOnly; }
+    bool saleDocumentPosted() const { return m_salePosted; }
+    bool saleDocumentHeld() const { return m_saleHeld; }
     QString caption() const { return m_caption; }
     // Lines can be added (and the materials tab shows) once the order has an ID.
-    bool linesEnabled() const { return m_idDoc > 0; }
+    bool linesEnabled() const { return m_orderId > 0; }
     // The commands that change the order are open; a window enables its controls by it.
     // Never through a connection that writes nothing.
     bool editable() const { return m_loaded && !m_readOnly && !m_db.isReadOnly(); }
@@ -147,36 +151,37 @@ public:
 
     // Header commands. Each marks the order unsaved; a read-only document refuses them and
     // returns false.
-    bool setNumDoc(const QString &text);
+    bool setNumber(const QString &text);
     bool setDate(const QDate &date);
     bool setState(int state);
-    bool setKoment(const QString &text);
-    bool setPometka(const QString &text);
-    bool setKontra(qint64 id, const QString &name);
-    bool setProect(qint64 id, const QString &name);
-    bool setTypeCena(qint64 id, const QString &name);
-    bool btnAddKAClick();     // the counterparty picker
-    bool btnAddProectClick(); // the project picker
-    // leSkidkaExit and the click of cbModeSkd: the total is recomputed.
-    bool setSkidka(const QString &text);
-    bool setModeSkd(bool checked);
+    bool setComment(const QString &text);
+    bool setNote(const QString &text);
+    bool setCounterparty(qint64 id, const QString &name);
+    bool setProject(qint64 id, const QString &name);
+    bool setPriceType(qint64 id, const QString &name);
+    bool pickCounterparty(); // the counterparty picker, then setCounterparty
+    bool pickProject();      // the project picker, then setProject
+    // The discount (as typed) and whether the installation stays outside it: the total is
+    // recomputed.
+    bool setDiscount(const QString &text);
+    bool setInstallationWithoutDiscount(bool checked);
 
-    // The total after discount of the stored lines; shown and kept as SummaDoc.
-    double ReCalcSummaDoc();
+    // The total after discount of the stored lines; kept as total().
+    double recomputeTotal();
     // The material total of the current line, or of the whole order with "Показать все";
     // nothing when the order has no lines.
-    std::optional<double> ReCalcSummaMat(qint64 currentLine);
+    std::optional<double> computeMaterialTotal(qint64 currentLine);
     void setShowAll(bool showAll) { m_showAll = showAll; }
     bool showAll() const { return m_showAll; }
     static double totalAfterDiscount(double lines, double installation, double discountPercent,
                                      bool installationOutsideDiscount);
 
-    // btnSaveClick: validation, update or insert with the action log in one transaction.
-    SaveOutcome btnSaveClick();
-    // FormCloseQuery: asks to save unsaved changes; true when the window closes.
-    bool FormCloseQuery();
-    // FormDestroy: releases exactly the locks this document took.
-    void FormDestroy();
+    // Checks the header, then updates or inserts it with the action log in one transaction.
+    SaveOutcome save();
+    // Before the window closes: asks to save unsaved changes; true when it may close.
+    bool mayClose();
+    // Gives back exactly the locks this editor took; one that cannot be is reported and thrown.
+    void releaseLocks();
 
     // Shown in the bottom bar and on the materials tab, two decimals.
     static QString formatTotal(double value);
@@ -193,30 +198,34 @@ public:
     int autoIconIndex(int row) const;
     bool lineHasScheme() const; // btnViewCHM is enabled by it
 
-    OrderChanges btnAddProduktClick();      // picker on products, insert
+    OrderChanges pickAndAddLine();          // picker on products, insert
     OrderChanges addLine(qint64 productId); // the insert alone (demo, command line)
-    OrderChanges btnDelProduktClick();      // no question
-    OrderChanges btnEditStrClick();         // picker preset to the line's name
-    OrderChanges changeLineProduct(qint64 productId);
-    OrderChanges btnNewNameClick(); // input box "Замена наименования"
+    OrderChanges deleteLine();              // no question
+    OrderChanges pickLineProduct();         // picker preset to the line's name
+    OrderChanges changeProduct(qint64 productId);
+    OrderChanges askLineName(); // input box "Замена наименования"
     OrderChanges renameLine(const QString &name);
 
-    // TabDocDblClick / Enter on a column: either acts at once (the "А" and "Наименование"
+    // A double click or Enter on a column: either acts at once (the "А" and "Наименование"
     // columns) and returns nothing, or returns the edit box to open over the cell.
     std::optional<CellEdit> beginLineEdit(LineColumn column, OrderChanges *changes = nullptr);
-    // EditTXTComitTabDoc: writes the text typed into the open edit box once.
+    // Writes the text typed into the open edit box, once.
     OrderChanges commitLineEdit(const QString &text);
+    // A width or a height (column Width or Height) set on a line of the order, as if typed into
+    // it: the cursor moves to the line, which is worked out once with the value, checked
+    // against the restrictions (asking about a rule it would break) and written once.
+    OrderChanges setLineSize(qint64 line, LineColumn column, double value);
     // The same in one call, for scripts and tests: opens the edit on the column of the
     // current line and commits the text (the warnings are asked as in the window).
     OrderChanges editLine(LineColumn column, const QString &text);
     bool editOpen() const { return m_editCol != 0 && !m_editCommitted; }
 
-    // btnAutoCalcClick: pressed switches the calculation off; released asks to recalculate.
-    OrderChanges btnAutoCalcClick(bool pressed);
-    bool autoCalcOff() const { return m_header.autoCalc; }
+    // Switches the automatic calculation off, or on again after asking to recalculate.
+    OrderChanges setCalculationOff(bool pressed);
+    bool calculationOff() const { return m_header.autoCalc; }
 
-    // btnAddDelSHMClick: attaches a copy of a catalogue scheme, or removes the line's scheme.
-    OrderChanges btnAddDelSHMClick();
+    // Attaches a copy of a catalogue scheme to the current line, or removes the line's scheme.
+    OrderChanges toggleScheme();
     OrderChanges attachScheme(qint64 catalogueSchemeId);
     // After the scheme editor saved the line's scheme.
     OrderChanges schemeSaved();
@@ -235,56 +244,56 @@ public:
     QString currentLineName() const; // LabNameProd
     bool canGoBack() const;          // btnMatUp
     bool canGoForward() const;       // btnMatDown
-    OrderChanges btnMatUpClick();
-    OrderChanges btnMatDownClick();
+    OrderChanges previousLine();
+    OrderChanges nextLine();
 
     std::optional<CellEdit> beginMaterialEdit(MaterialColumn column);
     OrderChanges commitMaterialEdit(const QString &text);
     OrderChanges editMaterial(const QString &quantity);
-    OrderChanges btnAddMatClick();            // goods picker, priced by GetPrice
+    OrderChanges pickAndAddMaterial();        // goods picker, priced by GetPrice
     OrderChanges addMaterial(qint64 goodsId); // the insert alone
-    OrderChanges btnDelMatClick();
+    OrderChanges deleteMaterial();
 
     // --- The replacement table of the current line (tab "Таблица замены") ---
     // ID, id_mat_old, NameOLD, id_mat_new, NameNEW, ordered by ID.
-    const RowList &replacements() const { return m_tz; }
-    int currentReplacement() const { return m_tzRow; }
-    void setCurrentReplacement(int row) { m_tzRow = row; }
+    const RowList &replacements() const { return m_replacements; }
+    int currentReplacement() const { return m_replacementRow; }
+    void setCurrentReplacement(int row) { m_replacementRow = row; }
     bool replacementDropped(int row) const; // "НЕТ": the material is dropped
-    void LoadListTablTZ();
-    void RefReshTabTZ();
-    OrderChanges btnAddTZClick(); // goods picker, then addReplacement
+    void loadReplacements();
+    void refreshReplacements();
+    OrderChanges pickAndAddReplacement(); // goods picker, then addReplacement
     OrderChanges addReplacement(qint64 goodsId);
-    // TabTZDblClick: on an empty table it adds; otherwise the column chooses which material
+    // On an empty table it adds a row; otherwise the column chooses which material
     // (1 "Расчетный материал", 2 "Действительный материал") the picked goods item becomes.
-    OrderChanges TabTZDblClick(int column);
+    OrderChanges pickReplacementMaterial(int column);
     OrderChanges setReplacementMaterial(bool calculated, qint64 goodsId);
-    OrderChanges btnDelTZClick();
+    OrderChanges deleteReplacement();
 
     // --- Installation service of the current line, storno service of the order ---
     QString installationName() const { return m_installationName; } // leUstanovka
-    OrderChanges btnAddUstClick();
+    OrderChanges pickInstallation();
     OrderChanges setInstallation(qint64 serviceId);
-    OrderChanges btnDelUstClick();
-    OrderChanges btnSelProectClick(); // the storno service
+    OrderChanges removeInstallation();
+    OrderChanges pickStorno(); // the storno service
     OrderChanges setStorno(qint64 goodsId, const QString &name);
 
     // --- Conditions of the current line ---
-    const ConditionChoice &conditionOne() const { return m_duOne; } // cbDU_ONE
-    QString conditionOneLabel() const { return m_duOneLabel; }      // NameDU_ONE
-    bool moreConditions() const { return m_duMore; }                // btnDU enabled
-    OrderChanges cbDU_ONEChange(int item);
+    const ConditionChoice &primaryCondition() const { return m_primaryCondition; } // cbDU_ONE
+    QString primaryConditionLabel() const { return m_primaryConditionLabel; }      // NameDU_ONE
+    bool moreConditions() const { return m_moreConditions; }                       // btnDU enabled
+    OrderChanges choosePrimaryCondition(int item);
     // The floating panel "Дополнительно...": its conditions (ID, NameDu), the current one and
     // the values box of the current one.
     void setConditionsPanelVisible(bool visible);
-    bool conditionsPanelVisible() const { return m_duPanel; }
-    const RowList &conditionsTwo() const { return m_duTwoRows; }
-    int currentConditionTwo() const { return m_duTwoRow; }
-    OrderChanges setCurrentConditionTwo(int row);                   // qDUTwoAfterScroll
-    const ConditionChoice &conditionTwo() const { return m_duTwo; } // cbDUTwo
-    OrderChanges cbDUTwoChange(int item);
-    // RefreshDopTovar: the conditions and the installation service of the current line.
-    void RefreshDopTovar();
+    bool conditionsPanelVisible() const { return m_conditionsPanel; }
+    const RowList &otherConditions() const { return m_otherConditionRows; }
+    int currentOtherCondition() const { return m_otherConditionRow; }
+    OrderChanges setCurrentOtherCondition(int row);                            // qDUTwoAfterScroll
+    const ConditionChoice &otherCondition() const { return m_otherCondition; } // cbDUTwo
+    OrderChanges chooseOtherCondition(int item);
+    // Re-reads the conditions and the installation service of the current line.
+    void refreshLineExtras();
 
     // --- The sale document and the payment ---
     // "Расход": writes or rewrites the host's sale document from the material rows and the
@@ -294,7 +303,7 @@ public:
     // документ?"), or nothing is written. Refused with its reason (shown) when the rules
     // forbid it (orderrules::canWriteSaleDocument), or when the document would not balance to
     // the order total for want of a storno service.
-    OrderChanges btnDocRealRefreshClick();
+    OrderChanges updateSaleDocument();
     static QString saleDocumentLabel(qint64 number, const QDate &date);
     // Why "Расход" would write nothing now (the message it shows); empty when it may.
     QString saleDocumentRefusal();
@@ -306,9 +315,9 @@ public:
     // After a recalculation: a linked sale document that is out of date is refreshed when the
     // user says so ("Обновить связанный документ?").
     OrderChanges refreshOutOfDateSaleDocument();
-    OrderChanges cbOplataClick(bool checked); // checked: paid in full
-    OrderChanges setSumOplata(double amount); // sOpl
-    OrderChanges stKassaDblClick();           // the cash desk picker
+    OrderChanges setPaidInFull(bool checked);  // checked: paid in full
+    OrderChanges setPaidAmount(double amount); // sOpl
+    OrderChanges pickCashDesk();               // the cash desk picker
     // The sum of the order's payment history, and the paid amount read back from it after
     // the payment history dialog closed.
     double paymentHistoryTotal();
@@ -327,19 +336,19 @@ public:
     bool confirmPaymentChange();
 
     // --- The price type of the materials ---
-    OrderChanges btnAddTCClick();
-    OrderChanges changeTypeCena(qint64 id, const QString &name);
+    OrderChanges pickPriceType();
+    OrderChanges changePriceType(qint64 id, const QString &name);
 
     // --- The calculation (worked out by the material calculation) ---
     // Works out the current line's materials and price unless it is manual or the calculation
     // is switched off.
-    void CalcMaterialSelectStr();
-    // btnCalcZakazClick: asks, then recalculates every line.
-    OrderChanges btnCalcZakazClick();
+    void calculateCurrentLine();
+    // «Пересчитать все изделия»: asks, then recalculates every line.
+    OrderChanges askRecalcAll();
     // Every line recalculated as one command, without the question ("Пересчитать все" after
     // Yes). Lines whose values cannot be taken keep what they held and are reported together.
     OrderChanges recalcAll();
-    // One line worked out as a width typed into it would be (CalcMaterialSelectStr on it, one
+    // One line worked out as a width typed into it would be (calculateCurrentLine on it, one
     // command): the cursor moves to it; a manual line, or an order whose calculation is
     // switched off, is left as it is. Nothing when the order has no such line.
     OrderChanges recalcLine(qint64 line);
@@ -352,9 +361,9 @@ public:
     // How the line's materials and price are worked out now: the calculation run and rolled
     // back. Nothing when the order has no such line.
     std::optional<LineExplanation> explainLine(qint64 line);
-    void MarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.insert(line); }
-    void UnmarkSchemaRecalc(qint64 line) { m_schemaRecalcLines.remove(line); }
-    bool schemaRecalcMarked(qint64 line) const { return m_schemaRecalcLines.contains(line); }
+    void markSchemeRecalc(qint64 line) { m_schemeRecalcLines.insert(line); }
+    void unmarkSchemeRecalc(qint64 line) { m_schemeRecalcLines.remove(line); }
+    bool schemeRecalcMarked(qint64 line) const { return m_schemeRecalcLines.contains(line); }
 
     // --- Restrictions of the catalogue ---
     // The line of that ID at the last check (every line when the order was loaded, the line a
@@ -369,10 +378,10 @@ public:
     QString restrictionHint(int row) const;
 
     // Re-reads the lines and the materials of the current line, keeping the cursors by row.
-    void LoadListTablProduct();
-    void RefReshTablProduct();
-    void LoadListTablMaterial();
-    void RefReshTablMaterial();
+    void loadLines();
+    void refreshLines();
+    void loadMaterials();
+    void refreshMaterials();
 
 private:
     // A command that writes the order's lines, materials or their prices: one transaction that
@@ -383,14 +392,14 @@ private:
     class OrderWrite
     {
     public:
-        explicit OrderWrite(OrderDocument &doc);
+        explicit OrderWrite(OrderEditor &doc);
         ~OrderWrite();
         OrderWrite(const OrderWrite &) = delete;
         OrderWrite &operator=(const OrderWrite &) = delete;
         void commit();
 
     private:
-        OrderDocument &m_doc;
+        OrderEditor &m_doc;
         Transaction m_tx;
     };
     friend class OrderWrite;
@@ -398,8 +407,8 @@ private:
     // now, and turns the document read-only.
     void refuseIfPostedNow();
 
-    void SetDocSaved(bool saved);
-    void SetReadOnlyMode(bool readOnly);
+    void setSaved(bool saved);
+    void setReadOnly(bool readOnly);
     bool changeHeader();
     void loadNew();
     void loadExisting(qint64 id);
@@ -407,7 +416,7 @@ private:
     void lookUpStorno();
     SaveOutcome saveExisting();
     SaveOutcome saveNew();
-    bool linesCommandOpen() const; // editable, with an ID and at least one line
+    bool linesCommandOpen() const; // orderrules::canChangeLines, on a line
     double lineValue(const char *field) const;
     int lineAuto() const;
     OrderChanges afterLineChange(OrderChanges changes);
@@ -427,9 +436,7 @@ private:
     LineCalcInput calcInput(qint64 line, bool schemeMarked) const;
     // The follow-up of a line's calculation: the totals, the scheme mark, the message.
     void lineCalculated(qint64 line, const LineCalcOutcome &outcome, bool totals);
-    // A width or a height typed into a line: worked out once with the value, checked against
-    // the restrictions, written once (OrderLines::workOutSize, then writeSize).
-    OrderChanges commitLineSize(qint64 line, LineColumn column, double value);
+    OrderChanges writeLineSize(qint64 line, LineColumn column, double value);
     OrderChanges recalcAfterCondition();
     // The save of an existing order in three steps: the values and the questions (nothing
     // written), the statements inside the caller's transaction, the state after the commit.
@@ -469,9 +476,9 @@ private:
     void rebuildPaymentHistory(qint64 orderId, qint64 kopecks);
     PaidAmount m_paid;
     QList<qint64> m_paymentsToRemove; // the payments the user agreed to remove
-    void LoadDopUslOne();
-    void LoadDopUslTwo();
-    void LoadZnachDUTwo();
+    void loadPrimaryCondition();
+    void loadOtherConditions();
+    void loadOtherConditionValues();
     // The combo box of a condition: its values and the one chosen on the current line.
     ConditionChoice loadChoice(qint64 conditionId);
     // The current line's value of a condition becomes the choice's item `item` (none for 0),
@@ -501,16 +508,16 @@ private:
     Prompter &m_prompter;
     OrderSettings m_settings;
 
-    qint64 m_idDoc = -1;
+    qint64 m_orderId = -1;
     qint64 m_storedNumber = 0; // the number the order has in the database
     OrderHeader m_header;
-    double m_summaDoc = 0;
+    double m_total = 0;
     bool m_loaded = false;
-    bool m_docSaved = false;
+    bool m_saved = false;
     bool m_headerEdited = false; // a header field changed since the load or the save
     bool m_readOnly = false;
-    bool m_docRealProved = false;
-    bool m_docRealLocked = false;
+    bool m_salePosted = false;
+    bool m_saleHeld = false;
     QString m_lockHolder; // who holds the order or its sale document when another desk does
     bool m_showAll = false;
     RowList m_lines;
@@ -522,18 +529,18 @@ private:
     int m_editCol = 0; // EditCol: the grid position being edited, 0 for none
     bool m_editCommitted = true;
     bool m_editMaterial = false;
-    QSet<qint64> m_schemaRecalcLines;
+    QSet<qint64> m_schemeRecalcLines;
     std::function<bool(int, int)> m_progress;
-    RowList m_tz;
-    int m_tzRow = -1;
+    RowList m_replacements;
+    int m_replacementRow = -1;
     QString m_installationName;
-    ConditionChoice m_duOne;
-    QString m_duOneLabel;
-    bool m_duMore = false;
-    bool m_duPanel = false;
-    RowList m_duTwoRows;
-    int m_duTwoRow = -1;
-    ConditionChoice m_duTwo;
+    ConditionChoice m_primaryCondition;
+    QString m_primaryConditionLabel;
+    bool m_moreConditions = false;
+    bool m_conditionsPanel = false;
+    RowList m_otherConditionRows;
+    int m_otherConditionRow = -1;
+    ConditionChoice m_otherCondition;
     QHash<qint64, LineRestrictionCheck> m_lineChecks;
     QString m_caption = QStringLiteral("Документ: ЗАКАЗ");
 

@@ -1,4 +1,4 @@
-#include "order/OrderDocument.h"
+#include "order/OrderEditor.h"
 
 #include "context/ModuleContext.h"
 #include "order/OrderHeaderStore.h"
@@ -55,7 +55,7 @@ OrderSettings OrderSettings::fromContext(ModuleContext &context)
     return s;
 }
 
-OrderDocument::OrderDocument(DataServices &services, Prompter &prompter, OrderSettings settings)
+OrderEditor::OrderEditor(DataServices &services, Prompter &prompter, OrderSettings settings)
     : m_services(services)
     , m_db(services.connection())
     , m_prompter(prompter)
@@ -65,33 +65,33 @@ OrderDocument::OrderDocument(DataServices &services, Prompter &prompter, OrderSe
 {
 }
 
-OrderDocument::~OrderDocument()
+OrderEditor::~OrderEditor()
 {
     try {
-        FormDestroy();
+        releaseLocks();
     } catch (const DbError &) {
-        // reported by FormDestroy for the program to show before it ends
+        // reported by releaseLocks for the program to show before it ends
     }
 }
 
-void OrderDocument::LoadDocZakaz(qint64 id)
+void OrderEditor::load(qint64 id)
 {
-    m_idDoc = id;
-    m_schemaRecalcLines.clear();
+    m_orderId = id;
+    m_schemeRecalcLines.clear();
     m_editCol = 0;
     m_editCommitted = true;
     if (id < 1)
         loadNew();
     else
         loadExisting(id);
-    LoadListTablProduct();
-    LoadListTablMaterial();
-    RefreshDopTovar();
-    LoadListTablTZ();
+    loadLines();
+    loadMaterials();
+    refreshLineExtras();
+    loadReplacements();
     checkLines();
 }
 
-void OrderDocument::lookUpKassa()
+void OrderEditor::lookUpKassa()
 {
     const std::optional<QString> name = OrderHeaderStore(m_services).cashDeskName(m_header.idKassa);
     if (!name) {
@@ -102,7 +102,7 @@ void OrderDocument::lookUpKassa()
     }
 }
 
-void OrderDocument::lookUpStorno()
+void OrderEditor::lookUpStorno()
 {
     m_header.nameUslStorno.clear();
     if (m_header.idUslStorno <= 0)
@@ -115,7 +115,7 @@ void OrderDocument::lookUpStorno()
         m_header.nameUslStorno = *name;
 }
 
-void OrderDocument::loadNew()
+void OrderEditor::loadNew()
 {
     m_header = OrderHeaderStore(m_services).newHeader(m_settings.userId);
     m_header.idKassa = m_settings.gDefKassa;
@@ -124,16 +124,16 @@ void OrderDocument::loadNew()
     m_header.idUslStorno = m_settings.gIDUslStorno;
     lookUpStorno();
 
-    m_docRealProved = false;
-    m_docRealLocked = false;
+    m_salePosted = false;
+    m_saleHeld = false;
     m_readOnly = m_db.isReadOnly(); // a new order could not be saved
-    m_docSaved = false;
+    m_saved = false;
     m_caption = kCaptionNew;
     m_loaded = true;
-    ReCalcSummaDoc();
+    recomputeTotal();
 }
 
-void OrderDocument::loadExisting(qint64 id)
+void OrderEditor::loadExisting(qint64 id)
 {
     m_header = OrderHeader();
     OrderHeaderStore store(m_services);
@@ -156,7 +156,7 @@ void OrderDocument::loadExisting(qint64 id)
     }
     m_header = stored->header;
     m_storedNumber = stored->number;
-    m_summaDoc = stored->total;
+    m_total = stored->total;
     OrderHeader &h = m_header;
     // «Оплата» and the amount follow the payment history.
     loadPayments(stored->paidAmount);
@@ -173,8 +173,8 @@ void OrderDocument::loadExisting(qint64 id)
     }
     lookUpStorno();
 
-    m_docRealProved = false;
-    m_docRealLocked = false;
+    m_salePosted = false;
+    m_saleHeld = false;
     if (h.idDocReal >= 1) {
         const std::optional<LinkedSaleDocument> sale
             = OrderSaleDocument(m_services).linked(h.idDocReal);
@@ -182,14 +182,13 @@ void OrderDocument::loadExisting(qint64 id)
             h.idDocReal = 0;
             h.docRealLabel = QStringLiteral("Документ не найден!");
         } else {
-            m_docRealProved = sale->posted;
+            m_salePosted = sale->posted;
             h.docRealLabel = QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № ") + sale->number
                              + QStringLiteral(" от ") + shortDate(sale->date)
                              + QStringLiteral(" г.");
-            m_docRealLocked = databaseReadOnly
-                                  ? m_services.IsBlocked(LockDocument, DocSale, h.idDocReal)
-                                  : !m_saleLock.take(h.idDocReal);
-            if (m_docRealLocked && !orderHeld)
+            m_saleHeld = databaseReadOnly ? m_services.IsBlocked(LockDocument, DocSale, h.idDocReal)
+                                          : !m_saleLock.take(h.idDocReal);
+            if (m_saleHeld && !orderHeld)
                 m_lockHolder = m_services.DescribeLock(LockDocument, DocSale, h.idDocReal);
         }
     }
@@ -198,18 +197,18 @@ void OrderDocument::loadExisting(qint64 id)
     // or held elsewhere, or when the database cannot be written; otherwise this document keeps
     // the order's lock. (A connection opened only to read finds the order as a desk would.)
     const bool readOnly
-        = orderHeld || m_docRealProved || m_docRealLocked || !m_db.readOnlyReason().isEmpty();
+        = orderHeld || m_salePosted || m_saleHeld || !m_db.readOnlyReason().isEmpty();
     if (readOnly)
         m_orderLock.release();
     m_loaded = true;
-    SetReadOnlyMode(readOnly);
-    SetDocSaved(true);
-    ReCalcSummaDoc();
+    setReadOnly(readOnly);
+    setSaved(true);
+    recomputeTotal();
 }
 
-void OrderDocument::SetDocSaved(bool saved)
+void OrderEditor::setSaved(bool saved)
 {
-    m_docSaved = saved;
+    m_saved = saved;
     if (saved)
         m_headerEdited = false;
     if (m_readOnly)
@@ -218,17 +217,17 @@ void OrderDocument::SetDocSaved(bool saved)
         m_caption = saved ? kCaptionSaved : kCaptionUnsaved;
 }
 
-void OrderDocument::SetReadOnlyMode(bool readOnly)
+void OrderEditor::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     m_caption = readOnly ? kCaptionReadOnly : kCaptionSaved;
 }
 
-OrderFacts OrderDocument::facts() const
+OrderFacts OrderEditor::facts() const
 {
     OrderFacts f;
     f.exists = m_loaded;
-    f.saved = m_idDoc > 0;
+    f.saved = m_orderId > 0;
     f.readOnly = m_readOnly || m_db.isReadOnly();
     f.readOnlyWhy = readOnlyReason();
     f.databaseReadOnly = m_db.isReadOnly();
@@ -237,7 +236,7 @@ OrderFacts OrderDocument::facts() const
     return f;
 }
 
-OrderCommands OrderDocument::commands() const
+OrderCommands OrderEditor::commands() const
 {
     const OrderFacts f = facts();
     OrderCommands c;
@@ -245,9 +244,9 @@ OrderCommands OrderDocument::commands() const
     c.addLines = orderrules::canAddLines(f).allowed();
     c.changeLines = orderrules::canChangeLines(f).allowed();
     c.deleteMaterial = c.changeLines && !m_materials.isEmpty();
-    c.deleteReplacement = c.changeLines && !m_tz.isEmpty();
-    c.moreConditions = c.changeLines && m_duMore;
-    c.chooseOtherCondition = c.changeLines && !m_duTwoRows.isEmpty();
+    c.deleteReplacement = c.changeLines && !m_replacements.isEmpty();
+    c.moreConditions = c.changeLines && m_moreConditions;
+    c.chooseOtherCondition = c.changeLines && !m_otherConditionRows.isEmpty();
     c.explainLines = orderrules::canExplainLines(f).allowed();
     c.previousLine = linesEnabled() && canGoBack();
     c.nextLine = linesEnabled() && canGoForward();
@@ -257,16 +256,16 @@ OrderCommands OrderDocument::commands() const
     return c;
 }
 
-QString OrderDocument::readOnlyReason() const
+QString OrderEditor::readOnlyReason() const
 {
     // The database first: nothing else would matter before it can be written.
     if (m_db.isReadOnly() && (!m_readOnly || !m_db.readOnlyReason().isEmpty()))
         return orderrules::databaseReadOnlyReason(m_db.readOnlyReason());
-    return m_readOnly ? orderrules::readOnlyReason(m_docRealProved, m_docRealLocked, m_lockHolder)
+    return m_readOnly ? orderrules::readOnlyReason(m_salePosted, m_saleHeld, m_lockHolder)
                       : QString();
 }
 
-OrderDocument::OrderWrite::OrderWrite(OrderDocument &doc)
+OrderEditor::OrderWrite::OrderWrite(OrderEditor &doc)
     : m_doc(doc)
     , m_tx(doc.m_db)
 {
@@ -275,43 +274,43 @@ OrderDocument::OrderWrite::OrderWrite(OrderDocument &doc)
     ++m_doc.m_writeDepth;
 }
 
-OrderDocument::OrderWrite::~OrderWrite()
+OrderEditor::OrderWrite::~OrderWrite()
 {
     --m_doc.m_writeDepth;
 }
 
-void OrderDocument::OrderWrite::commit()
+void OrderEditor::OrderWrite::commit()
 {
     // The stored total follows the stored lines in the same transaction; the window's own
     // total (with a discount not yet saved) is the save's to write.
-    if (m_doc.m_writeDepth == 1 && m_doc.m_idDoc > 0)
-        storeOrderTotal(m_doc.m_db, m_doc.m_idDoc);
+    if (m_doc.m_writeDepth == 1 && m_doc.m_orderId > 0)
+        storeOrderTotal(m_doc.m_db, m_doc.m_orderId);
     m_tx.commit();
 }
 
-void OrderDocument::refuseIfPostedNow()
+void OrderEditor::refuseIfPostedNow()
 {
     if (m_header.idDocReal < 1)
         return;
     if (!OrderSaleDocument(m_services).postedNow(m_header.idDocReal))
         return;
     // Posted by the host since the order was loaded: the order is read-only from now on.
-    m_docRealProved = true;
-    SetReadOnlyMode(true);
+    m_salePosted = true;
+    setReadOnly(true);
     throw OrderRefused(QStringLiteral("Заказ открыт только для чтения: %1. Ничего не записано.")
                            .arg(readOnlyReason()));
 }
 
-bool OrderDocument::changeHeader()
+bool OrderEditor::changeHeader()
 {
     if (!editable())
         return false;
     m_headerEdited = true;
-    SetDocSaved(false);
+    setSaved(false);
     return true;
 }
 
-bool OrderDocument::setNumDoc(const QString &text)
+bool OrderEditor::setNumber(const QString &text)
 {
     if (!changeHeader())
         return false;
@@ -319,7 +318,7 @@ bool OrderDocument::setNumDoc(const QString &text)
     return true;
 }
 
-bool OrderDocument::setDate(const QDate &date)
+bool OrderEditor::setDate(const QDate &date)
 {
     if (!changeHeader())
         return false;
@@ -327,7 +326,7 @@ bool OrderDocument::setDate(const QDate &date)
     return true;
 }
 
-bool OrderDocument::setState(int state)
+bool OrderEditor::setState(int state)
 {
     if (state < 0 || state > 2 || !changeHeader())
         return false;
@@ -335,7 +334,7 @@ bool OrderDocument::setState(int state)
     return true;
 }
 
-bool OrderDocument::setKoment(const QString &text)
+bool OrderEditor::setComment(const QString &text)
 {
     if (!changeHeader())
         return false;
@@ -343,7 +342,7 @@ bool OrderDocument::setKoment(const QString &text)
     return true;
 }
 
-bool OrderDocument::setPometka(const QString &text)
+bool OrderEditor::setNote(const QString &text)
 {
     if (!changeHeader())
         return false;
@@ -351,7 +350,7 @@ bool OrderDocument::setPometka(const QString &text)
     return true;
 }
 
-bool OrderDocument::setKontra(qint64 id, const QString &name)
+bool OrderEditor::setCounterparty(qint64 id, const QString &name)
 {
     if (!changeHeader())
         return false;
@@ -360,7 +359,7 @@ bool OrderDocument::setKontra(qint64 id, const QString &name)
     return true;
 }
 
-bool OrderDocument::setProect(qint64 id, const QString &name)
+bool OrderEditor::setProject(qint64 id, const QString &name)
 {
     if (!changeHeader())
         return false;
@@ -369,7 +368,7 @@ bool OrderDocument::setProect(qint64 id, const QString &name)
     return true;
 }
 
-bool OrderDocument::setTypeCena(qint64 id, const QString &name)
+bool OrderEditor::setPriceType(qint64 id, const QString &name)
 {
     if (!changeHeader())
         return false;
@@ -378,7 +377,7 @@ bool OrderDocument::setTypeCena(qint64 id, const QString &name)
     return true;
 }
 
-bool OrderDocument::btnAddKAClick()
+bool OrderEditor::pickCounterparty()
 {
     if (!editable())
         return false;
@@ -388,10 +387,10 @@ bool OrderDocument::btnAddKAClick()
     const std::optional<PickedRow> row = m_prompter.pickCatalogue(request);
     if (!row)
         return false;
-    return setKontra(row->id, row->name);
+    return setCounterparty(row->id, row->name);
 }
 
-bool OrderDocument::btnAddProectClick()
+bool OrderEditor::pickProject()
 {
     if (!editable())
         return false;
@@ -401,10 +400,10 @@ bool OrderDocument::btnAddProectClick()
     const std::optional<PickedRow> row = m_prompter.pickSelection(request);
     if (!row)
         return false;
-    return setProect(row->id, row->name);
+    return setProject(row->id, row->name);
 }
 
-bool OrderDocument::setSkidka(const QString &text)
+bool OrderEditor::setDiscount(const QString &text)
 {
     if (!editable())
         return false;
@@ -416,49 +415,50 @@ bool OrderDocument::setSkidka(const QString &text)
     if (!changeHeader())
         return false;
     m_header.skidka = text;
-    ReCalcSummaDoc();
+    recomputeTotal();
     return true;
 }
 
-bool OrderDocument::setModeSkd(bool checked)
+bool OrderEditor::setInstallationWithoutDiscount(bool checked)
 {
     if (!changeHeader())
         return false;
     m_header.modeSkd = checked;
-    ReCalcSummaDoc();
+    recomputeTotal();
     return true;
 }
 
-double OrderDocument::totalAfterDiscount(double lines, double installation, double discountPercent,
-                                         bool installationOutsideDiscount)
+double OrderEditor::totalAfterDiscount(double lines, double installation, double discountPercent,
+                                       bool installationOutsideDiscount)
 {
     return orderTotalAfterDiscount(lines, installation, discountPercent,
                                    installationOutsideDiscount);
 }
 
-double OrderDocument::ReCalcSummaDoc()
+double OrderEditor::recomputeTotal()
 {
-    const OrderLineSums sums = orderLineSums(m_db, m_idDoc);
+    const OrderLineSums sums = orderLineSums(m_db, m_orderId);
     double discount = 0;
     if (!NumberFormat::parseNumber(m_header.skidka, &discount))
         discount = 0;
-    m_summaDoc = totalAfterDiscount(sums.lines, sums.installation, discount, m_header.modeSkd);
-    return m_summaDoc;
+    m_total = totalAfterDiscount(sums.lines, sums.installation, discount, m_header.modeSkd);
+    return m_total;
 }
 
-std::optional<double> OrderDocument::ReCalcSummaMat(qint64 currentLine)
+std::optional<double> OrderEditor::computeMaterialTotal(qint64 currentLine)
 {
     OrderMaterials materials(m_services);
-    return m_showAll ? materials.orderTotal(m_idDoc) : materials.lineTotal(m_idDoc, currentLine);
+    return m_showAll ? materials.orderTotal(m_orderId)
+                     : materials.lineTotal(m_orderId, currentLine);
 }
 
-QString OrderDocument::formatTotal(double value)
+QString OrderEditor::formatTotal(double value)
 {
     // Fixed format, as the window has always shown its totals: no thousands set apart.
     return NumberFormat::formatMoney(value, NumberFormat::DigitGrouping::None);
 }
 
-OrderDocument::SaveOutcome OrderDocument::btnSaveClick()
+OrderEditor::SaveOutcome OrderEditor::save()
 {
     if (!editable())
         return SaveOutcome::NotSaved;
@@ -466,7 +466,7 @@ OrderDocument::SaveOutcome OrderDocument::btnSaveClick()
         m_prompter.info(QStringLiteral("Не заполнены обязательные поля!"));
         return SaveOutcome::NotSaved;
     }
-    return m_idDoc > 0 ? saveExisting() : saveNew();
+    return m_orderId > 0 ? saveExisting() : saveNew();
 }
 
 namespace {
@@ -497,16 +497,16 @@ std::optional<OrderHeaderValues> convertHeader(const OrderHeader &h, bool number
 
 } // namespace
 
-std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
+std::optional<OrderHeaderValues> OrderEditor::prepareExistingHeader()
 {
-    ReCalcSummaDoc();
+    recomputeTotal();
     std::optional<OrderHeaderValues> values = convertHeader(m_header, true, m_prompter);
     if (!values)
         return std::nullopt;
     // A number that another order already has is kept only when the user says so.
     if (values->numDoc != m_storedNumber) {
         const std::optional<QDate> other
-            = OrderHeaderStore(m_services).numberUsedElsewhere(values->numDoc, m_idDoc);
+            = OrderHeaderStore(m_services).numberUsedElsewhere(values->numDoc, m_orderId);
         if (other
             && !m_prompter.confirm(QStringLiteral("Номер %1 уже есть у заказа от %2.\rСохранить "
                                                   "заказ с тем же номером?")
@@ -520,26 +520,26 @@ std::optional<OrderHeaderValues> OrderDocument::prepareExistingHeader()
     return values;
 }
 
-void OrderDocument::writeExistingHeader(const OrderHeaderValues &values)
+void OrderEditor::writeExistingHeader(const OrderHeaderValues &values)
 {
-    OrderHeaderStore(m_services).update(m_idDoc, m_header, values, m_summaDoc, m_settings.userId);
-    syncPaymentHistory(m_idDoc);
+    OrderHeaderStore(m_services).update(m_orderId, m_header, values, m_total, m_settings.userId);
+    syncPaymentHistory(m_orderId);
 }
 
-void OrderDocument::headerWritten(const OrderHeaderValues &values)
+void OrderEditor::headerWritten(const OrderHeaderValues &values)
 {
     m_storedNumber = values.numDoc;
-    SetDocSaved(true);
+    setSaved(true);
 }
 
-OrderDocument::SaveOutcome OrderDocument::saveExisting()
+OrderEditor::SaveOutcome OrderEditor::saveExisting()
 {
     const std::optional<OrderHeaderValues> values = prepareExistingHeader();
     if (!values)
         return SaveOutcome::NotSaved;
     // The questions come before the transaction: no desk waits on a message box.
     qint64 warehouse = 0;
-    if (m_header.idDocReal > 0 && !m_docSaved && !m_docRealProved
+    if (m_header.idDocReal > 0 && !m_saved && !m_salePosted
         && m_prompter.confirm(
             QStringLiteral("Обновить связанный документ?\r     РЕАЛИЗАЦИЯ ТМЦ"))) {
         // A document that could not balance is left as it is, and the user is told so.
@@ -571,7 +571,7 @@ OrderDocument::SaveOutcome OrderDocument::saveExisting()
     return SaveOutcome::SavedClose;
 }
 
-OrderDocument::SaveOutcome OrderDocument::saveNew()
+OrderEditor::SaveOutcome OrderEditor::saveNew()
 {
     const std::optional<OrderHeaderValues> converted = convertHeader(m_header, false, m_prompter);
     if (!converted)
@@ -587,7 +587,7 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
     try {
         Transaction tx(m_db);
         newId = OrderHeaderStore(m_services)
-                    .insert(m_header, values, m_summaDoc, m_settings.userId, dtDoc);
+                    .insert(m_header, values, m_total, m_settings.userId, dtDoc);
         syncPaymentHistory(newId);
         tx.commit();
     } catch (const DbError &e) {
@@ -595,28 +595,28 @@ OrderDocument::SaveOutcome OrderDocument::saveNew()
         return SaveOutcome::NotSaved;
     }
 
-    m_idDoc = newId;
+    m_orderId = newId;
     m_storedNumber = values.numDoc;
     m_header.numDoc = QString::number(values.numDoc);
     m_header.dtDoc = dtDoc;
     // Nobody else knows the new ID yet, so the lock is free.
-    m_orderLock.take(m_idDoc);
-    SetDocSaved(true);
+    m_orderLock.take(m_orderId);
+    setSaved(true);
     return SaveOutcome::SavedStayOpen;
 }
 
-bool OrderDocument::FormCloseQuery()
+bool OrderEditor::mayClose()
 {
-    if (m_docSaved || m_readOnly || !m_loaded)
+    if (m_saved || m_readOnly || !m_loaded)
         return true;
     if (!m_prompter.confirm(QStringLiteral("Сохранить документ?")))
         return true;
     // A save that failed has said why; the window stays open with what the user typed.
-    btnSaveClick();
-    return m_docSaved;
+    save();
+    return m_saved;
 }
 
-void OrderDocument::FormDestroy()
+void OrderEditor::releaseLocks()
 {
     if (m_destroyed)
         return;

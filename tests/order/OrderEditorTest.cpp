@@ -14,7 +14,7 @@ using namespace vorlan::test;
 
 namespace {
 
-class OrderDocumentTest : public OrderFixture
+class OrderEditorTest : public OrderFixture
 {
 protected:
     void setDefault(int element, qint64 id)
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_P(OrderDocumentTest, NewOrderProposesTheNextNumberAndTheUsersDefaults)
+TEST_P(OrderEditorTest, NewOrderProposesTheNextNumberAndTheUsersDefaults)
 {
     StoredOrder o;
     o.numdoc = 41;
@@ -43,8 +43,8 @@ TEST_P(OrderDocumentTest, NewOrderProposesTheNextNumberAndTheUsersDefaults)
     setDefault(6, m_typeCena);
     services().WriteParam(41, 1);
 
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(-1);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(-1);
     const OrderHeader &h = doc.header();
     EXPECT_EQ(h.numDoc, QStringLiteral("42"));
     EXPECT_EQ(h.dtDoc.date(), QDate::currentDate());
@@ -56,20 +56,20 @@ TEST_P(OrderDocumentTest, NewOrderProposesTheNextNumberAndTheUsersDefaults)
     EXPECT_EQ(h.nameKassa, QStringLiteral(" Касса цеха"));
     EXPECT_EQ(h.nameUslStorno, QStringLiteral("Сторно"));
     EXPECT_TRUE(h.modeSkd);
-    EXPECT_FALSE(doc.DocSaved());
+    EXPECT_FALSE(doc.saved());
     EXPECT_FALSE(doc.linesEnabled());
     EXPECT_EQ(doc.caption(), QStringLiteral("Документ: ЗАКАЗ"));
-    EXPECT_EQ(doc.SummaDoc(), 0.0);
+    EXPECT_EQ(doc.total(), 0.0);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tBlockingSprDoc;"), 0) << "a new order takes no lock";
 }
 
-TEST_P(OrderDocumentTest, NewOrderWithoutDefaultsCashDeskOrStornoService)
+TEST_P(OrderEditorTest, NewOrderWithoutDefaultsCashDeskOrStornoService)
 {
     m_settings.gDefKassa = 999;
     m_settings.gIDUslStorno = 998;
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(-1);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(-1);
     EXPECT_EQ(m_prompter.infos(), QStringList{QStringLiteral("Не определена касса!")});
     const OrderHeader &h = doc.header();
     EXPECT_EQ(h.numDoc, QStringLiteral("1"));
@@ -80,12 +80,12 @@ TEST_P(OrderDocumentTest, NewOrderWithoutDefaultsCashDeskOrStornoService)
     EXPECT_FALSE(h.modeSkd);
 }
 
-TEST_P(OrderDocumentTest, SavingANewOrderChecksTheRequiredFieldsThenInsertsLogsAndLocks)
+TEST_P(OrderEditorTest, SavingANewOrderChecksTheRequiredFieldsThenInsertsLogsAndLocks)
 {
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(-1);
-    ASSERT_TRUE(doc.setKontra(m_kontra, QStringLiteral("ООО Ромашка")));
-    EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(-1);
+    ASSERT_TRUE(doc.setCounterparty(m_kontra, QStringLiteral("ООО Ромашка")));
+    EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::NotSaved);
     EXPECT_EQ(m_prompter.infos(), QStringList{QStringLiteral("Не заполнены обязательные поля!")});
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;"), 0);
 
@@ -94,14 +94,14 @@ TEST_P(OrderDocumentTest, SavingANewOrderChecksTheRequiredFieldsThenInsertsLogsA
     other.numdoc = 7;
     storedOrder(other);
     m_prompter.answerPick(PickedRow{m_proect, QStringLiteral("Офис")});
-    ASSERT_TRUE(doc.btnAddProectClick());
+    ASSERT_TRUE(doc.pickProject());
     ASSERT_EQ(m_prompter.pickRequests().size(), 1u);
     EXPECT_EQ(m_prompter.pickRequests()[0].mode, 3);
-    ASSERT_TRUE(doc.setKoment(QStringLiteral("it's \"quoted\"; DROP TABLE tKontra;")));
-    ASSERT_TRUE(doc.setSkidka(QStringLiteral("2,5")));
-    EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+    ASSERT_TRUE(doc.setComment(QStringLiteral("it's \"quoted\"; DROP TABLE tKontra;")));
+    ASSERT_TRUE(doc.setDiscount(QStringLiteral("2,5")));
+    EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::SavedStayOpen);
 
-    const qint64 id = doc.IDDoc();
+    const qint64 id = doc.orderId();
     ASSERT_GT(id, 0);
     EXPECT_EQ(scalar("SELECT MAX(ID) FROM t_PIn1GzDocZakaz;").toLongLong(), id);
     EXPECT_EQ(doc.header().numDoc, QStringLiteral("8"));
@@ -119,26 +119,26 @@ TEST_P(OrderDocumentTest, SavingANewOrderChecksTheRequiredFieldsThenInsertsLogsA
               QStringLiteral("Документ Заказ Продукции №8 от %1 СОЗДАН")
                   .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     EXPECT_EQ(locks(DocOrder, id), 1);
-    EXPECT_TRUE(doc.DocSaved());
+    EXPECT_TRUE(doc.saved());
     EXPECT_TRUE(doc.linesEnabled());
     EXPECT_EQ(doc.caption(), QStringLiteral("Документ ЗАКАЗ"));
-    EXPECT_TRUE(doc.FormCloseQuery());
-    doc.FormDestroy();
+    EXPECT_TRUE(doc.mayClose());
+    doc.releaseLocks();
     EXPECT_EQ(locks(DocOrder, id), 0);
 }
 
-TEST_P(OrderDocumentTest, ANewOrderIsStoredAtTheTimeOfSavingTodayOrAt2359OnAnotherDay)
+TEST_P(OrderEditorTest, ANewOrderIsStoredAtTheTimeOfSavingTodayOrAt2359OnAnotherDay)
 {
     for (const QDate date : {QDate::currentDate(), QDate(2025, 12, 30)}) {
-        OrderDocument doc(services(), m_prompter, m_settings);
-        doc.LoadDocZakaz(-1);
-        doc.setKontra(m_kontra, QString());
-        doc.setProect(m_proect, QString());
+        OrderEditor doc(services(), m_prompter, m_settings);
+        doc.load(-1);
+        doc.setCounterparty(m_kontra, QString());
+        doc.setProject(m_proect, QString());
         doc.setDate(date);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        ASSERT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+        ASSERT_EQ(doc.save(), OrderEditor::SaveOutcome::SavedStayOpen);
         Query q = db().query(QStringLiteral("SELECT dt_doc FROM t_PIn1GzDocZakaz WHERE ID=:pID;"));
-        q.bindInt(QStringLiteral(":pID"), doc.IDDoc()).exec();
+        q.bindInt(QStringLiteral(":pID"), doc.orderId()).exec();
         ASSERT_TRUE(q.next());
         const QDateTime stored = q.toDateTime(0);
         EXPECT_EQ(stored.date(), date);
@@ -152,7 +152,7 @@ TEST_P(OrderDocumentTest, ANewOrderIsStoredAtTheTimeOfSavingTodayOrAt2359OnAnoth
 
 // With numbering by year, last year's order 1 of 30 December and a new order dated that day
 // share number and time: the new order's ID is its own, not the other one's.
-TEST_P(OrderDocumentTest, ANewOrdersIDComesFromItsInsertNotFromItsDateAndNumber)
+TEST_P(OrderEditorTest, ANewOrdersIDComesFromItsInsertNotFromItsDateAndNumber)
 {
     services().WriteParam(42, 1);
     StoredOrder old;
@@ -160,30 +160,30 @@ TEST_P(OrderDocumentTest, ANewOrdersIDComesFromItsInsertNotFromItsDateAndNumber)
     old.dt = QDateTime(QDate(2025, 12, 30), QTime(23, 59, 0));
     const qint64 oldId = storedOrder(old);
 
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(-1);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(-1);
     EXPECT_EQ(doc.header().numDoc, QStringLiteral("1"));
-    doc.setKontra(m_kontra, {});
-    doc.setProect(m_proect, {});
+    doc.setCounterparty(m_kontra, {});
+    doc.setProject(m_proect, {});
     doc.setDate(QDate(2025, 12, 30));
-    doc.setKoment(QStringLiteral("новый"));
-    ASSERT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+    doc.setComment(QStringLiteral("новый"));
+    ASSERT_EQ(doc.save(), OrderEditor::SaveOutcome::SavedStayOpen);
     EXPECT_EQ(doc.header().numDoc, QStringLiteral("1"));
-    EXPECT_NE(doc.IDDoc(), oldId);
-    EXPECT_EQ(orderText(doc.IDDoc(), "koment"), QStringLiteral("новый"));
-    EXPECT_EQ(locks(DocOrder, doc.IDDoc()), 1);
+    EXPECT_NE(doc.orderId(), oldId);
+    EXPECT_EQ(orderText(doc.orderId(), "koment"), QStringLiteral("новый"));
+    EXPECT_EQ(locks(DocOrder, doc.orderId()), 1);
     EXPECT_EQ(locks(DocOrder, oldId), 0);
 }
 
-TEST_P(OrderDocumentTest, LoadingFillsTheHeaderWithNamesAndTakesTheOrdersLock)
+TEST_P(OrderEditorTest, LoadingFillsTheHeaderWithNamesAndTakesTheOrdersLock)
 {
     StoredOrder o;
     o.kassa = 0; // the default cash desk stands in
     const qint64 id = storedOrder(o);
     line(id, 100, 2, 10);
 
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(id);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(id);
     const OrderHeader &h = doc.header();
     EXPECT_EQ(h.numDoc, QStringLiteral("5"));
     EXPECT_EQ(h.dtDoc, o.dt);
@@ -200,101 +200,101 @@ TEST_P(OrderDocumentTest, LoadingFillsTheHeaderWithNamesAndTakesTheOrdersLock)
     EXPECT_EQ(h.pometka, QStringLiteral("срочно"));
     // The stored 999 gives way to the total of the lines: 120 less 5 % of 100 (installation
     // outside the discount).
-    EXPECT_DOUBLE_EQ(doc.SummaDoc(), 115);
-    EXPECT_TRUE(doc.DocSaved());
-    EXPECT_FALSE(doc.ReadOnlyDoc());
+    EXPECT_DOUBLE_EQ(doc.total(), 115);
+    EXPECT_TRUE(doc.saved());
+    EXPECT_FALSE(doc.readOnly());
     EXPECT_EQ(doc.caption(), QStringLiteral("Документ ЗАКАЗ"));
     EXPECT_EQ(locks(DocOrder, id), 1);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
-TEST_P(OrderDocumentTest, AMissingOrderOrProjectStopsLoadingWithoutALock)
+TEST_P(OrderEditorTest, AMissingOrderOrProjectStopsLoadingWithoutALock)
 {
     StoredOrder o;
     o.proect = 777;
     const qint64 noProject = storedOrder(o);
     for (const qint64 id : {qint64(555), noProject}) {
         m_prompter.clear();
-        OrderDocument doc(services(), m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(services(), m_prompter, m_settings);
+        doc.load(id);
         EXPECT_EQ(m_prompter.infos(),
                   QStringList{QStringLiteral("Ошибка при передаче параметра!")});
         EXPECT_FALSE(doc.loaded());
-        EXPECT_FALSE(doc.setKoment(QStringLiteral("x")));
-        EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
-        EXPECT_TRUE(doc.FormCloseQuery());
+        EXPECT_FALSE(doc.setComment(QStringLiteral("x")));
+        EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::NotSaved);
+        EXPECT_TRUE(doc.mayClose());
         EXPECT_EQ(count("SELECT COUNT(*) FROM tBlockingSprDoc;"), 0);
     }
 }
 
-TEST_P(OrderDocumentTest, EveryHeaderEditMarksTheOrderUnsavedAndClosingAsksToSave)
+TEST_P(OrderEditorTest, EveryHeaderEditMarksTheOrderUnsavedAndClosingAsksToSave)
 {
     const qint64 id = storedOrder({});
-    using Edit = std::function<bool(OrderDocument &)>;
+    using Edit = std::function<bool(OrderEditor &)>;
     const std::vector<std::pair<const char *, Edit>> edits = {
         {"number",
-         [](OrderDocument &d) {
-             return d.setNumDoc(QStringLiteral("77"));
+         [](OrderEditor &d) {
+             return d.setNumber(QStringLiteral("77"));
          }},
         {"date",
-         [](OrderDocument &d) {
+         [](OrderEditor &d) {
              return d.setDate(QDate(2026, 4, 1));
          }},
         {"state",
-         [](OrderDocument &d) {
+         [](OrderEditor &d) {
              return d.setState(2);
          }},
         {"comment",
-         [](OrderDocument &d) {
-             return d.setKoment(QStringLiteral("новый"));
+         [](OrderEditor &d) {
+             return d.setComment(QStringLiteral("новый"));
          }},
         {"mark",
-         [](OrderDocument &d) {
-             return d.setPometka(QStringLiteral("без спешки"));
+         [](OrderEditor &d) {
+             return d.setNote(QStringLiteral("без спешки"));
          }},
         {"discount",
-         [](OrderDocument &d) {
-             return d.setSkidka(QStringLiteral("3"));
+         [](OrderEditor &d) {
+             return d.setDiscount(QStringLiteral("3"));
          }},
         {"без скидки",
-         [](OrderDocument &d) {
-             return d.setModeSkd(false);
+         [](OrderEditor &d) {
+             return d.setInstallationWithoutDiscount(false);
          }},
         {"price type",
-         [this](OrderDocument &d) {
-             return d.setTypeCena(m_typeCena, {});
+         [this](OrderEditor &d) {
+             return d.setPriceType(m_typeCena, {});
          }},
     };
     for (const auto &[name, edit] : edits) {
         SCOPED_TRACE(name);
         m_prompter.clear();
-        OrderDocument doc(services(), m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(services(), m_prompter, m_settings);
+        doc.load(id);
         ASSERT_TRUE(edit(doc));
-        EXPECT_FALSE(doc.DocSaved());
+        EXPECT_FALSE(doc.saved());
         EXPECT_EQ(doc.caption(), QStringLiteral("Документ ЗАКАЗ *"));
         m_prompter.answerConfirm(false);
-        EXPECT_TRUE(doc.FormCloseQuery());
+        EXPECT_TRUE(doc.mayClose());
         EXPECT_EQ(m_prompter.shown(), QStringList{QStringLiteral("Сохранить документ?")});
         EXPECT_EQ(orderText(id, "numdoc"), QStringLiteral("5")) << "No writes nothing";
     }
 }
 
-TEST_P(OrderDocumentTest, SavingAnExistingOrderUpdatesLogsAndClosesAndYesOnCloseSaves)
+TEST_P(OrderEditorTest, SavingAnExistingOrderUpdatesLogsAndClosesAndYesOnCloseSaves)
 {
     StoredOrder taken;
     taken.numdoc = 9;
     storedOrder(taken);
     const qint64 id = storedOrder({});
     {
-        OrderDocument doc(services(), m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
-        doc.setNumDoc(QStringLiteral("9")); // a number already used is saved once confirmed
+        OrderEditor doc(services(), m_prompter, m_settings);
+        doc.load(id);
+        doc.setNumber(QStringLiteral("9")); // a number already used is saved once confirmed
         doc.setState(2);
-        doc.setPometka(QStringLiteral("готово к выдаче"));
+        doc.setNote(QStringLiteral("готово к выдаче"));
         m_prompter.answerConfirm(true);
-        EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::SavedClose);
-        EXPECT_TRUE(doc.DocSaved());
+        EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::SavedClose);
+        EXPECT_TRUE(doc.saved());
     }
     EXPECT_EQ(orderText(id, "numdoc"), QStringLiteral("9"));
     EXPECT_EQ(orderText(id, "fl_state"), QStringLiteral("2"));
@@ -307,79 +307,79 @@ TEST_P(OrderDocumentTest, SavingAnExistingOrderUpdatesLogsAndClosesAndYesOnClose
               QStringLiteral("Документ Заказ Продукции №9 от 02.03.2026 сохранен"));
     EXPECT_EQ(locks(DocOrder, id), 0) << "the lock goes with the document";
 
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(id);
-    doc.setKoment(QStringLiteral("при закрытии"));
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(id);
+    doc.setComment(QStringLiteral("при закрытии"));
     m_prompter.answerConfirm(true);
-    EXPECT_TRUE(doc.FormCloseQuery());
+    EXPECT_TRUE(doc.mayClose());
     EXPECT_EQ(orderText(id, "koment"), QStringLiteral("при закрытии"));
 }
 
-TEST_P(OrderDocumentTest, AFailedSaveRollsBackEveryStatementAndSaysSo)
+TEST_P(OrderEditorTest, AFailedSaveRollsBackEveryStatementAndSaysSo)
 {
     const qint64 id = storedOrder({});
-    OrderDocument existing(services(), m_prompter, m_settings);
-    existing.LoadDocZakaz(id);
-    OrderDocument fresh(services(), m_prompter, m_settings);
-    fresh.LoadDocZakaz(-1);
-    fresh.setKontra(m_kontra, QString());
-    fresh.setProect(m_proect, QString());
+    OrderEditor existing(services(), m_prompter, m_settings);
+    existing.load(id);
+    OrderEditor fresh(services(), m_prompter, m_settings);
+    fresh.load(-1);
+    fresh.setCounterparty(m_kontra, QString());
+    fresh.setProject(m_proect, QString());
 
     db().execute(QStringLiteral("DROP TABLE tListActionUsers;")); // the log's insert fails
-    existing.setKoment(QStringLiteral("потеряется"));
-    EXPECT_EQ(existing.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
-    EXPECT_EQ(fresh.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+    existing.setComment(QStringLiteral("потеряется"));
+    EXPECT_EQ(existing.save(), OrderEditor::SaveOutcome::NotSaved);
+    EXPECT_EQ(fresh.save(), OrderEditor::SaveOutcome::NotSaved);
     ASSERT_EQ(m_prompter.infos().size(), 2);
     for (const QString &text : m_prompter.infos())
         EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка при сохранении документа!\r")))
             << text.toStdString();
     EXPECT_EQ(orderText(id, "koment"), QStringLiteral("звонить заранее"));
-    EXPECT_FALSE(existing.DocSaved());
+    EXPECT_FALSE(existing.saved());
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1GzDocZakaz;"), 1);
     EXPECT_TRUE(fresh.isNew());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tBlockingSprDoc;"), 1) << "only the loaded order's";
 
     // A number that is no number stops the save before any statement.
     m_prompter.clear();
-    existing.setNumDoc(QStringLiteral("12a"));
-    EXPECT_EQ(existing.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+    existing.setNumber(QStringLiteral("12a"));
+    EXPECT_EQ(existing.save(), OrderEditor::SaveOutcome::NotSaved);
     EXPECT_EQ(m_prompter.infos().size(), 1);
 }
 
-TEST_P(OrderDocumentTest, ASecondWindowOnTheSameOrderIsReadOnlyAndRefusesEveryChange)
+TEST_P(OrderEditorTest, ASecondWindowOnTheSameOrderIsReadOnlyAndRefusesEveryChange)
 {
     const qint64 id = storedOrder({});
-    OrderDocument first(services(), m_prompter, m_settings);
-    first.LoadDocZakaz(id);
+    OrderEditor first(services(), m_prompter, m_settings);
+    first.load(id);
     {
-        OrderDocument second(services(), m_prompter, m_settings);
-        second.LoadDocZakaz(id);
-        EXPECT_TRUE(second.ReadOnlyDoc());
+        OrderEditor second(services(), m_prompter, m_settings);
+        second.load(id);
+        EXPECT_TRUE(second.readOnly());
         EXPECT_FALSE(second.editable());
         EXPECT_EQ(second.caption(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
-        EXPECT_FALSE(second.setNumDoc(QStringLiteral("1")));
+        EXPECT_FALSE(second.setNumber(QStringLiteral("1")));
         EXPECT_FALSE(second.setDate(QDate(2026, 1, 1)));
         EXPECT_FALSE(second.setState(0));
-        EXPECT_FALSE(second.setKoment(QStringLiteral("x")));
-        EXPECT_FALSE(second.setPometka(QStringLiteral("x")));
-        EXPECT_FALSE(second.setKontra(m_kontra, {}));
-        EXPECT_FALSE(second.setProect(m_proect, {}));
-        EXPECT_FALSE(second.setTypeCena(m_typeCena, {}));
-        EXPECT_FALSE(second.setSkidka(QStringLiteral("50")));
-        EXPECT_FALSE(second.setModeSkd(false));
-        EXPECT_FALSE(second.btnAddKAClick());
-        EXPECT_FALSE(second.btnAddProectClick());
-        EXPECT_EQ(second.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+        EXPECT_FALSE(second.setComment(QStringLiteral("x")));
+        EXPECT_FALSE(second.setNote(QStringLiteral("x")));
+        EXPECT_FALSE(second.setCounterparty(m_kontra, {}));
+        EXPECT_FALSE(second.setProject(m_proect, {}));
+        EXPECT_FALSE(second.setPriceType(m_typeCena, {}));
+        EXPECT_FALSE(second.setDiscount(QStringLiteral("50")));
+        EXPECT_FALSE(second.setInstallationWithoutDiscount(false));
+        EXPECT_FALSE(second.pickCounterparty());
+        EXPECT_FALSE(second.pickProject());
+        EXPECT_EQ(second.save(), OrderEditor::SaveOutcome::NotSaved);
         EXPECT_EQ(second.caption(), QStringLiteral("Документ ЗАКАЗ (Только чтение)"));
-        EXPECT_TRUE(second.FormCloseQuery());
+        EXPECT_TRUE(second.mayClose());
         EXPECT_TRUE(m_prompter.shown().isEmpty());
     }
     EXPECT_EQ(locks(DocOrder, id), 1) << "the read-only window leaves the first one's lock";
-    first.FormDestroy();
+    first.releaseLocks();
     EXPECT_EQ(locks(DocOrder, id), 0);
 }
 
-TEST_P(OrderDocumentTest, TheSaleDocumentDecidesReadOnlyAndItsLockIsReleasedAsTaken)
+TEST_P(OrderEditorTest, TheSaleDocumentDecidesReadOnlyAndItsLockIsReleasedAsTaken)
 {
     struct Case
     {
@@ -399,11 +399,11 @@ TEST_P(OrderDocumentTest, TheSaleDocumentDecidesReadOnlyAndItsLockIsReleasedAsTa
             ASSERT_TRUE(services().TryBlocking(LockDocument, DocSale, sale));
         }
         {
-            OrderDocument doc(services(), m_prompter, m_settings);
-            doc.LoadDocZakaz(id);
-            EXPECT_EQ(doc.ReadOnlyDoc(), c.readOnly);
-            EXPECT_EQ(doc.DocRealProved(), c.proved);
-            EXPECT_EQ(doc.DocRealLocked(), c.heldElsewhere);
+            OrderEditor doc(services(), m_prompter, m_settings);
+            doc.load(id);
+            EXPECT_EQ(doc.readOnly(), c.readOnly);
+            EXPECT_EQ(doc.saleDocumentPosted(), c.proved);
+            EXPECT_EQ(doc.saleDocumentHeld(), c.heldElsewhere);
             EXPECT_EQ(doc.header().docRealLabel,
                       QStringLiteral("ДВИЖЕНИЕ ТМЦ: Реализация № 31 от 05.03.2026 г."));
             EXPECT_EQ(locks(DocSale, sale), 1);
@@ -416,16 +416,16 @@ TEST_P(OrderDocumentTest, TheSaleDocumentDecidesReadOnlyAndItsLockIsReleasedAsTa
     StoredOrder lost;
     lost.docReal = 4444;
     const qint64 id = storedOrder(lost);
-    OrderDocument doc(services(), m_prompter, m_settings);
-    doc.LoadDocZakaz(id);
+    OrderEditor doc(services(), m_prompter, m_settings);
+    doc.load(id);
     EXPECT_EQ(doc.header().idDocReal, 0);
     EXPECT_EQ(doc.header().docRealLabel, QStringLiteral("Документ не найден!"));
-    EXPECT_FALSE(doc.ReadOnlyDoc());
+    EXPECT_FALSE(doc.readOnly());
 }
 
 // A desk that reads only takes no lock and changes nothing; it finds an order as any desk would
 // (held by another window or not) and says why nothing can be written.
-TEST_P(OrderDocumentTest, AConnectionThatOnlyReadsOpensOrdersWithoutLocksAndRefusesChanges)
+TEST_P(OrderEditorTest, AConnectionThatOnlyReadsOpensOrdersWithoutLocksAndRefusesChanges)
 {
     const qint64 id = storedOrder({});
     line(id, 100, 1, 0);
@@ -434,16 +434,16 @@ TEST_P(OrderDocumentTest, AConnectionThatOnlyReadsOpensOrdersWithoutLocksAndRefu
     DataServices readerServices(*reader, 1);
     const QString why = QStringLiteral("база данных открыта только для чтения");
     {
-        OrderDocument doc(readerServices, m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(readerServices, m_prompter, m_settings);
+        doc.load(id);
         ASSERT_TRUE(doc.loaded());
-        EXPECT_FALSE(doc.ReadOnlyDoc()) << "no other window holds it";
+        EXPECT_FALSE(doc.readOnly()) << "no other window holds it";
         EXPECT_FALSE(doc.editable());
         EXPECT_EQ(doc.readOnlyReason(), why);
         EXPECT_EQ(orderrules::canEdit(doc.facts()).refusal,
                   QStringLiteral("заказ открыт только для чтения: ") + why);
-        EXPECT_FALSE(doc.setKoment(QStringLiteral("x")));
-        EXPECT_EQ(doc.btnSaveClick(), OrderDocument::SaveOutcome::NotSaved);
+        EXPECT_FALSE(doc.setComment(QStringLiteral("x")));
+        EXPECT_EQ(doc.save(), OrderEditor::SaveOutcome::NotSaved);
         EXPECT_EQ(locks(DocOrder, id), 0);
     }
     const OrderFacts stored = OrderFacts::read(readerServices, id);
@@ -452,9 +452,9 @@ TEST_P(OrderDocumentTest, AConnectionThatOnlyReadsOpensOrdersWithoutLocksAndRefu
 
     ASSERT_TRUE(services().TryBlocking(LockDocument, DocOrder, id));
     {
-        OrderDocument doc(readerServices, m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
-        EXPECT_TRUE(doc.ReadOnlyDoc());
+        OrderEditor doc(readerServices, m_prompter, m_settings);
+        doc.load(id);
+        EXPECT_TRUE(doc.readOnly());
         EXPECT_EQ(doc.readOnlyReason(), QStringLiteral("он открыт в другом окне"));
     }
     EXPECT_EQ(locks(DocOrder, id), 1) << "the other window keeps its lock";
@@ -462,7 +462,7 @@ TEST_P(OrderDocumentTest, AConnectionThatOnlyReadsOpensOrdersWithoutLocksAndRefu
 }
 
 // A database file this desk cannot write: the order opens read-only, with that reason.
-TEST_P(OrderDocumentTest, AnOrderOfADatabaseThatCannotBeWrittenOpensReadOnlyWithTheReason)
+TEST_P(OrderEditorTest, AnOrderOfADatabaseThatCannotBeWrittenOpensReadOnlyWithTheReason)
 {
     if (m_database->isPostgres())
         GTEST_SKIP() << "a file of its own";
@@ -476,11 +476,11 @@ TEST_P(OrderDocumentTest, AnOrderOfADatabaseThatCannotBeWrittenOpensReadOnlyWith
         options.access = DbAccess::Automatic;
         auto db = Connection::open(options);
         DataServices services(*db, 1);
-        OrderDocument doc(services, m_prompter, m_settings);
-        doc.LoadDocZakaz(id);
+        OrderEditor doc(services, m_prompter, m_settings);
+        doc.load(id);
         std::fprintf(stderr, "%s\n%s\n", doc.caption().toUtf8().constData(),
                      doc.readOnlyReason().toUtf8().constData());
-        return doc.loaded() && doc.ReadOnlyDoc() && !doc.editable() ? 0 : 1;
+        return doc.loaded() && doc.readOnly() && !doc.editable() ? 0 : 1;
     });
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "Документ ЗАКАЗ (Только чтение)\n"
@@ -489,7 +489,7 @@ TEST_P(OrderDocumentTest, AnOrderOfADatabaseThatCannotBeWrittenOpensReadOnlyWith
 
 // Two desks save new orders at the same moment, again and again: every order gets a number
 // of its own.
-TEST_P(OrderDocumentTest, NewOrdersSavedAtOnceFromTwoDesksGetDistinctNumbers)
+TEST_P(OrderEditorTest, NewOrdersSavedAtOnceFromTwoDesksGetDistinctNumbers)
 {
     m_services.reset();
     m_db.reset();
@@ -508,15 +508,15 @@ TEST_P(OrderDocumentTest, NewOrdersSavedAtOnceFromTwoDesksGetDistinctNumbers)
     {
         auto other = m_database->open(ShareMode::Shared);
         DataServices otherServices(*other, 1);
-        OrderDocument a(services(), m_prompter, m_settings);
-        OrderDocument b(otherServices, m_prompter, m_settings);
-        a.LoadDocZakaz(-1);
-        b.LoadDocZakaz(-1);
+        OrderEditor a(services(), m_prompter, m_settings);
+        OrderEditor b(otherServices, m_prompter, m_settings);
+        a.load(-1);
+        b.load(-1);
         EXPECT_EQ(a.header().numDoc, b.header().numDoc);
-        for (OrderDocument *d : {&a, &b}) {
-            d->setKontra(m_kontra, {});
-            d->setProect(m_proect, {});
-            ASSERT_EQ(d->btnSaveClick(), OrderDocument::SaveOutcome::SavedStayOpen);
+        for (OrderEditor *d : {&a, &b}) {
+            d->setCounterparty(m_kontra, {});
+            d->setProject(m_proect, {});
+            ASSERT_EQ(d->save(), OrderEditor::SaveOutcome::SavedStayOpen);
         }
         EXPECT_NE(a.header().numDoc, b.header().numDoc);
     }
@@ -529,11 +529,11 @@ TEST_P(OrderDocumentTest, NewOrdersSavedAtOnceFromTwoDesksGetDistinctNumbers)
             DataServices desk(*connection, 1);
             ScriptedPrompter prompter;
             for (int i = 0; i < kPerDesk; ++i) {
-                OrderDocument doc(desk, prompter, m_settings);
-                doc.LoadDocZakaz(-1);
-                doc.setKontra(m_kontra, {});
-                doc.setProect(m_proect, {});
-                if (doc.btnSaveClick() != OrderDocument::SaveOutcome::SavedStayOpen) {
+                OrderEditor doc(desk, prompter, m_settings);
+                doc.load(-1);
+                doc.setCounterparty(m_kontra, {});
+                doc.setProject(m_proect, {});
+                if (doc.save() != OrderEditor::SaveOutcome::SavedStayOpen) {
                     failures[index] = prompter.shown().join(QLatin1Char('|'));
                     return;
                 }
@@ -551,6 +551,6 @@ TEST_P(OrderDocumentTest, NewOrdersSavedAtOnceFromTwoDesksGetDistinctNumbers)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT numdoc) FROM t_PIn1GzDocZakaz;"), 2 + 2 * kPerDesk);
 }
 
-VORLAN_DB_TEST_SUITE(OrderDocumentTest);
+VORLAN_DB_TEST_SUITE(OrderEditorTest);
 
 } // namespace
