@@ -1409,7 +1409,7 @@ void TfrmDOCZakaz::btnAutoCalcClick()
 
 void TfrmDOCZakaz::TabDocDblClick()
 {
-    if (!m_editor.editable() || !m_editor.linesEnabled() || m_editor.lines().isEmpty())
+    if (!m_editor.commands().changeLines)
         return;
     const QModelIndex index = TabDoc->currentIndex();
     if (!index.isValid())
@@ -1454,7 +1454,7 @@ void TfrmDOCZakaz::cbShowAllClick()
 
 void TfrmDOCZakaz::TabTovarDblClick()
 {
-    if (!m_editor.editable() || !m_editor.linesEnabled())
+    if (!m_editor.commands().addLines)
         return;
     const QModelIndex index = TabTovar->currentIndex();
     if (!index.isValid())
@@ -1494,7 +1494,7 @@ void TfrmDOCZakaz::btnDelTZClick()
 
 void TfrmDOCZakaz::TabTZDblClick()
 {
-    if (!m_editor.editable() || !m_editor.linesEnabled())
+    if (!m_editor.commands().addLines)
         return;
     // The column says which material the picked goods item becomes.
     const QModelIndex index = TabTZ->currentIndex();
