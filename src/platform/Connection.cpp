@@ -829,7 +829,14 @@ void Connection::releaseShareLock()
         ::close(m_lockFd); // drops the flock
         m_lockFd = -1;
     }
-    // PostgreSQL advisory locks end with the session.
+    // PostgreSQL's advisory locks end with the session, but the server ends a session a moment
+    // after its client has gone: given back here, a command started right after this one finds
+    // the database free. Nothing to give back inside a transaction that failed, or on a
+    // connection that broke; the session's end frees them then.
+    if (!m_sqlite && m_txDepth == 0 && m_db.isOpen()) {
+        QSqlQuery unlock(m_db);
+        unlock.exec(QStringLiteral("SELECT pg_advisory_unlock_all();"));
+    }
 }
 
 std::unique_ptr<Statement> Connection::prepare(const QString &sql)

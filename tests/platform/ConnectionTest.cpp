@@ -217,6 +217,19 @@ TEST_P(ConnectionTest, ExclusiveUseAgainstOtherConnections)
     EXPECT_TRUE(m_database->open(ShareMode::Exclusive)->isExclusive());
 }
 
+// A command that starts the moment the one before it ended finds the database free.
+TEST_P(ConnectionTest, AClosedConnectionGivesItsUseBackAtOnce)
+{
+    m_db.reset();
+    for (int round = 0; round < 30; ++round) {
+        auto exclusive = m_database->open(ShareMode::Exclusive, false);
+        ASSERT_TRUE(exclusive->isExclusive()) << "round " << round;
+        exclusive.reset();
+        auto shared = m_database->open(ShareMode::Shared);
+        shared.reset();
+    }
+}
+
 TEST_P(ConnectionTest, StatementCacheKeepsTheMostRecentlyUsedWithinItsBound)
 {
     m_db->setStatementCacheLimit(3);
