@@ -207,8 +207,10 @@ TEST_P(SchemeWindowTest, WizardBuildsANewSchemeThatAsksToBeSavedOnClose)
     for (const TArYacheika &lamella : model.CellsVL) {
         ASSERT_EQ(lamella.size(), 3);
         EXPECT_EQ(lamella[1].id_mat_lam, beige);
-        for (const TYacheika &cell : lamella)
-            EXPECT_EQ(cell.count_delta, 18); // (1200 − 100) div (3 × 20)
+        // (1200 − 100) div (3 × 20), the step left over in the last row.
+        EXPECT_EQ(lamella[0].count_delta, 18);
+        EXPECT_EQ(lamella[1].count_delta, 18);
+        EXPECT_EQ(lamella[2].count_delta, 19);
     }
     EXPECT_TRUE(w.view().Relayout || w.view().Picture.size() == w.paintBox()->size());
 
