@@ -137,7 +137,21 @@ SchemePaintBox::SchemePaintBox(TfrmMulty &owner, QWidget *parent)
 void SchemePaintBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintScheme(painter, m_owner.m_view, m_owner.m_editor.model());
+    SchemeView &view = m_owner.m_view;
+    paintScheme(painter, view, m_owner.m_editor.model());
+    // A scrolled picture keeps its rulers in sight: their strips are drawn again along the
+    // visible part's top and left edges.
+    const QRect visible = visibleRegion().boundingRect();
+    const QImage &picture = view.Picture;
+    if (visible.top() > 0)
+        painter.drawImage(QPoint(visible.left(), visible.top()), picture,
+                          QRect(visible.left(), 0, visible.width(), kRulerPx));
+    if (visible.left() > 0)
+        painter.drawImage(QPoint(visible.left(), visible.top()), picture,
+                          QRect(0, visible.top(), kRulerPx, visible.height()));
+    if (visible.top() > 0 || visible.left() > 0)
+        painter.fillRect(QRect(visible.topLeft(), QSize(kRulerPx, kRulerPx)),
+                         storedColor(kClWindow));
 }
 
 void SchemePaintBox::resizeEvent(QResizeEvent *event)
@@ -672,6 +686,9 @@ void TfrmMulty::buildSchemeTab(QWidget *page)
     scrollMF->setBackgroundRole(QPalette::Base);
     scrollMF->setWidget(imgMF);
     scrollMF->installEventFilter(this);
+    // The rulers stay at the visible edges: a scroll repaints the whole visible part.
+    for (QScrollBar *bar : {scrollMF->horizontalScrollBar(), scrollMF->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, imgMF, [this] { imgMF->update(); });
     body->addWidget(scrollMF, 1);
     layout->addLayout(body, 1);
 
