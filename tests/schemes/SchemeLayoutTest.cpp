@@ -284,14 +284,16 @@ TEST(SchemeLayout, EdgesStandWhereTheRulerSaysAtEveryZoom)
     m.CellsGL = {cell(100, 1), cell(78, 2)};
     for (int i = 0; i < 20; ++i)
         m.CellsVL << lamella({37, 23, 29});
-    const auto ruler = [](int mm, double scale) { return kRulerPx + int(std::lround(mm * scale)); };
+    const auto ruler = [](int mm, double scale) {
+        return kRulerPx + int(std::lround(mm * scale));
+    };
     const struct
     {
         QSize paint;
         int zoomIns;
         bool prop;
     } cases[] = {
-        {{1000, 560}, 0, false}, {{1000, 560}, 3, false}, {{1000, 560}, 0, true},
+        {{1000, 560}, 0, false}, {{1000, 560}, 3, false},  {{1000, 560}, 0, true},
         {{777, 431}, 1, true},   {{1900, 1000}, 0, false}, {{640, 480}, 7, false},
     };
     for (const auto &c : cases) {

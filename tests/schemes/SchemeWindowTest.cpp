@@ -385,7 +385,8 @@ TEST_P(SchemeWindowTest, ReadOnlyEditorSaysSoAndOffersNoDrawingTool)
         EXPECT_FALSE(button(w, tool)->isEnabled()) << tool;
     EXPECT_FALSE(w.findChild<QToolButton *>("btnSelectMatLam")->isEnabled());
     const int steps = model.CellsVL[0][0].count_delta;
-    QTest::mousePress(w.paintBox(), Qt::LeftButton, {}, QPoint(first0.center().x(), first0.bottom()));
+    QTest::mousePress(w.paintBox(), Qt::LeftButton, {},
+                      QPoint(first0.center().x(), first0.bottom()));
     QTest::mouseRelease(w.paintBox(), Qt::LeftButton, {},
                         QPoint(first0.center().x(), first0.bottom() + 40));
     const qsizetype lamellas = model.CellsVL.size();
@@ -436,7 +437,26 @@ TEST_P(SchemeWindowTest, ZoomScrollsAndCtrlWheelZooms)
     QTest::qWait(20);
     EXPECT_EQ(w.view().ExtentX, extent);
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+
+    // The last segment of lamella 0 dragged down past the bottom of the picture: once the drag
+    // ends, the whole scheme is shown again, the longer lamella whole.
+    const TYacheika &last = model.CellsVL[0].last();
+    QTest::mouseClick(w.paintBox(), Qt::LeftButton, {}, last.RectSeg.center());
+    ASSERT_FALSE(w.view().Handles.isEmpty());
+    const QPoint from = w.view().Handles[0].center();
+    const QPoint to(from.x(), w.paintBox()->height() + 150);
+    QTest::mousePress(w.paintBox(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, w.paintBox()->mapToGlobal(to), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.paintBox(), &move);
+    QTest::mouseRelease(w.paintBox(), Qt::LeftButton, {}, to);
+    QTest::qWait(20);
+    EXPECT_EQ(w.view().ExtentY, ModelHeight(model));
+    EXPECT_LT(model.CellsVL[0].last().RectSeg.bottom(), w.view().Picture.height());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    m_prompter.answerConfirm(false);
     w.reject();
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
 
 TEST_P(SchemeWindowTest, OrderLineSizeIsProposedAndFittedAndAnEmptyStripStaysWindowColoured)

@@ -104,11 +104,10 @@ TEST(SchemeWizardTest, HeightBecomesWholeStepsWithTheRestInTheLastRow)
         WizardRows rows;
     };
     const Case cases[] = {
-        {1200, 100, 20, 3, {18, 19, 0}}, // 55 steps: 18 + 18 + 19
-        {1300, 100, 20, 3, {20, 20, 0}}, // 60 steps share evenly
-        {1210, 100, 20, 3, {18, 19, 10}},
-        {1800, 100, 20, 4, {21, 22, 0}}, // 85 steps
-        {159, 100, 20, 3, {0, 2, 19}},   // no whole step per fabric
+        {1200, 100, 20, 3, {18, 19, 0}},                                   // 55 steps: 18 + 18 + 19
+        {1300, 100, 20, 3, {20, 20, 0}},                                   // 60 steps share evenly
+        {1210, 100, 20, 3, {18, 19, 10}}, {1800, 100, 20, 4, {21, 22, 0}}, // 85 steps
+        {159, 100, 20, 3, {0, 2, 19}}, // no whole step per fabric
         {100, 100, 20, 1, {0, 0, 0}},
     };
     for (const Case &c : cases) {
