@@ -373,6 +373,7 @@ TEST_P(SchemeWindowTest, ReadOnlyEditorSaysSoAndOffersNoDrawingTool)
                              "btnBesje", "btnSave", "btnFitSize"})
         EXPECT_FALSE(button(w, tool)->isEnabled()) << tool;
     EXPECT_FALSE(w.findChild<QPushButton *>("btnMasterNewSHM")->isEnabled());
+    EXPECT_EQ(button(w, "btnLineTo")->toolTip(), "Граница сегмента по линии (только просмотр)");
 
     // A segment can be looked at, not changed: no edge to drag, no command for it.
     const SchemeModel &model = w.editor().model();

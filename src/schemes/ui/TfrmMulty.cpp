@@ -835,6 +835,10 @@ void TfrmMulty::SetReadOnly()
     // A read-only scheme is looked at, not drawn: every tool that changes it is off, and a
     // selection offers no edge to drag.
     m_view.ReadOnly = readOnly;
+    for (QAction *a : {btnNewSHM, btnGutSeg, btnDelSeg, btnAddLam, btnDelLam, btnZerkalo,
+                       btnSimetria, btnLineTo, btnBesje, btnFitSize}) {
+        a->setToolTip(readOnly ? a->text() + QStringLiteral(" (только просмотр)") : a->text());
+    }
     for (QAction *a : {btnNewSHM, btnAddLam, btnZerkalo, btnSimetria, btnLineTo, btnBesje})
         a->setEnabled(!readOnly);
     btnFitSize->setEnabled(!readOnly && m_productSize.isValid());
