@@ -3,6 +3,7 @@
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 #include "platform/Prompter.h"
+#include "schemes/SchemeFit.h"
 #include "schemes/SchemeWizard.h"
 
 #include <QHash>
@@ -303,17 +304,14 @@ SchemeChange SchemeEditor::applyWizard(const SchemeWizard &wizard)
     if (fabrics < 1 || lamellas < 1 || lamellas > kMaxSchemeIndex)
         return {};
     const SchemeHeader &h = header();
-    const qint64 perStep = qint64(fabrics) * h.delta_VL;
-    const qint64 steps = perStep > 0 ? (qint64(wizard.height()) - h.width_GL) / perStep : 0;
-    if (steps < 1) {
-        m_prompter.info(QStringLiteral("Высота изделия слишком мала: за вычетом ширины "
-                                       "горизонтальной ламели (%1 мм) на %2 материал(а) не "
-                                       "остается ни одного шага сетки (%3 мм)!")
-                            .arg(h.width_GL)
-                            .arg(fabrics)
-                            .arg(h.delta_VL));
+    // Every step of the height is drawn: the steps the fabrics cannot share go to the last
+    // row, and a height that leaves part of a step is refused with the remainder named.
+    const QString problem = wizardHeightProblem(wizard.height(), h.width_GL, h.delta_VL, fabrics);
+    if (!problem.isEmpty()) {
+        m_prompter.info(problem);
         return {};
     }
+    const WizardRows rows = wizardRows(wizard.height(), h.width_GL, h.delta_VL, fabrics);
     if (!m_prompter.confirm(QStringLiteral("Предыдущая схема будет удалена.\rПродолжить?")))
         return {};
 
@@ -327,7 +325,7 @@ SchemeChange SchemeEditor::applyWizard(const SchemeWizard &wizard)
     TArYacheika lamella;
     for (int i = 0; i < fabrics; ++i) {
         TYacheika y;
-        y.count_delta = int(steps);
+        y.count_delta = i == fabrics - 1 ? rows.lastSteps : rows.steps;
         y.id_mat_lam = wizard.MaterialID(i);
         y.MatLam = wizard.MaterialName(i);
         y.ColorLam = colorOf(y.id_mat_lam);
@@ -337,6 +335,8 @@ SchemeChange SchemeEditor::applyWizard(const SchemeWizard &wizard)
         lamella.append(y);
     }
     m_model.CellsVL = QList<TArYacheika>(lamellas, lamella);
+    if (wizard.fullWidthStrip && h.delta_GL > 0)
+        fitStripSteps(m_model, int((qint64(lamellas) * h.width_VL + h.delta_GL / 2) / h.delta_GL));
     m_selection = {};
     m_saved = false;
     SchemeChange change = SchemeChange::all();

@@ -160,8 +160,10 @@ public:
     SchemeChange deleteLamellaAsked();
     // btnNewSHM, btnMasterNewSHM after the wizard closed with OK: asks whether to replace the
     // scheme, then every one of the wizard's lamellas gets the wizard's fabrics top to bottom,
-    // (height - WidthGL) div (fabrics * DeltaY) steps each, with its plate; the horizontal
-    // lamella stays. Refused with a message when the height leaves no whole step.
+    // (height - WidthGL) div (fabrics * DeltaY) steps each, the last one also the steps left,
+    // with its plate; the horizontal lamella is scaled to the row's width when the wizard asks
+    // (fullWidthStrip), else it stays. Refused with a message when the height leaves no whole
+    // step, or part of a step (wizardHeightProblem).
     SchemeChange applyWizard(const SchemeWizard &wizard);
 
     // --- materials of the selected segment

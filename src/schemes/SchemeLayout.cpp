@@ -22,12 +22,15 @@ QRect edges(int left, int top, int right, int bottom)
 }
 
 // Segments of one vertical lamella between two x edges, from TopVL down, with their plates.
+// Each edge is placed from the millimetres above it, so the rounding never adds up.
 void layoutColumn(const SchemeView &view, const SchemeHeader &h, TArYacheika &lamella, int left,
                   int right)
 {
     int top = view.TopVL;
+    qint64 mm = h.width_GL;
     for (TYacheika &cell : lamella) {
-        const int bottom = top + mmToPx(double(cell.count_delta) * h.delta_VL, view.ScaleY);
+        mm += qint64(cell.count_delta) * h.delta_VL;
+        const int bottom = mmToEdge(double(mm), view.ScaleY);
         cell.RectSeg = edges(left, top, right, bottom);
         cell.RectPL = plateRect(view, cell.RectSeg, false);
         top = bottom;
@@ -61,6 +64,7 @@ void zoomAll(SchemeView &view, const SchemeModel &model)
 {
     view.ExtentX = ModelWidth(model);
     view.ExtentY = ModelHeight(model);
+    view.FitAll = true;
     view.Relayout = true;
 }
 
@@ -68,6 +72,7 @@ void zoomIn(SchemeView &view)
 {
     view.ExtentX = std::max(view.ExtentX - kZoomStep, kZoomMin);
     view.ExtentY = std::max(view.ExtentY - kZoomStep, kZoomMin);
+    view.FitAll = false;
     view.Relayout = true;
 }
 
@@ -75,7 +80,33 @@ void zoomOut(SchemeView &view)
 {
     view.ExtentX += kZoomStep;
     view.ExtentY += kZoomStep;
+    view.FitAll = false;
     view.Relayout = true;
+}
+
+bool refitGrownScheme(SchemeView &view, const SchemeModel &model)
+{
+    if (!view.FitAll || (ModelWidth(model) <= view.ExtentX && ModelHeight(model) <= view.ExtentY))
+        return false;
+    zoomAll(view, model);
+    return true;
+}
+
+QSize schemePictureSize(const SchemeView &view, const SchemeModel &model)
+{
+    const QSize fit = view.FitSize.isValid() ? view.FitSize : view.PaintSize;
+    // Rounded down: the extents of "Показать все" never ask for a pixel more than there is.
+    const auto reach = [](int mm, double scale) {
+        return scale > 0 ? kRulerPx + int(std::floor(mm * scale)) : 0;
+    };
+    const int width = reach(ModelWidth(model), view.ScaleX);
+    const int height = reach(ModelHeight(model), view.ScaleY);
+    return fit.expandedTo(QSize(width, height));
+}
+
+int mmToEdge(double mm, double scale)
+{
+    return kRulerPx + int(RoundTo(mm * scale, 0));
 }
 
 int mmToPx(double mm, double scale)
@@ -92,12 +123,13 @@ void CalcScale(SchemeView &view, const SchemeModel &model)
             return 0.0;
         return RoundTo(double(pixels) / extent, -4);
     };
-    view.ScaleX = scale(view.PaintSize.width() - kRulerPx, view.ExtentX);
-    view.ScaleY = scale(view.PaintSize.height() - kRulerPx, view.ExtentY);
+    const QSize fit = view.FitSize.isValid() ? view.FitSize : view.PaintSize;
+    view.ScaleX = scale(fit.width() - kRulerPx, view.ExtentX);
+    view.ScaleY = scale(fit.height() - kRulerPx, view.ExtentY);
     if (view.PropXY)
         view.ScaleX = view.ScaleY = std::min(view.ScaleX, view.ScaleY);
     view.PlatePx = std::max(3, int(RoundTo(view.ScaleY * 20, 0)));
-    view.TopVL = kRulerPx + mmToPx(model.header.width_GL, view.ScaleY);
+    view.TopVL = mmToEdge(model.header.width_GL, view.ScaleY);
 }
 
 int rulerStep(double scale)
@@ -137,7 +169,7 @@ QList<RulerMark> rulerMarks(double scale, int extent, int endPx,
         every = nextRoundCount(every);
     marks.reserve(count + 1);
     for (int i = 0; i <= count; ++i) {
-        const int pos = i == 0 ? kRulerPx : kRulerPx + int(RoundTo(scale * step * i, 0));
+        const int pos = mmToEdge(double(step) * i, scale);
         const bool label = i % (2 * every) == every && pos + (textWidth(step * i) + 1) / 2 < endPx;
         if (label || i % 2 == 0)
             marks.append({pos, step * i, label});
@@ -147,14 +179,8 @@ QList<RulerMark> rulerMarks(double scale, int extent, int endPx,
 
 std::pair<int, int> lamellaSpan(const SchemeView &view, const SchemeModel &model, int lamella)
 {
-    const int width = mmToPx(model.header.width_VL, view.ScaleX);
-    int left = kRulerPx;
-    for (int i = 1; i <= lamella; ++i) {
-        const bool previousEmpty = i - 1 >= model.CellsVL.size() || model.CellsVL[i - 1].isEmpty();
-        left = previousEmpty ? kRulerPx + mmToPx(double(i) * model.header.width_VL, view.ScaleX)
-                             : left + width;
-    }
-    return {left, left + width};
+    const double width = model.header.width_VL;
+    return {mmToEdge(lamella * width, view.ScaleX), mmToEdge((lamella + 1) * width, view.ScaleX)};
 }
 
 int lamellaCentre(const SchemeView &view, const SchemeModel &model, int lamella)
@@ -178,16 +204,16 @@ void LayoutGL(const SchemeView &view, SchemeModel &model)
         return;
     const SchemeHeader &h = model.header;
     const int top = kRulerPx;
-    const int bottom = kRulerPx + mmToPx(h.width_GL, view.ScaleY);
+    const int bottom = mmToEdge(h.width_GL, view.ScaleY);
     int left = kRulerPx;
     qint64 length = 0;
     for (TYacheika &cell : model.CellsGL) {
-        const int right = left + mmToPx(double(cell.count_delta) * h.delta_GL, view.ScaleX);
+        length += qint64(cell.count_delta) * h.delta_GL;
+        const int right = mmToEdge(double(length), view.ScaleX);
         cell.RectSeg = edges(left, top, right, bottom);
         left = right;
-        length += qint64(cell.count_delta) * h.delta_GL;
     }
-    // As long as the row of vertical lamellas: flush with the last one despite truncation.
+    // As long as the row of vertical lamellas: flush with the last one.
     const int lamellas = int(model.CellsVL.size());
     if (lamellas > 0 && length == qint64(lamellas) * h.width_VL) {
         QRect &last = model.CellsGL.last().RectSeg;
@@ -200,14 +226,9 @@ void LayoutGL(const SchemeView &view, SchemeModel &model)
 void LayoutVL(const SchemeView &view, SchemeModel &model)
 {
     const SchemeHeader &h = model.header;
-    const int width = mmToPx(h.width_VL, view.ScaleX);
-    int left = kRulerPx;
     for (int i = 0; i < model.CellsVL.size(); ++i) {
-        if (i > 0)
-            left = model.CellsVL[i - 1].isEmpty()
-                       ? kRulerPx + mmToPx(double(i) * h.width_VL, view.ScaleX)
-                       : left + width;
-        layoutColumn(view, h, model.CellsVL[i], left, left + width);
+        const auto [left, right] = lamellaSpan(view, model, i);
+        layoutColumn(view, h, model.CellsVL[i], left, right);
     }
     // Bottoms a few pixels apart are drawn level; the next lamella compares with the moved one.
     if (h.delta_VL <= 4)

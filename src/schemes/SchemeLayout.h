@@ -39,6 +39,11 @@ enum SchemeEditMode {
 struct SchemeView
 {
     QSize PaintSize{800, 600}; // size of the paint box, pixels
+    // The visible part of the paint box the scales fit the extents into; empty: the whole
+    // paint box. A zoomed picture is larger than it and scrolls.
+    QSize FitSize;
+    bool FitAll = true; // the extents show the whole scheme ("Показать все", not zoomed)
+    bool ReadOnly = false; // the scheme cannot be edited: a selection has no drag handles
 
     int ExtentX = 0;   // millimetres the picture must show across
     int ExtentY = 0;   // and down
@@ -87,6 +92,12 @@ struct SchemeView
     QImage SelPicture; // the selected segment's highlight
 
     bool hasSelection() const { return SelLam >= 0 && SelSeg >= 0; }
+    // A mirror, line or curve tool waits for the mouse (Esc ends it).
+    bool toolWaiting() const
+    {
+        return EditMode == ModeMirrorLine || EditMode == ModeBoundaryLine
+               || EditMode == ModeBoundaryCurve;
+    }
     void clearSelection()
     {
         SelLam = SelSeg = -1;
@@ -108,20 +119,30 @@ int ModelHeight(const SchemeModel &model);
 void zoomAll(SchemeView &view, const SchemeModel &model);
 void zoomIn(SchemeView &view);
 void zoomOut(SchemeView &view);
+// After an edit: while the whole scheme is shown, a scheme that grew past the extents (a
+// lamella lengthened past the bottom) is shown whole again. True when the extents changed.
+bool refitGrownScheme(SchemeView &view, const SchemeModel &model);
+// The size the paint box takes at the current scales: the visible part, or more when the
+// zoomed scheme (with its margin) reaches beyond it, so that it scrolls.
+QSize schemePictureSize(const SchemeView &view, const SchemeModel &model);
 
-// Scales from the paint box and the extents (4 decimal places, the smaller one on both axes
-// with proportional axes), the plate thickness and the top of the vertical lamellas.
+// Scales from the visible part of the paint box and the extents (4 decimal places, the smaller one
+// on both axes with proportional axes), the plate thickness and the top of the vertical lamellas.
 void CalcScale(SchemeView &view, const SchemeModel &model);
 
 // Millimetres to pixels: a product truncated toward zero. The scales have 4 decimals, so the
 // exact product is a multiple of 0.0001; the truncation ignores binary noise below that.
 int mmToPx(double mm, double scale);
 
+// The pixel where the rulers put millimetre mm: the origin plus the product, rounded. Every
+// edge of the layout stands there, so the picture and the rulers agree at every zoom.
+int mmToEdge(double mm, double scale);
+
 // The smallest ruler step of 10, 20 … 510 mm whose length is above 15 pixels; 520 when none.
 int rulerStep(double scale);
 
-// Free pixels a ruler keeps between two neighbouring labels: room for a tick between them.
-constexpr int kRulerLabelGap = 10;
+// Free pixels a ruler keeps between two neighbouring labels: room for the tick between them.
+constexpr int kRulerLabelGap = 2;
 
 // One mark of a ruler: the pixel it stands at and the millimetres there, written as a label
 // or shown as a tick.
@@ -153,6 +174,10 @@ int lamellaCentre(const SchemeView &view, const SchemeModel &model, int lamella)
 // The layout sets RectSeg and RectPL with QRect::setCoords: left(), top(), right() and bottom()
 // are the edges in pixels, and neighbouring segments share an edge (the bottom of one is the
 // top of the next).
+//
+// Every edge is placed from the millimetres before it (mmToEdge): lamella i spans
+// i × WidthVL … (i + 1) × WidthVL, a segment's far edge is where its lamella's running length
+// ends. Rounding the running edge instead of each width keeps the errors from adding up.
 //
 // Rectangles of the horizontal lamella: segments left to right under the rulers, plates as
 // vertical bands on their right edges; a strip as long as the row of vertical lamellas ends

@@ -20,10 +20,12 @@ TYacheika segmentOf(const Query &q)
     TYacheika y;
     y.count_delta = int(q.toInt(QStringLiteral("count_delta")));
     y.id_mat_lam = q.toInt(QStringLiteral("id_mat_lam"));
-    y.ColorLam = q.toInt(QStringLiteral("ColorLam"));
+    y.ColorLam
+        = q.isNull(QStringLiteral("ColorLam")) ? kNoColor : q.toInt(QStringLiteral("ColorLam"));
     y.MatLam = q.toText(QStringLiteral("MatLam"));
     y.id_mat_pls = q.toInt(QStringLiteral("id_mat_pls"));
-    y.ColorPLS = q.toInt(QStringLiteral("ColorPLS"));
+    y.ColorPLS
+        = q.isNull(QStringLiteral("ColorPLS")) ? kNoColor : q.toInt(QStringLiteral("ColorPLS"));
     y.MatPLS = q.toText(QStringLiteral("MatPLS"));
     return y;
 }

@@ -14,11 +14,12 @@ class DataServices;
 // Segment kinds of t_PIn1_MF_Tab.type_seg.
 enum SegmentType { SegVertical = 0, SegHorizontal = 1 };
 
-// The colour a material is drawn with when it has no row in t_PIn1_MatToColor.
-constexpr qint64 kNoColor = 0;
 // The system colour of an empty segment: the window colour constant as the host's graphics
 // library stores it (0xFF000005 as a signed 32-bit value).
 constexpr qint64 kClWindow = -16777211;
+// The colour a material is drawn with when it has no row in t_PIn1_MatToColor (also no
+// material at all): the window's colour, not black, which is a colour a row may hold.
+constexpr qint64 kNoColor = kClWindow;
 
 // The scheme header, one row of t_PIn1_MF.
 struct SchemeHeader

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 
 namespace vorlan {
@@ -112,8 +113,13 @@ void drawRulers(QPainter &p, const SchemeView &view)
         return fm.horizontalAdvance(QString::number(value));
     };
 
+    // A picture larger than the extents (zoomed, it scrolls) is measured to its edge.
+    const auto extent = [](int extentMm, int pixels, double scale) {
+        return scale > 0 ? std::max(extentMm, int((pixels - kRulerPx) / scale)) : extentMm;
+    };
     // Ticks first: a label's opaque box may cover one beside it, never the other way round.
-    const QList<RulerMark> across = rulerMarks(view.ScaleX, view.ExtentX, width, textWidth);
+    const QList<RulerMark> across
+        = rulerMarks(view.ScaleX, extent(view.ExtentX, width, view.ScaleX), width, textWidth);
     p.setPen(black);
     for (const RulerMark &m : across)
         if (!m.label)
@@ -126,7 +132,8 @@ void drawRulers(QPainter &p, const SchemeView &view)
     p.drawLine(kRulerPx, 19, width - 1, 19);
     p.drawLine(kRulerPx, 4, kRulerPx, 19);
 
-    const QList<RulerMark> down = rulerMarks(view.ScaleY, view.ExtentY, height, textWidth);
+    const QList<RulerMark> down
+        = rulerMarks(view.ScaleY, extent(view.ExtentY, height, view.ScaleY), height, textWidth);
     p.setPen(black);
     for (const RulerMark &m : down)
         if (!m.label)
@@ -230,7 +237,8 @@ QRect DrawLamGL(SchemeView &view, const SchemeModel &model)
 void ShowSelection(SchemeView &view, const SchemeModel &model)
 {
     const TYacheika *cell = selectedCell(view, model);
-    view.Handles = selectionHandles(view, model);
+    // A read-only scheme shows what is selected but offers no edge to drag.
+    view.Handles = view.ReadOnly ? QList<QRect>() : selectionHandles(view, model);
     view.HandleIdx = -1;
     view.OverHandle = false;
     if (!cell) {
@@ -267,7 +275,9 @@ void ShowSelection(SchemeView &view, const SchemeModel &model)
     // The edges that can be dragged.
     const bool first = view.SelIsGL ? view.SelLam == 0 : view.SelSeg == 0;
     p.setPen(QPen(storedColor(clLime), 3, Qt::SolidLine, Qt::FlatCap));
-    if (view.SelIsGL) {
+    if (view.ReadOnly) {
+        // Nothing to drag.
+    } else if (view.SelIsGL) {
         p.drawLine(w - 2, 0, w - 2, h);
         if (!first)
             p.drawLine(2, 0, 2, h);

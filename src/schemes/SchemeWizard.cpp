@@ -2,6 +2,7 @@
 
 #include "data/DataServices.h"
 #include "platform/Prompter.h"
+#include "schemes/SchemeFit.h"
 #include "schemes/SchemeModel.h"
 
 namespace vorlan {
@@ -41,6 +42,42 @@ std::optional<int> checkedPositiveNumber(Prompter &prompter, const QString &text
     return int(number);
 }
 
+WizardRows wizardRows(int height, int widthGL, int deltaY, int fabrics)
+{
+    WizardRows rows;
+    if (deltaY <= 0 || fabrics <= 0)
+        return rows;
+    const qint64 free = qint64(height) - widthGL;
+    if (free <= 0)
+        return rows;
+    const qint64 allSteps = free / deltaY;
+    rows.remainderMm = int(free % deltaY);
+    rows.steps = int(allSteps / fabrics);
+    rows.lastSteps = int(rows.steps + allSteps % fabrics);
+    return rows;
+}
+
+QString wizardHeightProblem(int height, int widthGL, int deltaY, int fabrics)
+{
+    const WizardRows rows = wizardRows(height, widthGL, deltaY, fabrics);
+    if (rows.steps < 1)
+        return QStringLiteral("Высота изделия слишком мала: за вычетом ширины горизонтальной "
+                              "ламели (%1 мм) на %2 материал(а) не остается ни одного шага "
+                              "сетки (%3 мм)!")
+            .arg(widthGL)
+            .arg(fabrics)
+            .arg(deltaY);
+    if (rows.remainderMm > 0)
+        return QStringLiteral("Высота изделия %1 мм не делится на шаг сетки %2 мм: остается "
+                              "%3 мм. Укажите высоту %4 или %5 мм.")
+            .arg(height)
+            .arg(deltaY)
+            .arg(rows.remainderMm)
+            .arg(height - rows.remainderMm)
+            .arg(height - rows.remainderMm + deltaY);
+    return {};
+}
+
 SchemeWizard::SchemeWizard(Prompter &prompter)
     : m_prompter(prompter)
 {
@@ -54,6 +91,20 @@ qint64 SchemeWizard::MaterialID(int i) const
 QString SchemeWizard::MaterialName(int i) const
 {
     return i >= 0 && i < m_materials.size() ? m_materials.at(i).name : QString();
+}
+
+void SchemeWizard::setGrid(int widthGL, int deltaY)
+{
+    m_widthGL = widthGL;
+    m_deltaY = deltaY;
+}
+
+void SchemeWizard::proposeSize(int width, int height, int widthVL)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    heightText = QString::number(height);
+    lamellasText = QString::number(lamellaCountFor(width, widthVL));
 }
 
 void SchemeWizard::addMaterial(qint64 id, const QString &name)
@@ -107,6 +158,13 @@ bool SchemeWizard::btnOkClick()
     const std::optional<int> height = checkedPositiveNumber(m_prompter, heightText, kMaxHeight);
     if (!height)
         return false;
+    if (m_deltaY > 0) {
+        const QString problem = wizardHeightProblem(*height, m_widthGL, m_deltaY, MaterialCount());
+        if (!problem.isEmpty()) {
+            m_prompter.info(problem);
+            return false;
+        }
+    }
     m_lamellas = *lamellas;
     m_height = *height;
     return true;

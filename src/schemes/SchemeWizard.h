@@ -14,6 +14,18 @@ class Prompter;
 // for 0, and one for a negative or a too large number.
 std::optional<int> checkedPositiveNumber(Prompter &prompter, const QString &text, int max);
 
+// How the wizard's height becomes grid steps under a horizontal lamella of widthGL: every
+// segment gets `steps`, the last segment of each lamella (the last row) also the whole steps
+// the fabrics cannot share evenly (`lastSteps`). What is left below one grid step cannot be
+// drawn: `remainderMm` names it.
+struct WizardRows
+{
+    int steps = 0;     // steps of every segment but the last; below 1: the height is too small
+    int lastSteps = 0; // steps of the last segment of each lamella
+    int remainderMm = 0;
+};
+WizardRows wizardRows(int height, int widthGL, int deltaY, int fabrics);
+
 // The answers of the new scheme wizard ("Мастер новой схемы"): the product's height, the number
 // of vertical lamellas, the fabrics that follow each other down every lamella and one plate
 // material. It only collects and checks them; the editor builds the scheme
@@ -36,6 +48,16 @@ public:
     // The texts of leHeight and leKolvoVL, as typed.
     QString heightText = QStringLiteral("1200");
     QString lamellasText = QStringLiteral("20");
+    // The horizontal lamella is made as long as the row of vertical lamellas (cbFullStrip).
+    bool fullWidthStrip = true;
+
+    // The editor's grid: the horizontal lamella's width and the vertical grid step, mm. With
+    // them "Выполнить" refuses a height that does not divide into whole steps, naming the
+    // remainder and the nearest heights that do.
+    void setGrid(int widthGL, int deltaY);
+    // Proposes the size of an order line: its height, and as many lamellas of widthVL as
+    // cover its width best.
+    void proposeSize(int width, int height, int widthVL);
 
     // The fabrics, top to bottom (the same fabric may be listed more than once).
     const QList<Material> &materials() const { return m_materials; }
@@ -57,7 +79,8 @@ public:
 
     // "Выполнить": checks the answers; false (the dialog stays) after the message of the first
     // one that fails: a missing fabric, count or height; a count, then a height, that is not an
-    // integer, zero, negative or too large.
+    // integer, zero, negative or too large; with the grid known, a height that leaves no whole
+    // step per fabric or a part of a step over.
     bool btnOkClick();
     // The checked values (after btnOkClick returned true).
     int height() const { return m_height; }
@@ -69,6 +92,12 @@ private:
     Material m_plate;
     int m_height = 0;
     int m_lamellas = 0;
+    int m_widthGL = 0;
+    int m_deltaY = 0;
 };
+
+// The refusals of a height the grid cannot hold (empty when it can): no whole step per fabric,
+// or millimetres left below one step.
+QString wizardHeightProblem(int height, int widthGL, int deltaY, int fabrics);
 
 } // namespace vorlan

@@ -255,18 +255,19 @@ TEST_P(SchemeEditorTest, WizardBuildsRegularLamellas)
     EXPECT_TRUE(change.showAll);
     EXPECT_EQ(change.redraw, Redraw::All);
     EXPECT_FALSE(editor.Saved());
-    // (1200 - 100) div (3 * 20) = 18 steps each.
+    // (1200 - 100) div (3 * 20) = 18 steps each; the 55th step goes to the last row, so the
+    // scheme is as high as asked.
     ASSERT_EQ(editor.model().CellsVL.size(), 3);
     for (const TArYacheika &lamella : editor.model().CellsVL) {
-        EXPECT_EQ(steps(lamella), (QList<int>{18, 18, 18}));
+        EXPECT_EQ(steps(lamella), (QList<int>{18, 18, 19}));
         EXPECT_EQ(lamella.at(1).id_mat_lam, b);
         EXPECT_EQ(lamella.at(1).MatLam, "B");
         EXPECT_EQ(lamella.at(1).ColorLam, 255);
-        EXPECT_EQ(lamella.at(0).ColorLam, 0) << "no colour row";
+        EXPECT_EQ(lamella.at(0).ColorLam, kNoColor) << "no colour row";
         EXPECT_EQ(lamella.at(2).id_mat_pls, plate);
         EXPECT_EQ(lamella.at(2).ColorPLS, 65280);
     }
-    EXPECT_EQ(steps(editor.model().CellsGL), QList<int>{40}) << "the strip stays";
+    EXPECT_EQ(steps(editor.model().CellsGL), QList<int>{30}) << "the strip spans the 3 lamellas";
 
     // A height that leaves no whole step is refused before the question.
     wizard.heightText = "159";
@@ -276,6 +277,14 @@ TEST_P(SchemeEditorTest, WizardBuildsRegularLamellas)
     ASSERT_EQ(m_prompter.shown().size(), shown + 1);
     EXPECT_TRUE(m_prompter.shown().last().startsWith(QString::fromUtf8("Высота изделия")));
     EXPECT_EQ(editor.model().CellsVL.size(), 3);
+
+    // A height with part of a step over is refused naming the remainder, not cut short.
+    wizard.heightText = "1210";
+    ASSERT_TRUE(wizard.btnOkClick());
+    EXPECT_FALSE(editor.applyWizard(wizard).any());
+    EXPECT_EQ(m_prompter.shown().last(), "Высота изделия 1210 мм не делится на шаг сетки 20 мм: "
+                                         "остается 10 мм. Укажите высоту 1200 или 1220 мм.");
+    EXPECT_EQ(steps(editor.model().CellsVL.at(0)), (QList<int>{18, 18, 19}));
     EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
 
@@ -319,7 +328,7 @@ TEST_P(SchemeEditorTest, FabricsPlatesAndColours)
     EXPECT_TRUE(editor.properties().plateName.isEmpty());
 
     // A material's colour: one row per material, and every segment of it follows.
-    EXPECT_EQ(editor.MaterialColor(white), 0);
+    EXPECT_EQ(editor.MaterialColor(white), kNoColor);
     editor.SetSaved(true);
     EXPECT_EQ(editor.setMaterialColor(white, 255).redraw, Redraw::All);
     EXPECT_EQ(editor.setMaterialColor(white, 16711680).redraw, Redraw::All);

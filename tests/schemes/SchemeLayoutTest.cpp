@@ -10,6 +10,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace vorlan;
 
 namespace {
@@ -99,6 +102,9 @@ TEST(SchemeLayout, RulerLabelsNeverCrowdEachOther)
     const auto digits = [](int value) {
         return 7 * int(QString::number(value).size());
     };
+    const auto wideDigits = [](int value) {
+        return 9 * int(QString::number(value).size());
+    };
     const int kNoEnd = 1 << 20; // a picture longer than any ruler
     const struct
     {
@@ -107,16 +113,20 @@ TEST(SchemeLayout, RulerLabelsNeverCrowdEachOther)
         int step;
         int labelEvery; // steps between two labels
     } cases[] = {
-        {0.3690, 900, 50, 2},  // 36 px between labels of 3 digits (21 + 10 px): every odd step
-        {0.3690, 2100, 50, 4}, // 4 digits need 28 + 10 px: every second odd step
-        {0.8, 1300, 20, 4},    // 32 px
+        {0.3690, 900, 50, 2},  // 36 px between labels of 3 digits (21 + 2 px): every odd step
+        {0.3690, 2100, 50, 2}, // 4 digits need 28 + 2 px: they fit too
+        {0.8, 1300, 20, 2},    // 32 px
+        {0.2058, 2600, 80, 2}, // the editor's vertical ruler at 1280 × 800: 80, 240, 400 …
+        {0.1, 2600, 160, 2},   // 32 px, just
         {0.8, 900, 20, 2},       {1.2, 5000, 20, 2}, // 48 px hold even "5000"
-        {0.15, 20000, 110, 4},                       // 33 px for five digits (35 + 10): from 2 to 4
+        {0.15, 20000, 110, 4},                       // 33 px for five digits (35 + 2): from 2 to 4
+        {0.19, 2600, 90, 4},                         // 34.2 px for four digits of 9 px: 36
         {0.01, 100000, 520, 10},                     // 5.2 px a step: 2 and 4 steps are too short
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << c.extent);
-        const QList<RulerMark> marks = rulerMarks(c.scale, c.extent, kNoEnd, digits);
+        const auto &width = c.step == 90 ? wideDigits : digits;
+        const QList<RulerMark> marks = rulerMarks(c.scale, c.extent, kNoEnd, width);
         ASSERT_FALSE(marks.isEmpty());
         EXPECT_EQ(marks.first(), (RulerMark{kRulerPx, 0, false})) << "0 is never written";
         QList<int> labels;
@@ -129,7 +139,7 @@ TEST(SchemeLayout, RulerLabelsNeverCrowdEachOther)
             labels << m.value / c.step;
             if (previous)
                 EXPECT_GE(m.pos - previous->pos,
-                          (digits(m.value) + digits(previous->value)) / 2 + kRulerLabelGap);
+                          (width(m.value) + width(previous->value)) / 2 + kRulerLabelGap);
             previous = &m;
         }
         ASSERT_GE(labels.size(), 2);
@@ -140,6 +150,13 @@ TEST(SchemeLayout, RulerLabelsNeverCrowdEachOther)
                                     - std::count_if(labels.begin(), labels.end(),
                                                     [](int i) { return i % 2 == 0; }));
     }
+
+    // The steps the vertical ruler names at the editor's scale.
+    QList<int> named;
+    for (const RulerMark &m : rulerMarks(0.2058, 2600, kNoEnd, digits))
+        if (m.label && named.size() < 4)
+            named << m.value;
+    EXPECT_EQ(named, (QList<int>{80, 240, 400, 560}));
 
     // A label that would run past the end of the picture is left out: "900" at its very end.
     const QList<RulerMark> clipped = rulerMarks(0.8, 900, kRulerPx + 720, digits);
@@ -187,17 +204,17 @@ TEST(SchemeLayout, VerticalLamellasSegmentsGapsAndPlates)
 
     // An empty first lamella is a gap like any other: the next one keeps its place.
     const QRect &a = m.CellsVL[1][0].RectSeg;
-    EXPECT_EQ(a.left(), 25 + 36);
-    EXPECT_EQ(a.right(), 25 + 36 + 36);
+    EXPECT_EQ(a.left(), 25 + 37);  // round(100 × 0.369)
+    EXPECT_EQ(a.right(), 25 + 74); // round(200 × 0.369), not left + trunc(36.9)
     EXPECT_EQ(a.top(), 75);
     EXPECT_EQ(a.bottom(), 75 + 100); // trunc(10 × 20 × 0.5)
     EXPECT_EQ(m.CellsVL[1][1].RectSeg.top(), a.bottom());
     EXPECT_EQ(m.CellsVL[1][1].RectSeg.bottom(), 175 + 30);
     // The next lamella follows on; after a gap the place comes from the lamella's number.
     EXPECT_EQ(m.CellsVL[2][0].RectSeg.left(), a.right());
-    EXPECT_EQ(m.CellsVL[4][0].RectSeg.left(), 25 + 147); // trunc(4 × 100 × 0.369)
-    EXPECT_EQ(lamellaSpan(v, m, 3), std::make_pair(25 + 108, 25 + 144));
-    EXPECT_EQ(lamellaCentre(v, m, 1), 25 + 36 + 18);
+    EXPECT_EQ(m.CellsVL[4][0].RectSeg.left(), 25 + 148); // round(4 × 100 × 0.369)
+    EXPECT_EQ(lamellaSpan(v, m, 3), std::make_pair(25 + 111, 25 + 148));
+    EXPECT_EQ(lamellaCentre(v, m, 1), 25 + 37 + 18);
 
     const QRect &plate = m.CellsVL[1][0].RectPL;
     EXPECT_EQ(plate.left(), a.left());
@@ -245,16 +262,109 @@ TEST(SchemeLayout, HorizontalLamellaEndsFlushWithTheVerticalOnes)
     LayoutVL(v, m);
     LayoutGL(v, m);
     const int lastRight = m.CellsVL[6][0].RectSeg.right();
-    EXPECT_EQ(lastRight, 25 + 7 * 36);
-    EXPECT_EQ(m.CellsGL[0].RectSeg, QRect(QPoint(25, 25), QPoint(25 + 110, 75)));
-    EXPECT_EQ(m.CellsGL[1].RectSeg.right(), lastRight); // not 25 + trunc(700 × 0.369) = 283
+    EXPECT_EQ(lastRight, 25 + 258); // round(700 × 0.369), not 7 × trunc(36.9)
+    EXPECT_EQ(m.CellsGL[0].RectSeg, QRect(QPoint(25, 25), QPoint(25 + 111, 75)));
+    EXPECT_EQ(m.CellsGL[1].RectSeg.right(), lastRight);
     EXPECT_EQ(m.CellsGL[1].RectPL.left(), lastRight - v.PlatePx / 2);
-    EXPECT_EQ(m.CellsGL[0].RectPL.right(), 25 + 110 + v.PlatePx / 2);
+    EXPECT_EQ(m.CellsGL[0].RectPL.right(), 25 + 111 + v.PlatePx / 2);
 
     // A strip of another length keeps its own end.
     m.CellsGL[1].count_delta = 41;
     LayoutGL(v, m);
-    EXPECT_EQ(m.CellsGL[1].RectSeg.right(), 25 + 110 + 151);
+    EXPECT_EQ(m.CellsGL[1].RectSeg.right(), 25 + 262); // round(710 × 0.369)
+}
+
+// A 1780 mm blind: 20 lamellas of 89 mm under a strip of 178 steps of 10 mm, each lamella
+// 37 + 23 + 29 steps of 20 mm. Every edge stands where the ruler puts its millimetre.
+TEST(SchemeLayout, EdgesStandWhereTheRulerSaysAtEveryZoom)
+{
+    test::testApplication();
+    SchemeModel m = SchemeModel::newScheme();
+    m.header.width_VL = 89;
+    m.CellsGL = {cell(100, 1), cell(78, 2)};
+    for (int i = 0; i < 20; ++i)
+        m.CellsVL << lamella({37, 23, 29});
+    const auto ruler = [](int mm, double scale) {
+        return kRulerPx + int(std::lround(mm * scale));
+    };
+    const struct
+    {
+        QSize paint;
+        int zoomIns;
+        bool prop;
+    } cases[] = {
+        {{1000, 560}, 0, false}, {{1000, 560}, 3, false},  {{1000, 560}, 0, true},
+        {{777, 431}, 1, true},   {{1900, 1000}, 0, false}, {{640, 480}, 7, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.paint.width() << "x" << c.paint.height() << " +"
+                                        << c.zoomIns << (c.prop ? " proportional" : ""));
+        SchemeView v;
+        v.PaintSize = v.FitSize = c.paint;
+        v.PropXY = c.prop;
+        zoomAll(v, m);
+        for (int i = 0; i < c.zoomIns; ++i)
+            zoomIn(v);
+        v.PaintSize = schemePictureSize((CalcScale(v, m), v), m);
+        RedrawScheme(v, m);
+        for (int i = 0; i < 20; ++i) {
+            const QRect &top = m.CellsVL[i][0].RectSeg;
+            EXPECT_EQ(top.left(), ruler(89 * i, v.ScaleX)) << "lamella " << i;
+            EXPECT_EQ(top.right(), ruler(89 * (i + 1), v.ScaleX)) << "lamella " << i;
+            EXPECT_EQ(m.CellsVL[i][0].RectSeg.bottom(), ruler(100 + 740, v.ScaleY));
+            EXPECT_EQ(m.CellsVL[i][1].RectSeg.bottom(), ruler(100 + 1200, v.ScaleY));
+            EXPECT_EQ(m.CellsVL[i][2].RectSeg.bottom(), ruler(100 + 1780, v.ScaleY));
+        }
+        const int right = m.CellsVL[19][0].RectSeg.right();
+        EXPECT_EQ(m.CellsGL[0].RectSeg.right(), ruler(1000, v.ScaleX));
+        EXPECT_EQ(m.CellsGL[1].RectSeg.right(), right) << "the strip ends with the lamellas";
+
+        // On the picture: the last lamella's outline is the pixel before its right edge, the
+        // window after it; the ruler's mark for 1780 mm, when it has one, stands on that edge.
+        const int y = m.CellsVL[19][1].RectSeg.center().y();
+        EXPECT_EQ(v.Picture.pixelColor(right - 1, y), storedColor(SchemeColors::clGray));
+        EXPECT_EQ(v.Picture.pixelColor(right, y), storedColor(kClWindow));
+        const int step = rulerStep(v.ScaleX);
+        if (1780 % step == 0) {
+            const QList<RulerMark> marks
+                = rulerMarks(v.ScaleX, v.ExtentX, v.Picture.width(), [](int) { return 20; });
+            const auto mark = std::find_if(marks.begin(), marks.end(),
+                                           [](const RulerMark &r) { return r.value == 1780; });
+            if (mark != marks.end())
+                EXPECT_EQ(mark->pos, right);
+        }
+    }
+}
+
+TEST(SchemeLayout, ZoomedPictureScrollsAndAGrownSchemeIsShownWhole)
+{
+    SchemeModel m = SchemeModel::newScheme();
+    m.CellsGL = {cell(30)};
+    m.CellsVL = {lamella({50}), lamella({50}), lamella({50})};
+    SchemeView v;
+    v.PaintSize = v.FitSize = QSize(825, 625);
+    zoomAll(v, m); // 400 × 1200 mm
+    CalcScale(v, m);
+    EXPECT_EQ(schemePictureSize(v, m), v.FitSize) << "the whole scheme fits";
+
+    // A lamella dragged past the bottom: the whole scheme is shown again.
+    m.CellsVL[1][0].count_delta = 80;
+    EXPECT_TRUE(refitGrownScheme(v, m));
+    EXPECT_EQ(v.ExtentY, ModelHeight(m));
+    EXPECT_FALSE(refitGrownScheme(v, m)) << "it fits now";
+
+    // Zoomed in, the picture is larger than the visible part, and scrolls; a scheme that grows
+    // then keeps the zoom and the picture grows with it.
+    zoomIn(v);
+    zoomIn(v);
+    CalcScale(v, m);
+    const QSize zoomed = schemePictureSize(v, m);
+    EXPECT_GT(zoomed.width(), v.FitSize.width());
+    EXPECT_GT(zoomed.height(), v.FitSize.height());
+    EXPECT_EQ(zoomed.height(), kRulerPx + int(ModelHeight(m) * v.ScaleY));
+    m.CellsVL[1][0].count_delta = 100;
+    EXPECT_FALSE(refitGrownScheme(v, m));
+    EXPECT_GT(schemePictureSize(v, m).height(), zoomed.height());
 }
 
 TEST(SchemeLayout, HitTestIsStrictAtEveryBorder)
@@ -303,7 +413,8 @@ TEST(SchemePainter, StoredColours)
     EXPECT_EQ(storedColor(kClWindow), QColor(Qt::white));
     EXPECT_EQ(storedColor(qint64(0xFF000005u)), QColor(Qt::white)); // stored unsigned
     EXPECT_EQ(storedColor(qint64(0xFF000008u)), QColor(Qt::black)); // window text
-    EXPECT_EQ(storedColor(kNoColor), QColor(Qt::black));
+    EXPECT_EQ(storedColor(kNoColor), storedColor(kClWindow)) << "no colour row: the window's";
+    EXPECT_EQ(storedColor(0), QColor(Qt::black)) << "a row may hold black";
     EXPECT_EQ(toStoredColor(QColor(0x12, 0x34, 0x56)), 0x563412);
 }
 
@@ -335,7 +446,7 @@ TEST_F(SchemePainterTest, DrawsSegmentsPlatesAndTheSelection)
     ASSERT_EQ(frame.size(), v.PaintSize);
     EXPECT_EQ(frame.pixelColor(40, 90), QColor(255, 0, 0));
     EXPECT_EQ(frame.pixelColor(40, 125), QColor(0, 0, 255)); // the plate on the bottom edge
-    EXPECT_EQ(frame.pixelColor(40, 140), QColor(Qt::black)); // a fabric without colour
+    EXPECT_EQ(frame.pixelColor(40, 140), QColor(Qt::white)); // no colour row: the window's
     EXPECT_EQ(frame.pixelColor(100, 140), QColor(255, 255, 0));
     EXPECT_EQ(frame.pixelColor(50, 50), QColor(0, 255, 0));
     EXPECT_EQ(frame.pixelColor(300, 300), QColor(Qt::white));
@@ -360,6 +471,28 @@ TEST_F(SchemePainterTest, DrawsSegmentsPlatesAndTheSelection)
     EXPECT_EQ(frame.pixelColor(40, 175 - 2), lime);
     EXPECT_EQ(frame.pixelColor(40, 125 + 2), lime);
     EXPECT_NE(frame.pixelColor(40, 137), lime);
+}
+
+TEST_F(SchemePainterTest, MaterialsWithoutColourDrawInTheWindowsColourAndReadOnlyHasNoHandles)
+{
+    // A plate without a colour row, and a new scheme's empty strip, are not black.
+    m.CellsVL[0][1].id_mat_pls = 5;
+    m.CellsGL = SchemeModel::newScheme().CellsGL;
+    m.CellsGL[0].ColorLam = kNoColor; // as it loads back: the empty fabric has no colour row
+    QImage frame = renderScheme(v, m);
+    EXPECT_EQ(frame.pixelColor(40, 175), QColor(Qt::white));
+    EXPECT_EQ(frame.pixelColor(40, 50), QColor(Qt::white));
+
+    // A read-only scheme shows the selection without its drag edges.
+    v.ReadOnly = true;
+    v.EditMode = ModeSelected;
+    v.SelLam = 0;
+    v.SelSeg = 1;
+    ShowSelection(v, m);
+    EXPECT_TRUE(v.Handles.isEmpty());
+    frame = renderScheme(v, m);
+    EXPECT_NE(frame.pixelColor(40, 175 - 2), QColor(0, 255, 0));
+    EXPECT_NE(frame.pixelColor(40, 125 + 2), QColor(0, 255, 0));
 }
 
 TEST_F(SchemePainterTest, RedrawingOneLamellaTouchesOnlyItsColumn)

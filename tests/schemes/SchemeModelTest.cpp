@@ -61,7 +61,7 @@ TEST_P(SchemeModelTest, SavedSchemeLoadsBackWithGapsColoursAndNames)
     EXPECT_EQ(back->CellsGL[0].MatLam, QString::fromUtf8("Ткань белая"));
     EXPECT_EQ(back->CellsGL[0].ColorLam, 16777215);
     EXPECT_EQ(back->CellsGL[0].MatPLS, "Профиль");
-    EXPECT_EQ(back->CellsGL[0].ColorPLS, 0) << "no colour row";
+    EXPECT_EQ(back->CellsGL[0].ColorPLS, kNoColor) << "no colour row";
     ASSERT_EQ(back->CellsVL.size(), 3);
     EXPECT_EQ(back->CellsVL[0].size(), 2);
     EXPECT_TRUE(back->CellsVL[1].isEmpty()) << "the gap comes back";

@@ -157,20 +157,21 @@ TEST_F(SchemeMouseToolsTest, DragRedrawsOneLamellaAndTheGuideFollows)
 
 TEST_F(SchemeMouseToolsTest, LastEdgeSnapsToThePreviousLamellasBottom)
 {
-    // 6.2 px per step: lamella 0 ends at 56 + 68; lamella 1's ten steps of 6 px end at 116.
+    // 6.2 px per step: lamella 0 ends at 25 + round(320 × 0.31) = 124; lamella 1's ten steps
+    // end at 25 + round(300 × 0.31) = 118, 6 px above: not levelled.
     m.CellsVL = {lamella({11}), lamella({1, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
     scaleTo(0.5, 0.31);
     ASSERT_EQ(v.TopVL, 56);
-    ASSERT_EQ(m.CellsVL[1].last().RectSeg.bottom(), 116);
+    ASSERT_EQ(m.CellsVL[1].last().RectSeg.bottom(), 118);
 
     tools.mouseDown({100, 113});
     tools.mouseDown({100, 116});
-    tools.mouseMove({100, 122}); // one step: 12 px, a bottom at 122 is 2 px from 124
+    tools.mouseMove({100, 122}); // one step: as long as lamella 0, level with it
     EXPECT_EQ(m.CellsVL[1].last().count_delta, 2);
     EXPECT_EQ(m.CellsVL[1].last().RectSeg.bottom(), 124);
     EXPECT_EQ(m.CellsVL[1].last().RectPL.top(), 124 - v.PlatePx / 2);
-    tools.mouseMove({100, 134}); // three steps: 24 px, 10 px below: its own bottom
-    EXPECT_EQ(m.CellsVL[1].last().RectSeg.bottom(), 110 + 24);
+    tools.mouseMove({100, 134}); // three steps: 13 px below lamella 0's: its own bottom
+    EXPECT_EQ(m.CellsVL[1].last().RectSeg.bottom(), 25 + 112); // round(360 × 0.31)
 }
 
 TEST(SchemeBoundaryLine, MovesTheBoundaryOfTheLamellasBetweenItsPoints)

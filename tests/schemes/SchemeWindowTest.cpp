@@ -6,13 +6,21 @@
 #include "platform/RowList.h"
 #include "platform/ui/WindowKit.h"
 #include "schemes/ui/TfrmMasterSHM.h"
+#include "schemes/SchemePainter.h"
 #include "schemes/ui/TfrmMulty.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -49,6 +57,28 @@ void whenModal(std::function<void(D *)> step)
     });
     timer->start();
 }
+
+// Closes every modal dialog but `own` that opens while it lives, and counts them.
+class ModalGuard
+{
+public:
+    explicit ModalGuard(QWidget *own)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, own] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                d && d != own) {
+                ++opened;
+                d->reject();
+            }
+        });
+        m_timer.start();
+    }
+    int opened = 0;
+
+private:
+    QTimer m_timer;
+};
 
 // The scheme editor over the demo database, as the catalogue and the order window open it.
 class SchemeWindowTest : public ::testing::TestWithParam<std::string>
@@ -207,8 +237,10 @@ TEST_P(SchemeWindowTest, WizardBuildsANewSchemeThatAsksToBeSavedOnClose)
     for (const TArYacheika &lamella : model.CellsVL) {
         ASSERT_EQ(lamella.size(), 3);
         EXPECT_EQ(lamella[1].id_mat_lam, beige);
-        for (const TYacheika &cell : lamella)
-            EXPECT_EQ(cell.count_delta, 18); // (1200 − 100) div (3 × 20)
+        // (1200 − 100) div (3 × 20), the step left over in the last row.
+        EXPECT_EQ(lamella[0].count_delta, 18);
+        EXPECT_EQ(lamella[1].count_delta, 18);
+        EXPECT_EQ(lamella[2].count_delta, 19);
     }
     EXPECT_TRUE(w.view().Relayout || w.view().Picture.size() == w.paintBox()->size());
 
@@ -261,6 +293,8 @@ TEST_P(SchemeWindowTest, OrderLineOpensItsSchemeCopyAndASaveRecalculatesIt)
             for (TYacheika &cell : lamella)
                 cell.count_delta += 10;
         editor->editor().SetSaved(false);
+        // Opened from the line, it can be fitted to the line's size.
+        EXPECT_TRUE(editor->findChild<QAction *>("btnFitSize")->isEnabled());
         editor->findChild<QAction *>("btnSave")->trigger();
         editor->reject();
     });
@@ -269,6 +303,215 @@ TEST_P(SchemeWindowTest, OrderLineOpensItsSchemeCopyAndASaveRecalculatesIt)
     EXPECT_GT(fabricOf(), before);
     EXPECT_TRUE(m_prompter.infos().isEmpty()) << m_prompter.infos().join('\n').toStdString();
     delete window.data();
+}
+
+TEST_P(SchemeWindowTest, EnterStartsNothingAndEscEndsOnlyTheTool)
+{
+    TfrmMulty w(m_context);
+    w.OpenScheme(demoScheme());
+    showScheme(w);
+    auto *wizardButton = w.findChild<QPushButton *>("btnMasterNewSHM");
+    EXPECT_FALSE(wizardButton->isDefault());
+    EXPECT_FALSE(wizardButton->autoDefault());
+    {
+        ModalGuard guard(&w);
+        QList<QWidget *> boxes;
+        for (QLineEdit *e : w.findChildren<QLineEdit *>())
+            boxes << e;
+        for (QAbstractSpinBox *b : w.findChildren<QAbstractSpinBox *>())
+            boxes << b;
+        ASSERT_GT(boxes.size(), 10);
+        for (const int page : {0, 1}) {
+            w.findChild<QTabWidget *>("PageControl")->setCurrentIndex(page);
+            for (QWidget *box : boxes) {
+                if (!box->isVisible())
+                    continue;
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Return);
+                QTest::keyClick(box, Qt::Key_Enter);
+            }
+        }
+        QTest::qWait(30);
+        EXPECT_EQ(guard.opened, 0) << "Enter opened a dialog";
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.editor().model().CellsVL.size(), loadScheme(*m_db, demoScheme())->CellsVL.size());
+
+    // Esc while the line or the curve tool waits for a point ends the tool, not the editor.
+    w.findChild<QTabWidget *>("PageControl")->setCurrentIndex(1);
+    for (const char *tool : {"btnLineTo", "btnBesje", "btnZerkalo"}) {
+        SCOPED_TRACE(tool);
+        button(w, tool)->trigger();
+        ASSERT_TRUE(button(w, tool)->isChecked());
+        ASSERT_TRUE(w.view().toolWaiting());
+        if (w.view().EditMode != ModeMirrorLine) // the first point is given
+            QTest::mouseClick(w.paintBox(), Qt::LeftButton, {}, QPoint(60, 200));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(button(w, tool)->isChecked());
+        EXPECT_EQ(w.view().EditMode, ModeIdle);
+        EXPECT_FALSE(button(w, "btnFinish")->isVisible());
+    }
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры") << "nothing changed";
+    // With no tool running, Esc closes the editor.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(SchemeWindowTest, ReadOnlyEditorSaysSoAndOffersNoDrawingTool)
+{
+    const qint64 scheme = demoScheme();
+    TfrmMulty first(m_context);
+    first.OpenScheme(scheme);
+    TfrmMulty w(m_context);
+    w.OpenScheme(scheme);
+    showScheme(w);
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры [только просмотр]");
+    EXPECT_TRUE(w.findChild<QLabel *>("stReadOnly")->isVisible());
+    for (const char *tool : {"btnNewSHM", "btnAddLam", "btnZerkalo", "btnSimetria", "btnLineTo",
+                             "btnBesje", "btnSave", "btnFitSize"})
+        EXPECT_FALSE(button(w, tool)->isEnabled()) << tool;
+    EXPECT_FALSE(w.findChild<QPushButton *>("btnMasterNewSHM")->isEnabled());
+    EXPECT_EQ(button(w, "btnLineTo")->toolTip(), "Граница сегмента по линии (только просмотр)");
+
+    // A segment can be looked at, not changed: no edge to drag, no command for it.
+    const SchemeModel &model = w.editor().model();
+    const QRect first0 = model.CellsVL[0][0].RectSeg;
+    QTest::mouseClick(w.paintBox(), Qt::LeftButton, {}, first0.center());
+    EXPECT_EQ(w.view().EditMode, ModeSelected);
+    EXPECT_TRUE(w.findChild<QWidget *>("gbProperty")->isEnabled());
+    EXPECT_TRUE(w.view().Handles.isEmpty());
+    for (const char *tool : {"btnGutSeg", "btnDelSeg", "btnDelLam"})
+        EXPECT_FALSE(button(w, tool)->isEnabled()) << tool;
+    EXPECT_FALSE(w.findChild<QToolButton *>("btnSelectMatLam")->isEnabled());
+    const int steps = model.CellsVL[0][0].count_delta;
+    QTest::mousePress(w.paintBox(), Qt::LeftButton, {},
+                      QPoint(first0.center().x(), first0.bottom()));
+    QTest::mouseRelease(w.paintBox(), Qt::LeftButton, {},
+                        QPoint(first0.center().x(), first0.bottom() + 40));
+    const qsizetype lamellas = model.CellsVL.size();
+    QTest::keyClick(&w, Qt::Key_Insert);
+    EXPECT_EQ(model.CellsVL.size(), lamellas);
+    EXPECT_EQ(model.CellsVL[0][0].count_delta, steps);
+    EXPECT_TRUE(w.editor().Saved());
+    w.reject(); // no question
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(SchemeWindowTest, ZoomScrollsAndCtrlWheelZooms)
+{
+    TfrmMulty w(m_context);
+    w.OpenScheme(demoScheme());
+    showScheme(w);
+    auto *scroll = w.findChild<QScrollArea *>("scrollMF");
+    ASSERT_NE(scroll, nullptr);
+    const int extent = w.view().ExtentX;
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the whole scheme fits";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+
+    for (int i = 0; i < 5; ++i)
+        button(w, "btnZoomPlus")->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(w.view().ExtentX, extent - 500);
+    EXPECT_GT(w.paintBox()->width(), scroll->viewport()->width());
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The picture still reaches the last lamella and the bottom, to be scrolled to.
+    const SchemeModel &model = w.editor().model();
+    EXPECT_LT(model.CellsVL.last().last().RectSeg.bottom(), w.view().Picture.height());
+    EXPECT_LT(model.CellsVL.last().last().RectSeg.right(), w.view().Picture.width());
+
+    // Ctrl with the wheel zooms out (and in); the wheel alone leaves the zoom.
+    const QPointF at(100, 100);
+    QWheelEvent plain(at, w.paintBox()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.paintBox(), &plain);
+    EXPECT_EQ(w.view().ExtentX, extent - 500);
+    QWheelEvent ctrl(at, w.paintBox()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.paintBox(), &ctrl);
+    EXPECT_EQ(w.view().ExtentX, extent - 400);
+
+    button(w, "btnZoomAuto")->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(w.view().ExtentX, extent);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+
+    // The last segment of lamella 0 dragged down past the bottom of the picture: once the drag
+    // ends, the whole scheme is shown again, the longer lamella whole.
+    const TYacheika &last = model.CellsVL[0].last();
+    QTest::mouseClick(w.paintBox(), Qt::LeftButton, {}, last.RectSeg.center());
+    ASSERT_FALSE(w.view().Handles.isEmpty());
+    const QPoint from = w.view().Handles[0].center();
+    const QPoint to(from.x(), w.paintBox()->height() + 150);
+    QTest::mousePress(w.paintBox(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, w.paintBox()->mapToGlobal(to), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.paintBox(), &move);
+    QTest::mouseRelease(w.paintBox(), Qt::LeftButton, {}, to);
+    QTest::qWait(20);
+    EXPECT_EQ(w.view().ExtentY, ModelHeight(model));
+    EXPECT_LT(model.CellsVL[0].last().RectSeg.bottom(), w.view().Picture.height());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    m_prompter.answerConfirm(false);
+    w.reject();
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+}
+
+TEST_P(SchemeWindowTest, OrderLineSizeIsProposedAndFittedAndAnEmptyStripStaysWindowColoured)
+{
+    // A new scheme for a line of 1500 × 1800: the wizard proposes the line's size.
+    TfrmMulty w(m_context);
+    w.setProductSize({1500, 1800});
+    w.OpenScheme(-1);
+    showScheme(w);
+    QString height, lamellas;
+    bool fullStrip = false;
+    whenModal<TfrmMasterSHM>([&](TfrmMasterSHM *d) {
+        height = d->findChild<QLineEdit *>("leHeight")->text();
+        lamellas = d->findChild<QLineEdit *>("leKolvoVL")->text();
+        fullStrip = d->findChild<QCheckBox *>("cbFullStrip")->isChecked();
+        d->reject();
+    });
+    w.findChild<QPushButton *>("btnMasterNewSHM")->click();
+    EXPECT_EQ(height, "1800");
+    EXPECT_EQ(lamellas, "15"); // lamellas of 100 mm
+    EXPECT_TRUE(fullStrip);
+
+    // Saved and opened again, the new scheme's empty strip is drawn in the window's colour.
+    w.editor().Save();
+    const qint64 saved = w.editor().SchemeID();
+    w.reject();
+    {
+        TfrmMulty again(m_context);
+        again.OpenScheme(saved);
+        showScheme(again);
+        const QRect strip = again.editor().model().CellsGL[0].RectSeg;
+        EXPECT_EQ(again.view().Picture.pixelColor(strip.center()), storedColor(kClWindow));
+        again.reject();
+    }
+
+    // The catalogue scheme under a line of another size: the status says so, and one command
+    // fits it.
+    TfrmMulty fit(m_context);
+    fit.setProductSize({1500, 1800});
+    fit.OpenScheme(demoScheme());
+    showScheme(fit);
+    const ProductSize before = schemeSize(fit.editor().model());
+    ASSERT_NE(before, (ProductSize{1500, 1800}));
+    EXPECT_EQ(fit.findChild<QStatusBar *>("StatusBarMF")->currentMessage(),
+              sizeMismatchText(fit.editor().model(), {1500, 1800}));
+    button(fit, "btnFitSize")->trigger();
+    const ProductSize after = schemeSize(fit.editor().model());
+    EXPECT_NEAR(after.width, 1500, fit.editor().header().width_VL / 2);
+    EXPECT_NEAR(after.height, 1800, fit.editor().header().delta_VL / 2);
+    EXPECT_EQ(fit.windowTitle(), "Редактор мультифактуры *");
+    m_prompter.answerConfirm(false);
+    fit.reject();
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+    EXPECT_TRUE(m_prompter.infos().isEmpty()) << m_prompter.infos().join('\n').toStdString();
 }
 
 VORLAN_DB_TEST_SUITE(SchemeWindowTest);

@@ -96,5 +96,56 @@ TEST(SchemeWizardTest, FabricsAndPlateFromTheGoodsPicker)
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+TEST(SchemeWizardTest, HeightBecomesWholeStepsWithTheRestInTheLastRow)
+{
+    struct Case
+    {
+        int height, widthGL, deltaY, fabrics;
+        WizardRows rows;
+    };
+    const Case cases[] = {
+        {1200, 100, 20, 3, {18, 19, 0}},                                   // 55 steps: 18 + 18 + 19
+        {1300, 100, 20, 3, {20, 20, 0}},                                   // 60 steps share evenly
+        {1210, 100, 20, 3, {18, 19, 10}}, {1800, 100, 20, 4, {21, 22, 0}}, // 85 steps
+        {159, 100, 20, 3, {0, 2, 19}}, // no whole step per fabric
+        {100, 100, 20, 1, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " mm, " << c.fabrics << " fabrics");
+        const WizardRows r = wizardRows(c.height, c.widthGL, c.deltaY, c.fabrics);
+        EXPECT_EQ(r.steps, c.rows.steps);
+        EXPECT_EQ(r.lastSteps, c.rows.lastSteps);
+        EXPECT_EQ(r.remainderMm, c.rows.remainderMm);
+    }
+}
+
+TEST(SchemeWizardTest, KnowingTheGridRefusesAPartOfAStepAndAnOrderLineProposesItsSize)
+{
+    ScriptedPrompter prompter;
+    SchemeWizard wizard(prompter);
+    wizard.addMaterial(1, "A");
+    wizard.addMaterial(2, "B");
+    wizard.setGrid(100, 20);
+    wizard.heightText = "1205";
+    EXPECT_FALSE(wizard.btnOkClick());
+    EXPECT_EQ(prompter.infos(),
+              QStringList{"Высота изделия 1205 мм не делится на шаг сетки 20 мм: остается 5 мм. "
+                          "Укажите высоту 1200 или 1220 мм."});
+    wizard.heightText = "120";
+    EXPECT_FALSE(wizard.btnOkClick());
+    EXPECT_TRUE(prompter.infos().last().startsWith("Высота изделия слишком мала"));
+    wizard.heightText = "1220";
+    EXPECT_TRUE(wizard.btnOkClick()) << "55 steps: 27 and 28";
+
+    // From an order line of 1500 × 1800 with lamellas of 89 mm: 17 lamellas (16.85).
+    SchemeWizard fromLine(prompter);
+    fromLine.proposeSize(1500, 1800, 89);
+    EXPECT_EQ(fromLine.heightText, "1800");
+    EXPECT_EQ(fromLine.lamellasText, "17");
+    EXPECT_TRUE(fromLine.fullWidthStrip);
+    fromLine.proposeSize(0, 0, 89); // no size: the defaults stay
+    EXPECT_EQ(fromLine.heightText, "1800");
+}
+
 } // namespace
 } // namespace vorlan::test

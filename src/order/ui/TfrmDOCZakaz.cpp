@@ -1379,9 +1379,14 @@ void TfrmDOCZakaz::btnViewCHMClick()
     if (!m_editor.lineHasScheme())
         return;
     const qint64 line = m_editor.currentLineId();
-    const qint64 scheme
-        = m_editor.lines().value(m_editor.currentLine(), QStringLiteral("id_schema")).toLongLong();
-    if (!TfrmMulty::OpenScheme(m_context, scheme, this))
+    const RowList &lines = m_editor.lines();
+    const int row = m_editor.currentLine();
+    const qint64 scheme = lines.value(row, QStringLiteral("id_schema")).toLongLong();
+    // The editor proposes the line's size to the wizard and fits the scheme to it on request.
+    const ProductSize size{
+        int(std::lround(lines.value(row, QStringLiteral("a_param")).toDouble())),
+        int(std::lround(lines.value(row, QStringLiteral("b_param")).toDouble()))};
+    if (!TfrmMulty::OpenScheme(m_context, scheme, this, size))
         return;
     // The line's scheme materials are built anew from the saved scheme.
     command([&] {

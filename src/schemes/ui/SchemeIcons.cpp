@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <functional>
+#include <utility>
 
 namespace vorlan {
 
@@ -305,6 +306,18 @@ void paintGlyph(QPainter &p, SchemeGlyph glyph)
         p.setBrush(kInk);
         for (const qreal x : {6.0, 12.0, 18.0})
             p.drawEllipse(QPointF(x, 16), 1.8, 1.8);
+        break;
+    case SchemeGlyph::FitSize:
+        paintBlind(p, QRectF(6.5, 7.5, 11, 10));
+        p.setPen(roundPen(kBlue, 1.6));
+        for (const auto &[from, to] : {std::pair{QPointF(1.5, 1.5), QPointF(5, 5)},
+                                       std::pair{QPointF(22.5, 1.5), QPointF(19, 5)},
+                                       std::pair{QPointF(1.5, 22.5), QPointF(5, 19)},
+                                       std::pair{QPointF(22.5, 22.5), QPointF(19, 19)}}) {
+            p.drawLine(from, to);
+            p.drawLine(to, QPointF(to.x(), to.y() + (from.y() < to.y() ? -2.5 : 2.5)));
+            p.drawLine(to, QPointF(to.x() + (from.x() < to.x() ? -2.5 : 2.5), to.y()));
+        }
         break;
     }
 }

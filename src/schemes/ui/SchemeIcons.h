@@ -31,6 +31,7 @@ enum class SchemeGlyph {
     Curve,        // a curve through its points
     Finish,       // a tick
     Pick,         // three dots: choose from the catalogue
+    FitSize,      // a blind with arrows pulling its corners in
 };
 
 // The icon of a glyph for tool buttons, in the usual sizes and a greyed form when disabled.

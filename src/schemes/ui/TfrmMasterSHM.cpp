@@ -3,6 +3,7 @@
 #include "platform/ui/WindowKit.h"
 #include "schemes/ui/SchemeIcons.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +80,10 @@ TfrmMasterSHM::TfrmMasterSHM(Prompter &prompter, QWidget *parent)
     plate->addWidget(btnSelMatPL);
     plate->addWidget(btnDelMatPL);
     layout->addLayout(plate);
+    cbFullStrip = named(new QCheckBox(QStringLiteral("5. Горизонтальная ламель по всей ширине")),
+                        "cbFullStrip");
+    cbFullStrip->setChecked(m_wizard.fullWidthStrip);
+    layout->addWidget(cbFullStrip);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -94,6 +99,14 @@ TfrmMasterSHM::TfrmMasterSHM(Prompter &prompter, QWidget *parent)
     connect(btnDelMatPL, &QToolButton::clicked, this, [this] { btnDelMatPLClick(); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     placeDialog(this, QStringLiteral("Мастер новой схемы"));
+}
+
+void TfrmMasterSHM::setScheme(const SchemeHeader &header, ProductSize size)
+{
+    m_wizard.setGrid(header.width_GL, header.delta_VL);
+    m_wizard.proposeSize(size.width, size.height, header.width_VL);
+    leHeight->setText(m_wizard.heightText);
+    leKolvoVL->setText(m_wizard.lamellasText);
 }
 
 void TfrmMasterSHM::btnAddTovarClick()
@@ -133,6 +146,7 @@ void TfrmMasterSHM::btnOkClick()
 {
     m_wizard.heightText = leHeight->text();
     m_wizard.lamellasText = leKolvoVL->text();
+    m_wizard.fullWidthStrip = cbFullStrip->isChecked();
     if (m_wizard.btnOkClick())
         accept();
 }

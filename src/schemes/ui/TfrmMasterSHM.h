@@ -1,9 +1,11 @@
 #pragma once
 
+#include "schemes/SchemeFit.h"
 #include "schemes/SchemeWizard.h"
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -22,6 +24,10 @@ public:
 
     const SchemeWizard &wizard() const { return m_wizard; }
 
+    // The editor's grid (heights are checked against it) and, opened from an order line, the
+    // line's size, which the dialog proposes as height and lamella count.
+    void setScheme(const SchemeHeader &header, ProductSize size);
+
     void btnAddTovarClick();
     void btnDelTovarClick();
     void btnSelMatPLClick();
@@ -36,6 +42,7 @@ private:
     QLineEdit *leKolvoVL = nullptr;
     QListWidget *ListMat = nullptr;
     QLabel *stMatPL = nullptr;
+    QCheckBox *cbFullStrip = nullptr;
     QPushButton *btnOk = nullptr;
 };
 

@@ -29,6 +29,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -36,6 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace vorlan {
 
@@ -133,7 +137,21 @@ SchemePaintBox::SchemePaintBox(TfrmMulty &owner, QWidget *parent)
 void SchemePaintBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintScheme(painter, m_owner.m_view, m_owner.m_editor.model());
+    SchemeView &view = m_owner.m_view;
+    paintScheme(painter, view, m_owner.m_editor.model());
+    // A scrolled picture keeps its rulers in sight: their strips are drawn again along the
+    // visible part's top and left edges.
+    const QRect visible = visibleRegion().boundingRect();
+    const QImage &picture = view.Picture;
+    if (visible.top() > 0)
+        painter.drawImage(QPoint(visible.left(), visible.top()), picture,
+                          QRect(visible.left(), 0, visible.width(), kRulerPx));
+    if (visible.left() > 0)
+        painter.drawImage(QPoint(visible.left(), visible.top()), picture,
+                          QRect(0, visible.top(), kRulerPx, visible.height()));
+    if (visible.top() > 0 || visible.left() > 0)
+        painter.fillRect(QRect(visible.topLeft(), QSize(kRulerPx, kRulerPx)),
+                         storedColor(kClWindow));
 }
 
 void SchemePaintBox::resizeEvent(QResizeEvent *event)
@@ -165,6 +183,22 @@ void SchemePaintBox::mouseMoveEvent(QMouseEvent *event)
 void SchemePaintBox::mouseReleaseEvent(QMouseEvent *event)
 {
     m_owner.applyTool(m_owner.m_tools.mouseUp(event->position().toPoint(), event->button()));
+}
+
+void SchemePaintBox::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        event->ignore(); // the scroll area scrolls
+        return;
+    }
+    SchemeView &view = m_owner.m_view;
+    if (event->angleDelta().y() > 0)
+        zoomIn(view);
+    else
+        zoomOut(view);
+    m_owner.fitPaintBox();
+    update();
+    event->accept();
 }
 
 // --- the window
@@ -218,6 +252,8 @@ TfrmMulty::TfrmMulty(ModuleContext &context, QWidget *parent)
                        int(SchemeGlyph::AddLamella));
     btnDelLam = action(jtImage, "btnDelLam", QStringLiteral("Удалить вертикальную ламель (Del)"),
                        int(SchemeGlyph::DelLamella));
+    btnFitSize = action(jtImage, "btnFitSize", QStringLiteral("Подогнать под размер изделия"),
+                        int(SchemeGlyph::FitSize));
     jtImage->addSeparator();
     btnZoomPlus
         = action(jtImage, "btnZoomPlus", QStringLiteral("Увеличить"), int(SchemeGlyph::ZoomIn));
@@ -253,6 +289,9 @@ TfrmMulty::TfrmMulty(ModuleContext &context, QWidget *parent)
 
     StatusBarMF = named(new QStatusBar, "StatusBarMF");
     StatusBarMF->setSizeGripEnabled(false);
+    stReadOnly = named(new QLabel, "stReadOnly");
+    stReadOnly->hide();
+    StatusBarMF->addPermanentWidget(stReadOnly);
     layout->addWidget(StatusBarMF);
 
     auto run = [this](auto handler) {
@@ -270,9 +309,11 @@ TfrmMulty::TfrmMulty(ModuleContext &context, QWidget *parent)
     connect(btnDelSeg, &QAction::triggered, this, run(&TfrmMulty::btnDelSegClick));
     connect(btnAddLam, &QAction::triggered, this, run(&TfrmMulty::btnAddLamClick));
     connect(btnDelLam, &QAction::triggered, this, run(&TfrmMulty::btnDelLamClick));
+    connect(btnFitSize, &QAction::triggered, this, run(&TfrmMulty::btnFitSizeClick));
 
     auto relayout = [this] {
         m_view.Relayout = true;
+        fitPaintBox();
         imgMF->update();
     };
     connect(btnZoomPlus, &QAction::triggered, this, [this, relayout] {
@@ -330,6 +371,11 @@ TfrmMulty::TfrmMulty(ModuleContext &context, QWidget *parent)
             relayout();
     });
     jtImage->setEnabled(false);
+    // Enter in a box of the editor starts nothing: no button is the dialog's default.
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     m_viewer = previewViewer(this, m_context.gHostDir);
     placeDialog(this, SchemeEditor::kCaption);
@@ -487,7 +533,7 @@ void TfrmMulty::buildParametersTab(QWidget *page)
     right->addWidget(tabGrid, 1);
     auto *Memo1 = named(new QPlainTextEdit, "Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QStringList help;
     for (const char *line : kPriceHelp)
         help << QString::fromUtf8(line);
@@ -573,8 +619,7 @@ void TfrmMulty::buildSchemeTab(QWidget *page)
     PanProp->setFixedWidth(250);
     auto *panel = new QVBoxLayout(PanProp);
     panel->setContentsMargins(0, 0, 0, 0);
-    auto *btnMasterNewSHM
-        = named(new QPushButton(QStringLiteral("НОВАЯ СХЕМА")), "btnMasterNewSHM");
+    btnMasterNewSHM = named(new QPushButton(QStringLiteral("НОВАЯ СХЕМА")), "btnMasterNewSHM");
     btnMasterNewSHM->setIcon(schemeIcon(SchemeGlyph::NewScheme));
     btnMasterNewSHM->setIconSize(QSize(24, 24));
     btnMasterNewSHM->setMinimumHeight(34);
@@ -603,11 +648,11 @@ void TfrmMulty::buildSchemeTab(QWidget *page)
     };
     pColorLam = colourPanel("pColorLam");
     pColorPL = colourPanel("pColorPL");
-    auto *btnSelectMatLam = named(new QToolButton, "btnSelectMatLam");
-    auto *btnSelMatPL = named(new QToolButton, "btnSelMatPL");
+    btnSelectMatLam = named(new QToolButton, "btnSelectMatLam");
+    btnSelMatPL = named(new QToolButton, "btnSelMatPL");
     for (QToolButton *b : {btnSelectMatLam, btnSelMatPL})
         b->setIcon(schemeIcon(SchemeGlyph::Pick));
-    auto *btnDelMatPL = named(new QToolButton, "btnDelMatPL");
+    btnDelMatPL = named(new QToolButton, "btnDelMatPL");
     btnDelMatPL->setText(QStringLiteral("X"));
     cbAllSamenaM = named(new QCheckBox(QStringLiteral("По всему изделию")), "cbAllSamenaM");
     cbAllSamenaM->setToolTip(QStringLiteral("Заменить материал по всем ламелям"));
@@ -635,12 +680,16 @@ void TfrmMulty::buildSchemeTab(QWidget *page)
     body->addWidget(PanProp);
 
     imgMF = new SchemePaintBox(*this);
-    auto *frame = new QFrame;
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto *frameLayout = new QVBoxLayout(frame);
-    frameLayout->setContentsMargins(1, 1, 1, 1);
-    frameLayout->addWidget(imgMF);
-    body->addWidget(frame, 1);
+    scrollMF = named(new QScrollArea, "scrollMF");
+    scrollMF->setFrameShape(QFrame::StyledPanel);
+    scrollMF->setWidgetResizable(false);
+    scrollMF->setBackgroundRole(QPalette::Base);
+    scrollMF->setWidget(imgMF);
+    scrollMF->installEventFilter(this);
+    // The rulers stay at the visible edges: a scroll repaints the whole visible part.
+    for (QScrollBar *bar : {scrollMF->horizontalScrollBar(), scrollMF->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, imgMF, [this] { imgMF->update(); });
+    body->addWidget(scrollMF, 1);
     layout->addLayout(body, 1);
 
     Prompter &prompter = *m_context.prompter;
@@ -672,9 +721,11 @@ void TfrmMulty::buildSchemeTab(QWidget *page)
 
 // --- opening and the header
 
-bool TfrmMulty::OpenScheme(ModuleContext &context, qint64 schemeId, QWidget *parent)
+bool TfrmMulty::OpenScheme(ModuleContext &context, qint64 schemeId, QWidget *parent,
+                           ProductSize size)
 {
     TfrmMulty window(context, parent);
+    window.setProductSize(size);
     window.OpenScheme(schemeId);
     window.exec();
     return window.SchemeSaved();
@@ -693,6 +744,8 @@ void TfrmMulty::OpenScheme(qint64 schemeId)
     SetReadOnly();
     EnableProperties(false);
     updateCaption();
+    fitPaintBox();
+    StatusBarMF->showMessage(sizeMismatchText(m_editor.model(), m_productSize));
     imgMF->update();
 }
 
@@ -779,11 +832,37 @@ void TfrmMulty::SetReadOnly()
     btnSave->setEnabled(!readOnly);
     PanParam->setEnabled(!readOnly);
     btnSaveAs->setEnabled(m_editor.canSaveAs());
+    // A read-only scheme is looked at, not drawn: every tool that changes it is off, and a
+    // selection offers no edge to drag.
+    m_view.ReadOnly = readOnly;
+    for (QAction *a : {btnNewSHM, btnGutSeg, btnDelSeg, btnAddLam, btnDelLam, btnZerkalo,
+                       btnSimetria, btnLineTo, btnBesje, btnFitSize}) {
+        a->setToolTip(readOnly ? a->text() + QStringLiteral(" (только просмотр)") : a->text());
+    }
+    for (QAction *a : {btnNewSHM, btnAddLam, btnZerkalo, btnSimetria, btnLineTo, btnBesje})
+        a->setEnabled(!readOnly);
+    btnFitSize->setEnabled(!readOnly && m_productSize.isValid());
+    btnMasterNewSHM->setEnabled(!readOnly);
+    if (readOnly) {
+        applyTool(m_tools.releaseTool());
+        cbNumSegAction->setVisible(false);
+        btnFinish->setVisible(false);
+    }
+    stReadOnly->setText(readOnly ? QStringLiteral("Только просмотр: схема открыта в другом окне. "
+                                                  "Сохранить можно только как новую.")
+                                 : QString());
+    stReadOnly->setVisible(readOnly);
+    EnableProperties(m_view.hasSelection());
+    m_view.Relayout = true;
+    imgMF->update();
 }
 
 void TfrmMulty::updateCaption()
 {
-    setWindowTitle(m_editor.caption());
+    QString caption = m_editor.caption();
+    if (m_editor.ReadOnlyMF())
+        caption += QStringLiteral(" [только просмотр]");
+    setWindowTitle(caption);
 }
 
 // --- showing and closing
@@ -851,9 +930,14 @@ void TfrmMulty::reject()
 
 void TfrmMulty::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && m_view.toolWaiting()) {
+        cancelTool();
+        return;
+    }
     if (PageControl->currentIndex() == kSchemePage && event->modifiers() == Qt::NoModifier) {
         if (event->key() == Qt::Key_Insert) {
-            guarded(*m_context.prompter, [this] { btnAddLamClick(); });
+            if (btnAddLam->isEnabled())
+                guarded(*m_context.prompter, [this] { btnAddLamClick(); });
             return;
         }
         if (event->key() == Qt::Key_Delete) {
@@ -935,6 +1019,7 @@ void TfrmMulty::btnNewSHMClick()
     applyTool(m_tools.endMode());
     releaseToolButtons();
     TfrmMasterSHM wizard(*m_context.prompter, this);
+    wizard.setScheme(m_editor.header(), m_productSize);
     if (wizard.exec() != QDialog::Accepted)
         return;
     applyChange(m_editor.applyWizard(wizard.wizard()));
@@ -964,6 +1049,69 @@ void TfrmMulty::btnDelLamClick()
     applyChange(m_editor.btnDelLamClick());
 }
 
+void TfrmMulty::btnFitSizeClick()
+{
+    if (m_editor.ReadOnlyMF() || !m_productSize.isValid())
+        return;
+    applyTool(m_tools.endMode());
+    releaseToolButtons();
+    const FitResult fit = fitSchemeToSize(m_editor.model(), m_productSize);
+    if (!fit.fitted) {
+        m_context.prompter->info(
+            QStringLiteral("Размер изделия %1×%2 мм не вмещает ни одного шага сетки схемы!")
+                .arg(m_productSize.width)
+                .arg(m_productSize.height));
+        return;
+    }
+    m_editor.clearSelection();
+    m_editor.SetSaved(false);
+    SchemeChange change = SchemeChange::all();
+    change.showAll = true;
+    applyChange(change);
+    StatusBarMF->showMessage(
+        QStringLiteral("Схема подогнана под размер изделия: %1 ламелей, %2×%3 мм")
+            .arg(fit.lamellas)
+            .arg(fit.size.width)
+            .arg(fit.size.height));
+}
+
+void TfrmMulty::fitPaintBox()
+{
+    if (!scrollMF)
+        return;
+    // The scales fit the extents into the visible area; with scroll bars that area shrinks
+    // by their width, once, so the choice does not swing back and forth.
+    const QSize area = scrollMF->contentsRect().size();
+    const int bar = scrollMF->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollMF);
+    m_view.FitSize = area;
+    CalcScale(m_view, m_editor.model());
+    QSize want = schemePictureSize(m_view, m_editor.model());
+    if (want.width() > area.width() || want.height() > area.height()) {
+        m_view.FitSize = area - QSize(bar, bar);
+        CalcScale(m_view, m_editor.model());
+        want = schemePictureSize(m_view, m_editor.model());
+    }
+    m_view.Relayout = true;
+    if (imgMF->size() != want)
+        imgMF->resize(want);
+    imgMF->update();
+}
+
+bool TfrmMulty::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scrollMF && event->type() == QEvent::Resize)
+        fitPaintBox();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmMulty::cancelTool()
+{
+    releaseToolButtons();
+    cbNumSegAction->setVisible(false);
+    btnFinish->setVisible(false);
+    applyTool(m_tools.releaseTool());
+}
+
 QRect TfrmMulty::selectionArea() const
 {
     const TYacheika *cell = vorlan::selectedCell(m_view, m_editor.model());
@@ -977,6 +1125,8 @@ void TfrmMulty::applyChange(const SchemeChange &change)
     SchemeModel &model = m_editor.model();
     if (change.showAll)
         zoomAll(m_view, model);
+    else if (change.redraw != SchemeChange::Redraw::Nothing && refitGrownScheme(m_view, model))
+        m_view.Relayout = true;
     QRegion dirty;
     const bool drawn = !m_view.Picture.isNull() && !m_view.Relayout;
     switch (change.redraw) {
@@ -1019,7 +1169,7 @@ void TfrmMulty::applyChange(const SchemeChange &change)
         fillProperties();
     }
     if (m_view.Relayout)
-        imgMF->update();
+        fitPaintBox();
     else if (!dirty.isEmpty())
         imgMF->update(dirty);
     updateCaption();
@@ -1028,8 +1178,12 @@ void TfrmMulty::applyChange(const SchemeChange &change)
 
 void TfrmMulty::applyTool(const ToolResult &result)
 {
-    if (result.changed)
+    if (result.changed) {
         m_editor.SetSaved(false);
+        // A lamella dragged past the bottom, or a longer row, is shown whole.
+        refitGrownScheme(m_view, m_editor.model());
+        fitPaintBox();
+    }
     if (result.selection) {
         selectionFromView();
         EnableProperties(m_view.hasSelection());
@@ -1072,10 +1226,14 @@ void TfrmMulty::selectionFromView()
 
 void TfrmMulty::EnableProperties(bool on)
 {
+    const bool editable = !m_editor.ReadOnlyMF();
     gbProperty->setEnabled(on);
-    btnGutSeg->setEnabled(on);
-    btnDelSeg->setEnabled(on);
-    btnDelLam->setEnabled(on && m_editor.selection().isVertical());
+    btnGutSeg->setEnabled(on && editable);
+    btnDelSeg->setEnabled(on && editable);
+    btnDelLam->setEnabled(on && editable && m_editor.selection().isVertical());
+    for (QWidget *w : std::initializer_list<QWidget *>{btnSelectMatLam, btnSelMatPL, btnDelMatPL,
+                                                       pColorLam, pColorPL, cbAllSamenaM})
+        w->setEnabled(editable);
     const QColor moneyGreen = storedColor(SchemeColors::clMoneyGreen);
     const QColor activeBorder = storedColor(SchemeColors::clActiveBorder);
     if (on) {

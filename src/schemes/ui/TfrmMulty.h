@@ -2,6 +2,7 @@
 
 #include "report_engine/ui/ReportViewer.h"
 #include "schemes/SchemeEditor.h"
+#include "schemes/SchemeFit.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeMouseTools.h"
 
@@ -17,6 +18,8 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
@@ -43,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Ctrl with the wheel zooms; the wheel alone scrolls.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     TfrmMulty &m_owner;
@@ -59,8 +64,12 @@ public:
     ~TfrmMulty() override;
 
     // Opens the editor modally on a stored scheme (or a new one for schemeId <= 0) and
-    // returns whether it wrote the scheme (SchemeSaved).
-    static bool OpenScheme(ModuleContext &context, qint64 schemeId, QWidget *parent);
+    // returns whether it wrote the scheme (SchemeSaved). Opened for an order line, size is the
+    // line's: the wizard proposes it and «Подогнать под размер изделия» fits the scheme to it.
+    static bool OpenScheme(ModuleContext &context, qint64 schemeId, QWidget *parent,
+                           ProductSize size = {});
+    // The size of the product the scheme is drawn for (set before OpenScheme).
+    void setProductSize(ProductSize size) { m_productSize = size; }
 
     // Loads the scheme into the window (before it is shown).
     void OpenScheme(qint64 schemeId);
@@ -86,12 +95,15 @@ public:
     void btnDelSegClick();
     void btnAddLamClick();
     void btnDelLamClick();
+    // «Подогнать под размер изделия»: the scheme fitted to the product size.
+    void btnFitSizeClick();
     // Closing (Esc, the close box, "Закрыть"): asks to save unsaved changes first.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class SchemePaintBox;
@@ -117,6 +129,11 @@ private:
     void fillProperties();
     QRect selectionArea() const;
     void redrawAll();
+    // Scales from the visible part of the picture and the paint box sized to what the zoom
+    // shows, so that a zoomed scheme scrolls.
+    void fitPaintBox();
+    // Esc while a mirror, line or curve tool waits for the mouse: the tool ends, nothing changes.
+    void cancelTool();
     void releaseToolButtons(QAction *except = nullptr);
     void startTool(QAction *button, bool pressed, const std::function<ToolResult()> &start);
     void chooseColor(bool plate);
@@ -136,12 +153,14 @@ private:
     bool m_closing = false;
     bool m_shown = false;
     bool m_loading = false;
+    ProductSize m_productSize;
 
     QTabWidget *PageControl = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QToolBar *jtImage = nullptr;
     QToolBar *ToolBar2 = nullptr;
     QStatusBar *StatusBarMF = nullptr;
+    QLabel *stReadOnly = nullptr; // the status bar's lasting word that the scheme is read-only
 
     QAction *btnSave = nullptr, *btnSaveAs = nullptr, *btnPrintSHM = nullptr,
             *btnSavePaint = nullptr, *btnClose = nullptr;
@@ -149,7 +168,7 @@ private:
             *btnDelLam = nullptr, *btnZoomPlus = nullptr, *btnZoomMinus = nullptr,
             *btnZoomAuto = nullptr, *btnPropXY = nullptr, *btnPanProperty = nullptr,
             *btnRefreshSHM = nullptr, *btnShowABC = nullptr, *btnShowPL = nullptr,
-            *btnColor = nullptr;
+            *btnColor = nullptr, *btnFitSize = nullptr;
     QAction *btnZerkalo = nullptr, *btnSimetria = nullptr, *btnLineTo = nullptr,
             *btnBesje = nullptr, *btnFinish = nullptr, *cbNumSegAction = nullptr;
     QComboBox *cbNumSeg = nullptr;
@@ -170,11 +189,14 @@ private:
 
     // Tab "Схема".
     QWidget *PanProp = nullptr;
+    QPushButton *btnMasterNewSHM = nullptr;
+    QToolButton *btnSelectMatLam = nullptr, *btnSelMatPL = nullptr, *btnDelMatPL = nullptr;
     QGroupBox *gbProperty = nullptr;
     QLabel *stX = nullptr, *stY = nullptr, *stMatLam = nullptr, *stMatPL = nullptr;
     QSpinBox *seSizeLam = nullptr;
     QToolButton *pColorLam = nullptr, *pColorPL = nullptr;
     QCheckBox *cbAllSamenaM = nullptr;
+    QScrollArea *scrollMF = nullptr; // scrolls the paint box of a zoomed scheme
     SchemePaintBox *imgMF = nullptr;
 };
 
