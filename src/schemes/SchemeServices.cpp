@@ -95,6 +95,10 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
         q.exec();
         while (q.next()) {
             const SegmentRow row{q.toInt(1), q.toInt(2), q.toInt(3), q.toInt(4), q.toInt(5)};
+            // A segment of no length (an older editor could leave one) is no part of the
+            // blind: no fabric, no plate, and no seam of its own; its neighbours join.
+            if (row.countDelta <= 0)
+                continue;
             (q.toInt(0) == SegHorizontal ? horizontal : vertical).push_back(row);
         }
     }
@@ -110,8 +114,8 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
     auto lamella = [&](const SegmentRow *rows, qint64 k, int delta, int first, int last) {
         for (qint64 i = 0; i < k; ++i) {
             const SegmentRow &r = rows[i];
-            const qint64 length = r.countDelta * delta + (r.numSeg == 0 ? first : showM)
-                                  + (r.numSeg == k - 1 ? last : showM);
+            const qint64 length = r.countDelta * delta + (i == 0 ? first : showM)
+                                  + (i == k - 1 ? last : showM);
             if (length > 0)
                 sums.add(r.fabric, double(length));
             if (r.plate > 0)
@@ -223,8 +227,8 @@ SchemeBasePrice CalcSchemeBasePrice(DataServices &services, qint64 schemeId, qin
     std::vector<Fabric> fabrics;
     {
         Query q = db.query(QStringLiteral("SELECT DISTINCT id_mat_lam FROM t_PIn1_MF_Tab "
-                                          "WHERE ((id_MF=:pID) AND (type_seg=0)) "
-                                          "ORDER BY id_mat_lam;"));
+                                          "WHERE ((id_MF=:pID) AND (type_seg=0) AND "
+                                          "(count_delta>0)) ORDER BY id_mat_lam;"));
         q.bindInt(QStringLiteral(":pID"), schemeId);
         q.exec();
         while (q.next())
