@@ -193,22 +193,35 @@ PriceCategory priceCategory(const QList<double> &t, double price)
     return {upper - 1, t.at(upper - 1)};
 }
 
+namespace {
+bool rowExists(Connection &db, const QString &sql, qint64 id)
+{
+    // A number no row can have is not looked for: PostgreSQL would refuse to bind it.
+    if (namesNoRow(id))
+        return false;
+    Query q = db.query(sql);
+    q.bindInt(QStringLiteral(":pID"), id);
+    q.exec();
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+} // namespace
+
+QString MarkupTableRefusal(Connection &db, qint64 tableKod)
+{
+    if (tableKod <= 0)
+        return QStringLiteral("таблица наценок не выбрана");
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=:pID;"), tableKod))
+        return QStringLiteral("таблица наценок %1 не найдена").arg(tableKod);
+    return {};
+}
+
 QString SchemePriceRefusal(Connection &db, qint64 tableKod, qint64 priceTypeId)
 {
-    auto exists = [&](const QString &sql, qint64 id) {
-        // A number no row can have is not looked for: PostgreSQL would refuse to bind it.
-        if (namesNoRow(id))
-            return false;
-        Query q = db.query(sql);
-        q.bindInt(QStringLiteral(":pID"), id);
-        q.exec();
-        const bool found = q.next();
-        q.finish();
-        return found;
-    };
-    if (!exists(QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=:pID;"), tableKod))
-        return QStringLiteral("таблица наценок %1 не найдена").arg(tableKod);
-    if (!exists(QStringLiteral("SELECT ID FROM tTypeCena WHERE ID=:pID;"), priceTypeId))
+    if (const QString table = MarkupTableRefusal(db, tableKod); !table.isEmpty())
+        return table;
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM tTypeCena WHERE ID=:pID;"), priceTypeId))
         return QStringLiteral("тип цен %1 не найден").arg(priceTypeId);
     return {};
 }

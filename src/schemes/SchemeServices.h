@@ -65,6 +65,10 @@ struct SchemeBasePrice
 SchemeBasePrice CalcSchemeBasePrice(DataServices &services, qint64 schemeId, qint64 tableKod,
                                     qint64 priceTypeId, const QDateTime &date);
 
+// Why a base price by markup table kod (t_PIn1_MFCena.Kod) cannot be had: the table has no row
+// (or no table is chosen). Empty when it is there.
+QString MarkupTableRefusal(Connection &db, qint64 tableKod);
+
 // Why a base price cannot be asked for with this markup table (t_PIn1_MFCena.Kod) and price
 // type (tTypeCena.ID): the table has no row or the price type does not exist. Empty when both
 // are there. The price itself takes either as it finds it (0 without a cell, fabrics without a
