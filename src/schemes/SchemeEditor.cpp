@@ -271,7 +271,8 @@ SchemeChange SchemeEditor::btnGutSegClick()
         return {};
     QList<TYacheika> &lamella = s.SelIsGL ? m_model.CellsGL : m_model.CellsVL[s.SelLam];
     const int index = s.SelIsGL ? s.SelLam : s.SelSeg;
-    if (lamella.size() >= kMaxSchemeIndex)
+    // A segment of one step has no halves: a half of no steps would be no part of the blind.
+    if (lamella.size() >= kMaxSchemeIndex || c->count_delta < 2)
         return {};
     TYacheika second = *c;
     second.count_delta = c->count_delta - c->count_delta / 2;

@@ -157,7 +157,8 @@ public:
     // --- segment and lamella commands (tab "Схема")
 
     // btnGutSeg: the selected segment of c steps becomes c div 2 and c - c div 2, the second
-    // half a copy of the first in fabric and plate; the first half stays selected.
+    // half a copy of the first in fabric and plate; the first half stays selected. A segment of
+    // one step is not split.
     SchemeChange btnGutSegClick();
     // btnDelSeg: removes the selected segment (a vertical lamella's only segment removes the
     // lamella; the horizontal lamella keeps its only segment); nothing stays selected.

@@ -299,6 +299,11 @@ TEST_P(SchemeEditorTest, SegmentAndLamellaCommands)
     EXPECT_EQ(editor.properties().y, 1);
     EXPECT_EQ(editor.btnGutSegClick().redraw, Redraw::Horizontal);
     EXPECT_EQ(steps(editor.model().CellsGL), (QList<int>{5, 3, 3}));
+    // One step has no halves: a half of no steps would be no part of the blind.
+    editor.model().CellsGL[2].count_delta = 1;
+    ASSERT_TRUE(editor.select(SchemeSelection::horizontal(2)));
+    EXPECT_FALSE(editor.btnGutSegClick().any());
+    EXPECT_EQ(steps(editor.model().CellsGL), (QList<int>{5, 3, 1}));
 
     // Deleting: a middle segment, the horizontal lamella's last one standing, a lamella's only one.
     ASSERT_TRUE(editor.select(SchemeSelection::vertical(0, 1)));

@@ -164,6 +164,8 @@ TEST_P(SchemeModelTest, DemoSchemesAreListedAndPriceTheirLines)
     EXPECT_EQ(catalogue.caption(), QString::fromUtf8("Справочник: МУЛЬТИФАКТУРА"));
     const RowList list = catalogue.load();
     ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(catalogue.columns().at(1).title, QString::fromUtf8("Код"));
+    EXPECT_NE(list.text(0, "kod"), list.text(1, "kod")) << "two schemes told apart by the code";
     for (int i = 0; i < list.count(); ++i) {
         const std::optional<SchemeModel> m = loadScheme(*c, list.id(i));
         ASSERT_TRUE(m);
