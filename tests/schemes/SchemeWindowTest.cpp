@@ -157,6 +157,22 @@ TEST_P(SchemeWindowTest, TypedMarkupTableIsSavedWithTheSchemeAndSaveAsAsksTheNam
               QString::number(w.editor().header().kod));
     EXPECT_TRUE(m_prompter.allAnswersUsed());
     w.close();
+
+    // A scheme priced by a markup table that is not there says so when it opens.
+    const qint64 other
+        = id("SELECT ID FROM t_PIn1_MF WHERE name NOT LIKE '%Волна%' AND type_mf=0");
+    ASSERT_GT(other, 0);
+    m_db->execute(QStringLiteral("UPDATE t_PIn1_MF SET mode_rs=1, NumSRC=99 WHERE ID=%1;")
+                      .arg(other));
+    TfrmMulty missing(m_context);
+    missing.OpenScheme(other);
+    missing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&missing));
+    auto *missingNote = missing.findChild<QLabel *>("stTableState");
+    EXPECT_FALSE(missingNote->isHidden());
+    EXPECT_TRUE(missingNote->text().contains(QStringLiteral("таблица наценок 99 не найдена")))
+        << missingNote->text().toStdString();
+    missing.close();
 }
 
 TEST_P(SchemeWindowTest, DemoSchemeIsSplitDraggedSavedAndExported)
