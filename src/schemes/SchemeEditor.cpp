@@ -153,9 +153,9 @@ SchemeEditor::SaveResult SchemeEditor::Save()
 
 SchemeEditor::SaveResult SchemeEditor::SaveAs()
 {
-    const std::optional<QString> typed = m_prompter.input(
-        QStringLiteral("Сохранить как новую схему"), QStringLiteral("Наименование мультифактуры:"),
-        saveAsName());
+    const std::optional<QString> typed
+        = m_prompter.input(QStringLiteral("Сохранить как новую схему"),
+                           QStringLiteral("Наименование мультифактуры:"), saveAsName());
     if (!typed)
         return SaveResult::Refused;
     // The grid's table is written with the new scheme; a read-only editor writes none.

@@ -67,7 +67,9 @@ SchemeModel SchemeModel::newScheme()
 bool removeCollapsedSegments(SchemeModel &scheme, int *selLam, int *selSeg, bool selIsGL)
 {
     bool changed = false;
-    auto collapsed = [](const TYacheika &y) { return y.count_delta <= 0; };
+    auto collapsed = [](const TYacheika &y) {
+        return y.count_delta <= 0;
+    };
     // The place of a segment after the collapsed ones before it in its lamella are gone.
     auto follow = [&](const QList<TYacheika> &cells, int *index) {
         if (!index || *index < 0 || *index >= cells.size())

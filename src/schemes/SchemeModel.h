@@ -96,13 +96,14 @@ bool removeCollapsedSegments(SchemeModel &scheme, int *selLam = nullptr, int *se
 // (kept as newScheme() gives it when the scheme has no horizontal segment) and the vertical
 // lamellas, a missing lamella number coming back as an empty lamella (numbers from
 // kMaxSchemeIndex on are skipped). Segments of no length an older editor left behind are not
-// taken: the segments below move up, and a lamella of nothing else is an empty one. Nothing when no header row has that ID.
+// taken: the segments below move up, and a lamella of nothing else is an empty one. Nothing when no
+// header row has that ID.
 std::optional<SchemeModel> loadScheme(Connection &db, qint64 id);
 
 // Writes a scheme: a header with an ID above 0 is updated (its code and owner stay), any other
 // is inserted with the next scheme code as a catalogue scheme; the segments are replaced, empty
-// lamellas and segments of no length writing no rows (the others numbered without gaps); the action is logged (623). One transaction. Returns the scheme's ID
-// and sets header.ID and header.kod.
+// lamellas and segments of no length writing no rows (the others numbered without gaps); the action
+// is logged (623). One transaction. Returns the scheme's ID and sets header.ID and header.kod.
 qint64 saveScheme(DataServices &services, SchemeModel &scheme);
 
 } // namespace vorlan

@@ -114,8 +114,8 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
     auto lamella = [&](const SegmentRow *rows, qint64 k, int delta, int first, int last) {
         for (qint64 i = 0; i < k; ++i) {
             const SegmentRow &r = rows[i];
-            const qint64 length = r.countDelta * delta + (i == 0 ? first : showM)
-                                  + (i == k - 1 ? last : showM);
+            const qint64 length
+                = r.countDelta * delta + (i == 0 ? first : showM) + (i == k - 1 ? last : showM);
             if (length > 0)
                 sums.add(r.fabric, double(length));
             if (r.plate > 0)

@@ -136,7 +136,8 @@ TEST_P(SchemeCommandTest, MaterialsAndPriceOfWhatIsDrawn)
     const CliRun missing = cli({"scheme", "price", id, "--table", "78"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_TRUE(contains(missing.err, QStringLiteral("таблица наценок 78 не найдена"))) << missing.err;
+    EXPECT_TRUE(contains(missing.err, QStringLiteral("таблица наценок 78 не найдена")))
+        << missing.err;
     m_db->execute(QStringLiteral("UPDATE t_PIn1_MF SET NumSRC=79 WHERE ID=%1;").arg(id));
     const CliRun own = cli({"scheme", "price", id});
     EXPECT_EQ(own.code, 1);

@@ -105,9 +105,14 @@ TEST_P(SchemeMaterialsTest, QuantitiesRoundToFourPlacesAndMissingSchemeGivesNoth
 TEST_P(SchemeMaterialsTest, SegmentsOfNoLengthBookNothing)
 {
     const qint64 a = goods("A"), b = goods("B"), ghost = goods("ghost"), plate = goods("plate");
-    const qint64 id = scheme(
-        {.delta_VL = 10, .delta_GL = 10, .showV = 1, .showM = 2, .showN = 3, .showLR = 4,
-         .koef_PL = 5, .koef_EI = 1});
+    const qint64 id = scheme({.delta_VL = 10,
+                              .delta_GL = 10,
+                              .showV = 1,
+                              .showM = 2,
+                              .showN = 3,
+                              .showLR = 4,
+                              .koef_PL = 5,
+                              .koef_EI = 1});
     segment(id, SegHorizontal, 0, 0, 10, a);
     segment(id, SegHorizontal, 0, 1, 0, ghost, plate); // last by number, but no length
     segment(id, SegVertical, 0, 0, 0, ghost, plate);   // first by number, no length
@@ -201,7 +206,7 @@ TEST_P(SchemePriceTest, OnlyVerticalFabricsCountAndTheDateChoosesThePrice)
     EXPECT_DOUBLE_EQ(price(id).price, 0);
     segment(id, SegVertical, 0, 0, 10, cheap);
     segment(id, SegVertical, 0, 1, 10, cheap);
-    segment(id, SegVertical, 1, 0, 10, 0); // an unfilled segment is a fabric of price 0
+    segment(id, SegVertical, 1, 0, 10, 0);   // an unfilled segment is a fabric of price 0
     segment(id, SegVertical, 1, 1, 0, dear); // no length: not part of the blind
     EXPECT_EQ(price(id).fabricCount, 2);
     EXPECT_DOUBLE_EQ(price(id).price, 150 + 2);

@@ -136,7 +136,8 @@ TEST_P(SchemeWindowTest, TypedMarkupTableIsSavedWithTheSchemeAndSaveAsAsksTheNam
             ASSERT_TRUE(grid->setData(grid->index(r, c), QString::number(r * 2 + c + 1)));
     EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры *");
     EXPECT_FALSE(note->isHidden());
-    EXPECT_TRUE(note->text().contains(QStringLiteral("Таблица категорий %1 не сохранена").arg(table)))
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("Таблица категорий %1 не сохранена").arg(table)))
         << note->text().toStdString();
 
     button(w, "btnSave")->trigger();
@@ -153,17 +154,15 @@ TEST_P(SchemeWindowTest, TypedMarkupTableIsSavedWithTheSchemeAndSaveAsAsksTheNam
     button(w, "btnSaveAs")->trigger();
     EXPECT_NE(w.editor().SchemeID(), scheme);
     EXPECT_EQ(w.findChild<QLineEdit *>("leName")->text(), "Волна для Петровых");
-    EXPECT_EQ(w.findChild<QLabel *>("stKod")->text(),
-              QString::number(w.editor().header().kod));
+    EXPECT_EQ(w.findChild<QLabel *>("stKod")->text(), QString::number(w.editor().header().kod));
     EXPECT_TRUE(m_prompter.allAnswersUsed());
     w.close();
 
     // A scheme priced by a markup table that is not there says so when it opens.
-    const qint64 other
-        = id("SELECT ID FROM t_PIn1_MF WHERE name NOT LIKE '%Волна%' AND type_mf=0");
+    const qint64 other = id("SELECT ID FROM t_PIn1_MF WHERE name NOT LIKE '%Волна%' AND type_mf=0");
     ASSERT_GT(other, 0);
-    m_db->execute(QStringLiteral("UPDATE t_PIn1_MF SET mode_rs=1, NumSRC=99 WHERE ID=%1;")
-                      .arg(other));
+    m_db->execute(
+        QStringLiteral("UPDATE t_PIn1_MF SET mode_rs=1, NumSRC=99 WHERE ID=%1;").arg(other));
     TfrmMulty missing(m_context);
     missing.OpenScheme(other);
     missing.show();
