@@ -92,6 +92,8 @@ bool priceRuleMayFail(const LineRow &line, const SchemePriceRules &scheme)
 {
     if (line.schemeId > 0 && ruleSet(scheme.extraFormula) && notANumber(scheme.extraFormula))
         return true;
+    if (line.schemeId > 0 && scheme.byScheme && !scheme.refusal.isEmpty())
+        return true;
     if (scheme.byScheme)
         return false;
     if (ruleSet(line.fCena) && notANumber(line.fCena))
@@ -120,6 +122,10 @@ LinePrice priceLine(DataServices &services, const LineCalcInput &in, const LineW
     double w = 0;
     int rounding = scheme.rounding;
     if (scheme.byScheme) {
+        // A price without its markup table would be 0, and 0 is no price.
+        if (!scheme.refusal.isEmpty())
+            throw LineCalcError(QStringLiteral("Строка \"%1\": цена по схеме не рассчитана: %2.")
+                                    .arg(line.name, scheme.refusal));
         const SchemeBasePrice base = CalcSchemeBasePrice(
             services, line.schemeId, scheme.markupTable, scheme.priceType, in.date);
         w = base.price;

@@ -41,8 +41,9 @@ struct LinePrice
     QList<PriceStep> steps;
 };
 
-// Whether working out the item price may stop at a number of the price rules that is none
-// (LineCalcError); the condition's price counts whether or not the condition will hold.
+// Whether working out the item price may stop at a number of the price rules that is none, or
+// at a scheme's missing markup table (LineCalcError); the condition's price counts whether or
+// not the condition will hold.
 bool priceRuleMayFail(const LineRow &line, const SchemePriceRules &scheme);
 
 // Works out the item price. `materialSum` gives the sum of the line's material rows when the

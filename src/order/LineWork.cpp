@@ -94,6 +94,8 @@ SchemePriceRules readSchemePriceRules(Connection &db, qint64 schemeId)
         rules.rounding = RoundingDigit(int(q.toInt(5)));
     }
     q.finish();
+    if (rules.byScheme)
+        rules.refusal = MarkupTableRefusal(db, rules.markupTable);
     return rules;
 }
 

@@ -81,6 +81,7 @@ struct SchemePriceRules
     QString extraFormula;
     double coefficient = 1.0;
     int rounding = -2;
+    QString refusal; // priced by the markup table: why it cannot be (the table is missing)
 };
 
 // A line worked out in memory, nothing written yet: what the calculation will write, and what

@@ -19,9 +19,12 @@ void ProductCatalogue::OpenSpr(int kind)
     m_kind = kind;
     if (kind == KindSchemes) {
         m_table = QStringLiteral("t_PIn1_MF");
-        m_listSql = QStringLiteral("SELECT ID, name, koment FROM ") + m_table + QStringLiteral(" ")
-                    + QStringLiteral("WHERE type_mf=0 ") + QStringLiteral("ORDER BY Name;");
+        // The code tells two schemes of one name apart (a copy saved as new, say).
+        m_listSql = QStringLiteral("SELECT ID, kod, name, koment FROM ") + m_table
+                    + QStringLiteral(" ") + QStringLiteral("WHERE type_mf=0 ")
+                    + QStringLiteral("ORDER BY Name, kod, ID;");
         m_columns = {{QStringLiteral("ID"), QString(), 0, true},
+                     {QStringLiteral("kod"), QStringLiteral("Код"), 15},
                      {QStringLiteral("name"), QStringLiteral("Наименование"), 100},
                      {QStringLiteral("koment"), QStringLiteral("Комментарий"), 100}};
         m_caption = QStringLiteral("Справочник: МУЛЬТИФАКТУРА");

@@ -147,39 +147,72 @@ void MarkupTableModel::LoadSChemaCena(Connection &db, qint64 kod)
     endResetModel();
 }
 
+QString MarkupTableModel::badCell() const
+{
+    const int n = int(m_thresholds.size());
+    double v = 0;
+    auto shown = [](const QString &text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("пусто")
+                                        : QStringLiteral("«%1»").arg(text);
+    };
+    for (int c = 0; c < n; ++c) {
+        if (!NumberFormat::parseNumber(m_thresholds.at(c), &v))
+            return QStringLiteral("Граница столбца %1 не является числом: %2.")
+                .arg(c + 1)
+                .arg(shown(m_thresholds.at(c)));
+    }
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            if (!NumberFormat::parseNumber(cell(r, c), &v))
+                return QStringLiteral("Наценка в строке «%1», столбце «%2» не является числом: %3.")
+                    .arg(caption(r), caption(c), shown(cell(r, c)));
+        }
+    }
+    return {};
+}
+
+QString MarkupTableModel::badCellMessage() const
+{
+    return QStringLiteral("Ошибка при сохранеии таблицы!\r") + badCell();
+}
+
+void MarkupTableModel::write(Connection &db, qint64 kod) const
+{
+    const int n = int(m_thresholds.size());
+    auto number = [](const QString &text) {
+        double v = 0;
+        if (!NumberFormat::parseNumber(text, &v))
+            throw DbError(QStringLiteral("«%1» не является числом").arg(text));
+        return v;
+    };
+    Query del = db.query(QStringLiteral("DELETE FROM t_PIn1_MFCena WHERE Kod=:pKod;"));
+    del.bindInt(QStringLiteral(":pKod"), kod);
+    del.exec();
+    Query ins = db.query(QStringLiteral("INSERT INTO t_PIn1_MFCena (Kod, StrNum, GranCenaM, "
+                                        "Nacenka) VALUES (:pKod, :pStrNum, :pGranCenaM, "
+                                        ":pNacenka);"));
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            ins.bindInt(QStringLiteral(":pKod"), kod);
+            ins.bindInt(QStringLiteral(":pStrNum"), r);
+            ins.bindDouble(QStringLiteral(":pGranCenaM"), number(m_thresholds.at(c)));
+            ins.bindDouble(QStringLiteral(":pNacenka"), number(cell(r, c)));
+            ins.exec();
+        }
+    }
+}
+
 int MarkupTableModel::SaveSChemaCena(Connection &db, Prompter &prompter, qint64 kod)
 {
     if (kod <= 0 || !m_changed || m_thresholds.isEmpty())
         return 0;
-    const int n = int(m_thresholds.size());
+    if (!badCell().isEmpty()) {
+        prompter.info(badCellMessage());
+        return -1;
+    }
     try {
-        QList<double> thresholds(n);
-        QList<QList<double>> markups(n, QList<double>(n));
-        bool ok = true;
-        for (int c = 0; c < n && ok; ++c)
-            ok = NumberFormat::parseNumber(m_thresholds.at(c), &thresholds[c]);
-        for (int r = 0; r < n && ok; ++r)
-            for (int c = 0; c < n && ok; ++c)
-                ok = NumberFormat::parseNumber(cell(r, c), &markups[r][c]);
-        if (!ok)
-            throw DbError(QStringLiteral("not a number"));
-
         Transaction tx(db);
-        Query del = db.query(QStringLiteral("DELETE FROM t_PIn1_MFCena WHERE Kod=:pKod;"));
-        del.bindInt(QStringLiteral(":pKod"), kod);
-        del.exec();
-        Query ins = db.query(QStringLiteral("INSERT INTO t_PIn1_MFCena (Kod, StrNum, GranCenaM, "
-                                            "Nacenka) VALUES (:pKod, :pStrNum, :pGranCenaM, "
-                                            ":pNacenka);"));
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c) {
-                ins.bindInt(QStringLiteral(":pKod"), kod);
-                ins.bindInt(QStringLiteral(":pStrNum"), r);
-                ins.bindDouble(QStringLiteral(":pGranCenaM"), thresholds.at(c));
-                ins.bindDouble(QStringLiteral(":pNacenka"), markups.at(r).at(c));
-                ins.exec();
-            }
-        }
+        write(db, kod);
         tx.commit();
     } catch (const DbError &) {
         prompter.info(QStringLiteral("Ошибка при сохранеии таблицы!"));

@@ -53,8 +53,19 @@ public:
     // Writes table kod (above 0) when it was changed and has thresholds: its old rows are replaced
     // by the N × N rows in one transaction. 1 saved (the changed mark cleared), 0 nothing to save,
     // −1 failed (a threshold or a cell that is not a number, or a database error): the message
-    // is shown, the stored table stays as it was and the grid keeps its texts.
+    // names the bad threshold or cell, the stored table stays as it was and the grid keeps its
+    // texts.
     int SaveSChemaCena(Connection &db, Prompter &prompter, qint64 kod);
+
+    // The first threshold or cell that is not a number, as the user finds it in the grid (its
+    // row and column captions and what it holds); empty when every one is a number.
+    QString badCell() const;
+    // The message of a save refused for badCell(): "Ошибка при сохранеии таблицы!" and the cell.
+    QString badCellMessage() const;
+    // Replaces table kod's rows by the grid's in the caller's transaction and clears the changed
+    // mark when that is committed by the caller. Every text must be a number (badCell() empty);
+    // DbError otherwise, and on a database failure.
+    void write(Connection &db, qint64 kod) const;
 
 private:
     QStringList m_thresholds;

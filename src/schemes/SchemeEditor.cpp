@@ -3,7 +3,9 @@
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 #include "platform/Prompter.h"
+#include "platform/TextWidth.h"
 #include "schemes/SchemeFit.h"
+#include "schemes/SchemeServices.h"
 #include "schemes/SchemeWizard.h"
 
 #include <QHash>
@@ -16,6 +18,9 @@ const QString SchemeEditor::kCaption = QStringLiteral("Редактор муль
 
 namespace {
 using Redraw = SchemeChange::Redraw;
+
+// The characters t_PIn1_MF.name holds.
+constexpr int kSchemeNameLength = 50;
 
 std::optional<PickedRow> pickGoods(Prompter &prompter, qint64 currentId)
 {
@@ -102,23 +107,41 @@ void SchemeEditor::setHeader(const SchemeHeader &header)
 
 QString SchemeEditor::caption() const
 {
-    return m_saved ? kCaption : kCaption + QStringLiteral(" *");
+    return hasUnsavedChanges() ? kCaption + QStringLiteral(" *") : kCaption;
+}
+
+void SchemeEditor::writeScheme(SchemeModel &scheme, qint64 tableCode)
+{
+    Connection &db = m_services.connection();
+    Transaction tx(db);
+    saveScheme(m_services, scheme);
+    if (tableCode > 0)
+        m_tabGrid.write(db, tableCode);
+    tx.commit();
 }
 
 SchemeEditor::SaveResult SchemeEditor::Save()
 {
     if (m_readOnly)
         return SaveResult::Refused;
+    // The markup table typed into the grid goes with the scheme, or nothing is written.
+    const qint64 tableCode = unsavedTableCode();
+    if (tableCode > 0 && !m_tabGrid.badCell().isEmpty()) {
+        m_prompter.info(m_tabGrid.badCellMessage());
+        return SaveResult::Refused;
+    }
     const bool created = m_schemeId <= 0;
     const SchemeHeader before = m_model.header;
     m_model.header.ID = created ? 0 : m_schemeId;
     try {
-        saveScheme(m_services, m_model);
+        writeScheme(m_model, tableCode);
     } catch (...) {
         // Rolled back: a new scheme has no ID and no code yet.
         m_model.header = before;
         throw;
     }
+    if (tableCode > 0)
+        m_tabGrid.setChanged(false);
     m_schemeId = m_model.header.ID;
     m_saved = true;
     m_schemeSaved = true;
@@ -131,18 +154,52 @@ SchemeEditor::SaveResult SchemeEditor::Save()
 
 SchemeEditor::SaveResult SchemeEditor::SaveAs()
 {
+    const std::optional<QString> typed
+        = m_prompter.input(QStringLiteral("Сохранить как новую схему"),
+                           QStringLiteral("Наименование мультифактуры:"), saveAsName());
+    if (!typed)
+        return SaveResult::Refused;
+    // The grid's table is written with the new scheme; a read-only editor writes none.
+    const qint64 tableCode = unsavedTableCode();
+    if (tableCode > 0 && !m_tabGrid.badCell().isEmpty()) {
+        m_prompter.info(m_tabGrid.badCellMessage());
+        return SaveResult::Refused;
+    }
+    SchemeModel copy = m_model;
+    copy.header.ID = 0;
+    copy.header.type_mf = 0;
+    copy.header.name = leftCharacters(typed->trimmed(), kSchemeNameLength);
+    // Until the new scheme is written this editor stays on the first one, holding its lock: a
+    // failed insert throws from here with nothing changed.
+    writeScheme(copy, tableCode);
+    if (tableCode > 0)
+        m_tabGrid.setChanged(false);
     close();
+    m_model.header = copy.header;
+    m_schemeId = copy.header.ID;
     // The new scheme is this editor's own, whoever holds the lock of the one it came from.
-    m_readOnly = false;
-    m_schemeId = -1;
-    return Save();
+    m_readOnly = !m_lock.take(m_schemeId);
+    m_saved = true;
+    m_schemeSaved = true;
+    m_canSaveAs = true;
+    return SaveResult::Created;
+}
+
+QString SchemeEditor::saveAsName() const
+{
+    const QString suffix = QStringLiteral(" (копия)");
+    return leftCharacters(header().name, kSchemeNameLength - suffix.size()) + suffix;
 }
 
 bool SchemeEditor::closeQuery()
 {
-    if (m_saved || m_readOnly)
+    if (!hasUnsavedChanges() || m_readOnly)
         return true;
-    if (!m_prompter.confirm(QStringLiteral("Сохранить изменения?")))
+    const qint64 table = unsavedTableCode();
+    const QString question = QStringLiteral("Сохранить изменения?");
+    if (!m_prompter.confirm(
+            table > 0 ? QStringLiteral("Таблица категорий %1 не сохранена.\r").arg(table) + question
+                      : question))
         return true;
     try {
         return Save() != SaveResult::Refused;
@@ -215,7 +272,8 @@ SchemeChange SchemeEditor::btnGutSegClick()
         return {};
     QList<TYacheika> &lamella = s.SelIsGL ? m_model.CellsGL : m_model.CellsVL[s.SelLam];
     const int index = s.SelIsGL ? s.SelLam : s.SelSeg;
-    if (lamella.size() >= kMaxSchemeIndex)
+    // A segment of one step has no halves: a half of no steps would be no part of the blind.
+    if (lamella.size() >= kMaxSchemeIndex || c->count_delta < 2)
         return {};
     TYacheika second = *c;
     second.count_delta = c->count_delta - c->count_delta / 2;

@@ -105,8 +105,17 @@ public:
 
     bool Saved() const { return m_saved; }
     void SetSaved(bool saved) { m_saved = saved; }
+    // The number of the markup table typed into the grid and not written yet (the save writes
+    // it with the scheme); 0 when there is none, or the editor is read-only.
+    qint64 unsavedTableCode() const;
+    // Unsaved changes of the scheme, or of the markup table in the grid.
+    bool hasUnsavedChanges() const { return !m_saved || unsavedTableCode() > 0; }
     // "Редактор мультифактуры", with " *" while there are unsaved changes.
     QString caption() const;
+    // What the price settings should tell about the markup table the scheme is priced by: that
+    // it is not there (the order line then cannot take the scheme's price) or not saved yet.
+    // Empty when the scheme is priced by the document or its table is stored.
+    QString markupTableProblem() const;
     // Another window holds the scheme's lock: it cannot be saved (only saved as new).
     bool ReadOnlyMF() const { return m_readOnly; }
     bool holdsLock() const { return m_lock.held(); }
@@ -115,16 +124,21 @@ public:
     bool canSaveAs() const { return m_canSaveAs; }
 
     enum class SaveResult { Refused, Created, Saved };
-    // btnSave: header and segments in one transaction; a new scheme gets the next code, its ID
-    // from the insert, and this editor's lock. Refused in a read-only editor. A database error
-    // is thrown with nothing written and the editor as it was.
+    // btnSave: header, segments and the markup table typed into the grid in one transaction; a
+    // new scheme gets the next code, its ID from the insert, and this editor's lock. Refused in
+    // a read-only editor, and with a message naming the cell when the grid holds a markup that
+    // is not a number. A database error is thrown with nothing written and the editor as it was.
     SaveResult Save();
-    // btnSaveAs: releases this editor's lock and saves the scheme as a new one, which it then
-    // holds (also from a read-only editor).
+    // btnSaveAs: asks the new scheme's name (proposing the name with " (копия)") and saves the
+    // scheme as a new one (also from a read-only editor). Only once it is written does the
+    // editor let go of the scheme it came from and take the new one's lock; a failure is thrown
+    // with the editor still on the first scheme, its lock and its unsaved edits kept.
     SaveResult SaveAs();
+    // The name SaveAs proposes: the scheme's own with " (копия)", cut to what the column holds.
+    QString saveAsName() const;
     // FormCloseQuery: true when the window may close. With unsaved changes asks
-    // "Сохранить изменения?": Yes saves (a database error is shown and the window stays), No
-    // closes without saving.
+    // "Сохранить изменения?" (naming an unsaved markup table first): Yes saves (a database error
+    // is shown and the window stays), No closes without saving.
     bool closeQuery();
     // FormClose: releases the lock when this editor holds it.
     void close();
@@ -143,7 +157,8 @@ public:
     // --- segment and lamella commands (tab "Схема")
 
     // btnGutSeg: the selected segment of c steps becomes c div 2 and c - c div 2, the second
-    // half a copy of the first in fabric and plate; the first half stays selected.
+    // half a copy of the first in fabric and plate; the first half stays selected. A segment of
+    // one step is not split.
     SchemeChange btnGutSegClick();
     // btnDelSeg: removes the selected segment (a vertical lamella's only segment removes the
     // lamella; the horizontal lamella keeps its only segment); nothing stays selected.
@@ -226,6 +241,8 @@ public:
                           const QDate &today = QDate::currentDate());
 
 private:
+    // Writes the scheme (and the grid's unsaved table) in one transaction.
+    void writeScheme(SchemeModel &scheme, qint64 tableCode);
     SchemeChange changed(SchemeChange change);
     TYacheika *cell(const SchemeSelection &s);
     SchemeChange deleteLamella(int lamella);

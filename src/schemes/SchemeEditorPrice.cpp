@@ -6,6 +6,7 @@
 #include "platform/Connection.h"
 #include "platform/Prompter.h"
 #include "report_engine/ReportContext.h"
+#include "schemes/SchemeServices.h"
 #include "schemes/SchemeWizard.h"
 
 #include <QDir>
@@ -39,6 +40,30 @@ void SchemeEditor::cbTRCenaChange(int mode)
     setHeader(h);
     if (header().mode_rs != 0)
         LoadListRTC();
+}
+
+qint64 SchemeEditor::unsavedTableCode() const
+{
+    if (m_readOnly || header().mode_rs == 0 || !m_tabGrid.isChanged()
+        || m_tabGrid.thresholds().isEmpty() || m_tableIndex < 0
+        || m_tableIndex >= m_tableCodes.size())
+        return 0;
+    return m_tableCodes.at(m_tableIndex);
+}
+
+QString SchemeEditor::markupTableProblem() const
+{
+    if (header().mode_rs == 0)
+        return {};
+    const qint64 kod = header().NumSRC;
+    if (kod > 0 && unsavedTableCode() == kod)
+        return QStringLiteral("Таблица категорий %1 не сохранена: она будет записана вместе со "
+                              "схемой.")
+            .arg(kod);
+    const QString refusal = MarkupTableRefusal(m_services.connection(), kod);
+    if (refusal.isEmpty())
+        return {};
+    return QStringLiteral("Цена изделия по схеме не будет рассчитана: %1.").arg(refusal);
 }
 
 bool SchemeEditor::btnAddTypeCenaClick()

@@ -3,6 +3,8 @@
 #include "data/DataServices.h"
 #include "platform/Connection.h"
 
+#include <algorithm>
+
 namespace vorlan {
 
 namespace {
@@ -62,6 +64,56 @@ SchemeModel SchemeModel::newScheme()
     first.ColorLam = kClWindow;
     m.CellsGL.append(first);
     return m;
+}
+
+bool removeCollapsedSegments(SchemeModel &scheme, int *selLam, int *selSeg, bool selIsGL)
+{
+    bool changed = false;
+    auto collapsed = [](const TYacheika &y) {
+        return y.count_delta <= 0;
+    };
+    // The place of a segment after the collapsed ones before it in its lamella are gone.
+    auto follow = [&](const QList<TYacheika> &cells, int *index) {
+        if (!index || *index < 0 || *index >= cells.size())
+            return;
+        if (collapsed(cells.at(*index))) {
+            *selLam = *selSeg = -1;
+            return;
+        }
+        *index -= int(std::count_if(cells.cbegin(), cells.cbegin() + *index, collapsed));
+    };
+
+    QList<TYacheika> &gl = scheme.CellsGL;
+    if (!gl.isEmpty() && std::all_of(gl.cbegin(), gl.cend(), collapsed)) {
+        // The strip is never without a segment: its first one stays, one step long.
+        gl.resize(1);
+        gl[0].count_delta = 1;
+        if (selIsGL && selLam && selSeg && *selLam > 0)
+            *selLam = *selSeg = -1;
+        changed = true;
+    }
+    if (std::any_of(gl.cbegin(), gl.cend(), collapsed)) {
+        if (selIsGL && selLam && selSeg)
+            follow(gl, selLam);
+        gl.removeIf(collapsed);
+        changed = true;
+    }
+    for (int i = int(scheme.CellsVL.size()) - 1; i >= 0; --i) {
+        TArYacheika &cells = scheme.CellsVL[i];
+        if (!std::any_of(cells.cbegin(), cells.cend(), collapsed))
+            continue;
+        const bool selected = !selIsGL && selLam && selSeg && *selLam == i;
+        if (selected)
+            follow(cells, selSeg);
+        cells.removeIf(collapsed);
+        changed = true;
+        if (!cells.isEmpty())
+            continue;
+        scheme.CellsVL.removeAt(i);
+        if (!selIsGL && selLam && selSeg && *selLam > i)
+            --*selLam;
+    }
+    return changed;
 }
 
 std::optional<SchemeModel> loadScheme(Connection &db, qint64 id)
@@ -132,6 +184,12 @@ std::optional<SchemeModel> loadScheme(Connection &db, qint64 id)
             lamella[seg] = segmentOf(q);
         }
     }
+    // What has no length is not drawn, priced or booked; the lamella numbers stay as stored.
+    for (TArYacheika &lamella : m.CellsVL)
+        lamella.removeIf([](const TYacheika &y) { return y.count_delta <= 0; });
+    m.CellsGL.removeIf([](const TYacheika &y) { return y.count_delta <= 0; });
+    if (m.CellsGL.isEmpty())
+        m.CellsGL = SchemeModel::newScheme().CellsGL;
     return m;
 }
 
@@ -187,11 +245,17 @@ qint64 saveScheme(DataServices &services, SchemeModel &scheme)
         ins.bindInt(QStringLiteral(":pId_mat_pls"), y.id_mat_pls);
         ins.exec();
     };
-    for (int i = 0; i < scheme.CellsGL.size(); ++i)
-        write(SegHorizontal, 0, i, scheme.CellsGL.at(i));
+    // A segment of no length is no part of the blind: it is not written, and the ones after it
+    // take its number.
+    auto writeLamella = [&](int type, int lam, const QList<TYacheika> &cells) {
+        int seg = 0;
+        for (const TYacheika &y : cells)
+            if (y.count_delta > 0)
+                write(type, lam, seg++, y);
+    };
+    writeLamella(SegHorizontal, 0, scheme.CellsGL);
     for (int i = 0; i < scheme.CellsVL.size(); ++i)
-        for (int j = 0; j < scheme.CellsVL.at(i).size(); ++j)
-            write(SegVertical, i, j, scheme.CellsVL.at(i).at(j));
+        writeLamella(SegVertical, i, scheme.CellsVL.at(i));
     tx.commit();
     return h.ID;
 }

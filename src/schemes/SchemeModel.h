@@ -84,16 +84,27 @@ struct SchemeModel
     static SchemeModel newScheme();
 };
 
+// Removes the segments that have no length left (0 steps or fewer), each with its plate; the
+// segments after one move up a place. A vertical lamella that loses its last segment this way is
+// removed with it, as deleting its only segment does; the horizontal lamella keeps its only
+// segment, at one step at least. The selected segment (lamella and segment, or for the
+// horizontal lamella *selLam the segment's index), when given, follows its new place, or
+// becomes -1/-1 when it was removed. True when anything changed.
+bool removeCollapsedSegments(SchemeModel &scheme, int *selLam = nullptr, int *selSeg = nullptr,
+                             bool selIsGL = false);
+
 // Reads a stored scheme: the header with the name of its price type, the horizontal lamella
 // (kept as newScheme() gives it when the scheme has no horizontal segment) and the vertical
 // lamellas, a missing lamella number coming back as an empty lamella (numbers from
-// kMaxSchemeIndex on are skipped). Nothing when no header row has that ID.
+// kMaxSchemeIndex on are skipped). Segments of no length an older editor left behind are not
+// taken: the segments below move up, and a lamella of nothing else is an empty one. Nothing when no
+// header row has that ID.
 std::optional<SchemeModel> loadScheme(Connection &db, qint64 id);
 
 // Writes a scheme: a header with an ID above 0 is updated (its code and owner stay), any other
 // is inserted with the next scheme code as a catalogue scheme; the segments are replaced, empty
-// lamellas writing no rows; the action is logged (623). One transaction. Returns the scheme's ID
-// and sets header.ID and header.kod.
+// lamellas and segments of no length writing no rows (the others numbered without gaps); the action
+// is logged (623). One transaction. Returns the scheme's ID and sets header.ID and header.kod.
 qint64 saveScheme(DataServices &services, SchemeModel &scheme);
 
 } // namespace vorlan

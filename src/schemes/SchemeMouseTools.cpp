@@ -424,6 +424,18 @@ ToolResult SchemeMouseTools::endDrag()
     ToolResult r;
     m_view.EditMode = ModeSelected;
     r.changed = m_view.DragShift != 0;
+    // A segment dragged down to nothing leaves its lamella with its plate, in this same edit.
+    if (removeCollapsedSegments(m_model, &m_view.SelLam, &m_view.SelSeg, m_view.SelIsGL)) {
+        m_view.Relayout = true;
+        if (!m_view.hasSelection()) {
+            ToolResult ended = endMode();
+            ended.changed = true;
+            ended.selection = true;
+            m_view.Relayout = true;
+            RedrawScheme(m_view, m_model);
+            return ended;
+        }
+    }
     RedrawScheme(m_view, m_model);
     ShowSelection(m_view, m_model);
     r.repaint = r.selection = true;
@@ -503,6 +515,8 @@ ToolResult SchemeMouseTools::applied()
 {
     ToolResult r = releaseTool();
     r.changed = true;
+    // The boundaries may have squeezed segments to nothing: they go with their plates.
+    removeCollapsedSegments(m_model);
     m_view.Relayout = true;
     return r;
 }

@@ -95,6 +95,10 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
         q.exec();
         while (q.next()) {
             const SegmentRow row{q.toInt(1), q.toInt(2), q.toInt(3), q.toInt(4), q.toInt(5)};
+            // A segment of no length (an older editor could leave one) is no part of the
+            // blind: no fabric, no plate, and no seam of its own; its neighbours join.
+            if (row.countDelta <= 0)
+                continue;
             (q.toInt(0) == SegHorizontal ? horizontal : vertical).push_back(row);
         }
     }
@@ -110,8 +114,8 @@ std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 scheme
     auto lamella = [&](const SegmentRow *rows, qint64 k, int delta, int first, int last) {
         for (qint64 i = 0; i < k; ++i) {
             const SegmentRow &r = rows[i];
-            const qint64 length = r.countDelta * delta + (r.numSeg == 0 ? first : showM)
-                                  + (r.numSeg == k - 1 ? last : showM);
+            const qint64 length
+                = r.countDelta * delta + (i == 0 ? first : showM) + (i == k - 1 ? last : showM);
             if (length > 0)
                 sums.add(r.fabric, double(length));
             if (r.plate > 0)
@@ -189,22 +193,35 @@ PriceCategory priceCategory(const QList<double> &t, double price)
     return {upper - 1, t.at(upper - 1)};
 }
 
+namespace {
+bool rowExists(Connection &db, const QString &sql, qint64 id)
+{
+    // A number no row can have is not looked for: PostgreSQL would refuse to bind it.
+    if (namesNoRow(id))
+        return false;
+    Query q = db.query(sql);
+    q.bindInt(QStringLiteral(":pID"), id);
+    q.exec();
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+} // namespace
+
+QString MarkupTableRefusal(Connection &db, qint64 tableKod)
+{
+    if (tableKod <= 0)
+        return QStringLiteral("таблица наценок не выбрана");
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=:pID;"), tableKod))
+        return QStringLiteral("таблица наценок %1 не найдена").arg(tableKod);
+    return {};
+}
+
 QString SchemePriceRefusal(Connection &db, qint64 tableKod, qint64 priceTypeId)
 {
-    auto exists = [&](const QString &sql, qint64 id) {
-        // A number no row can have is not looked for: PostgreSQL would refuse to bind it.
-        if (namesNoRow(id))
-            return false;
-        Query q = db.query(sql);
-        q.bindInt(QStringLiteral(":pID"), id);
-        q.exec();
-        const bool found = q.next();
-        q.finish();
-        return found;
-    };
-    if (!exists(QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=:pID;"), tableKod))
-        return QStringLiteral("таблица наценок %1 не найдена").arg(tableKod);
-    if (!exists(QStringLiteral("SELECT ID FROM tTypeCena WHERE ID=:pID;"), priceTypeId))
+    if (const QString table = MarkupTableRefusal(db, tableKod); !table.isEmpty())
+        return table;
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM tTypeCena WHERE ID=:pID;"), priceTypeId))
         return QStringLiteral("тип цен %1 не найден").arg(priceTypeId);
     return {};
 }
@@ -223,8 +240,8 @@ SchemeBasePrice CalcSchemeBasePrice(DataServices &services, qint64 schemeId, qin
     std::vector<Fabric> fabrics;
     {
         Query q = db.query(QStringLiteral("SELECT DISTINCT id_mat_lam FROM t_PIn1_MF_Tab "
-                                          "WHERE ((id_MF=:pID) AND (type_seg=0)) "
-                                          "ORDER BY id_mat_lam;"));
+                                          "WHERE ((id_MF=:pID) AND (type_seg=0) AND "
+                                          "(count_delta>0)) ORDER BY id_mat_lam;"));
         q.bindInt(QStringLiteral(":pID"), schemeId);
         q.exec();
         while (q.next())

@@ -27,7 +27,8 @@ void AddSchemeMaterial(SchemeMaterials &materials, qint64 materialId, double qua
 // allowances (both ends of a lamella get their own, every inner joint the middle seam on each
 // side), a plate's koef_PL per segment that has one, each sum times koef_EI and rounded to
 // 4 decimal places. The horizontal lamella comes first, then the vertical lamellas from the
-// left, each from the top. Nothing when no header row has that ID.
+// left, each from the top. A stored segment of no length counts for nothing: its neighbours
+// are joined as if it were not there. Nothing when no header row has that ID.
 std::optional<SchemeMaterials> CalcSchemeMaterials(Connection &db, qint64 schemeId);
 
 // Copies a scheme for an order: a new header with the next scheme code, the given name and the
@@ -46,7 +47,8 @@ SchemeCopy copySchemeForOrder(DataServices &services, qint64 sourceId, qint64 or
 // The new scheme's ID, or 0 when nothing was copied.
 qint64 CopyScheme(DataServices &services, qint64 sourceId, qint64 ownerDocId, const QString &name);
 
-// The base price by the markup table (price scheme 1). The fabrics of the vertical lamellas are
+// The base price by the markup table (price scheme 1). The fabrics of the vertical lamellas (of
+// their segments that have a length) are
 // priced for the price type as of the date; the dearest is the first place, the runner-up (the
 // second-highest price, equal prices keeping the lower material ID first) the second. Each
 // place gets the category of its price among the table's thresholds taken ascending: category i
@@ -62,6 +64,10 @@ struct SchemeBasePrice
 };
 SchemeBasePrice CalcSchemeBasePrice(DataServices &services, qint64 schemeId, qint64 tableKod,
                                     qint64 priceTypeId, const QDateTime &date);
+
+// Why a base price by markup table kod (t_PIn1_MFCena.Kod) cannot be had: the table has no row
+// (or no table is chosen). Empty when it is there.
+QString MarkupTableRefusal(Connection &db, qint64 tableKod);
 
 // Why a base price cannot be asked for with this markup table (t_PIn1_MFCena.Kod) and price
 // type (tTypeCena.ID): the table has no row or the price type does not exist. Empty when both

@@ -258,12 +258,33 @@ TEST_P(LineCalculationTest, SchemeRowsAreRebuiltWhileMarkedAndTheSchemePriceRule
     db().execute(QStringLiteral("UPDATE t_PIn1_MF SET mode_rs=1, DopUSLCena='w+x*10', "
                                 "koef_Cena=2, roundCena=254 WHERE ID=%1;")
                      .arg(scheme)); // 254: the low byte is -2
+    // Without its markup table the scheme has no price: the line stays as it was and says why,
+    // in the calculation and in its explanation, instead of costing 0.
+    const double before = lineField(l, "cena").toDouble();
+    {
+        auto failing = calculate(l);
+        ASSERT_EQ(m_prompter.errors().size(), 1);
+        EXPECT_TRUE(m_prompter.errors().front().contains(
+            QStringLiteral("цена по схеме не рассчитана: таблица наценок 1 не найдена")))
+            << m_prompter.errors().front().toStdString();
+        EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(), before);
+        try {
+            failing->explainLine(l);
+            ADD_FAILURE() << "the explanation prices at 0";
+        } catch (const LineCalcError &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("таблица наценок 1 не найдена")));
+        }
+    }
+    m_prompter.clear();
+    db().execute(QStringLiteral("INSERT INTO t_PIn1_MFCena (Kod, StrNum, GranCenaM, Nacenka) "
+                                "VALUES (1, 0, 0, 7);"));
     calculate(l);
     const SchemeBasePrice base = CalcSchemeBasePrice(services(), scheme, 1, m_typeCena,
                                                      QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
     EXPECT_DOUBLE_EQ(lineField(l, "cena").toDouble(),
                      RoundTo((base.price + base.fabricCount * 10) * 2, -2));
     EXPECT_EQ(base.fabricCount, 1);
+    EXPECT_GT(base.price, 7) << "the fabric's price and the markup of the table's one cell";
 }
 
 TEST_P(LineCalculationTest, AQuantityThatIsNoNumberLeavesTheLineAsItWas)

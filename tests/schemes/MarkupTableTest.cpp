@@ -79,7 +79,9 @@ TEST_P(MarkupTableTest, SaveReplacesTheTableAndAFailedSaveKeepsTheOldOne)
     // A cell that is not a number: the message, and the stored table as it was.
     m.setCell(0, 1, "");
     EXPECT_EQ(m.SaveSChemaCena(db(), prompter, 1), -1);
-    EXPECT_EQ(prompter.infos(), QStringList{QString::fromUtf8("Ошибка при сохранеии таблицы!")});
+    EXPECT_EQ(prompter.infos(), QStringList{QString::fromUtf8(
+                                    "Ошибка при сохранеии таблицы!\rНаценка в строке "
+                                    "«от 0», столбце «от 150,5» не является числом: пусто.")});
     EXPECT_TRUE(m.isChanged());
     EXPECT_EQ(stored(1), (QStringList{"0/0/1", "0/150.5/2", "1/0/7.25", "1/150.5/4"}));
 
@@ -113,6 +115,9 @@ TEST_P(MarkupTableTest, NewTableStartsAtZeroAndNeedsItsCells)
     MarkupTableModel back;
     back.LoadSChemaCena(db(), 4);
     EXPECT_EQ(back.cell(2, 1), "21");
+
+    back.setThreshold(1, QString::fromUtf8("сто"));
+    EXPECT_EQ(back.badCell(), QString::fromUtf8("Граница столбца 2 не является числом: «сто»."));
 }
 
 VORLAN_DB_TEST_SUITE(MarkupTableTest);

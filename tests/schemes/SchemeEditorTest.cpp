@@ -4,6 +4,7 @@
 #include "report_engine/EngineTestSupport.h"
 #include "report_engine/ReportRun.h"
 #include "schemes/SchemeEditor.h"
+#include "schemes/SchemeServices.h"
 #include "schemes/SchemeWizard.h"
 
 #include <QFile>
@@ -128,6 +129,7 @@ TEST_P(SchemeEditorTest, LockedSchemeOpensReadOnlyAndSavesAsNew)
     EXPECT_TRUE(second.closeQuery()) << "no question in a read-only editor";
 
     // Saved as new: a new scheme with a new code, held by this editor; the first lock stays.
+    m_prompter.answerInput(QString::fromUtf8("Вторая"));
     EXPECT_EQ(second.SaveAs(), SchemeEditor::SaveResult::Created);
     const qint64 copy = second.SchemeID();
     EXPECT_NE(copy, id);
@@ -140,6 +142,7 @@ TEST_P(SchemeEditorTest, LockedSchemeOpensReadOnlyAndSavesAsNew)
     EXPECT_FALSE(locked(copy));
 
     // Saved as new by the lock holder: its old lock goes, the new one is held.
+    m_prompter.answerInput(first.saveAsName());
     EXPECT_EQ(first.SaveAs(), SchemeEditor::SaveResult::Created);
     EXPECT_FALSE(locked(id));
     EXPECT_TRUE(locked(first.SchemeID()));
@@ -153,6 +156,124 @@ TEST_P(SchemeEditorTest, LockedSchemeOpensReadOnlyAndSavesAsNew)
     EXPECT_EQ(missing.Save(), SchemeEditor::SaveResult::Refused);
     EXPECT_TRUE(missing.closeQuery());
     EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF;"), 3);
+}
+
+// Save as new asks the name; until the new scheme is written the editor stays on the first one
+// with its lock, and a failing insert leaves it there with the edits unsaved.
+TEST_P(SchemeEditorTest, SaveAsKeepsTheFirstSchemeUntilTheNewOneIsWritten)
+{
+    const qint64 id = scheme({});
+    segment(id, SegVertical, 0, 0, 9, goods("A"));
+    SchemeEditor editor(services(), m_prompter);
+    editor.OpenScheme(id);
+    ASSERT_TRUE(editor.holdsLock());
+    editor.select(SchemeSelection::vertical(0, 0));
+    editor.btnGutSegClick();
+    ASSERT_FALSE(editor.Saved());
+    EXPECT_EQ(editor.saveAsName(), QString::fromUtf8("Схема (копия)"));
+
+    m_prompter.answerInput(std::nullopt); // cancelled: nothing happens
+    EXPECT_EQ(editor.SaveAs(), SchemeEditor::SaveResult::Refused);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF;"), 1);
+
+    if (m_database->isPostgres()) {
+        db().execute("CREATE FUNCTION refuse_scheme() RETURNS trigger AS $$ BEGIN RAISE "
+                     "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql;");
+        db().execute("CREATE TRIGGER refuse BEFORE INSERT ON t_PIn1_MF FOR EACH ROW EXECUTE "
+                     "FUNCTION refuse_scheme();");
+    } else {
+        db().execute("CREATE TRIGGER refuse BEFORE INSERT ON t_PIn1_MF BEGIN SELECT "
+                     "RAISE(ABORT, 'refused'); END;");
+    }
+    m_prompter.answerInput(QString::fromUtf8("Копия"));
+    EXPECT_THROW(editor.SaveAs(), DbError);
+    EXPECT_EQ(editor.SchemeID(), id);
+    EXPECT_TRUE(editor.holdsLock());
+    EXPECT_TRUE(locked(id));
+    EXPECT_FALSE(editor.ReadOnlyMF());
+    EXPECT_FALSE(editor.Saved()) << "the edits are still to be saved";
+    EXPECT_EQ(editor.header().name, QString::fromUtf8("Схема"));
+    EXPECT_EQ(steps(editor.model().CellsVL.at(0)), (QList<int>{4, 5}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MF_Tab;"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tListActionUsers;"), 0);
+
+    db().execute(m_database->isPostgres() ? "DROP TRIGGER refuse ON t_PIn1_MF;"
+                                          : "DROP TRIGGER refuse;");
+    m_prompter.answerInput(editor.saveAsName());
+    ASSERT_EQ(editor.SaveAs(), SchemeEditor::SaveResult::Created);
+    const qint64 copy = editor.SchemeID();
+    EXPECT_NE(copy, id);
+    EXPECT_TRUE(editor.Saved());
+    EXPECT_FALSE(locked(id));
+    EXPECT_TRUE(locked(copy));
+    EXPECT_EQ(scalar(QString("SELECT name FROM t_PIn1_MF WHERE ID=%1;").arg(copy)).toString(),
+              QString::fromUtf8("Схема (копия)"));
+    EXPECT_EQ(scalar(QString("SELECT kod FROM t_PIn1_MF WHERE ID=%1;").arg(copy)).toLongLong(), 2);
+    EXPECT_EQ(editor.header().kod, 2);
+    EXPECT_EQ(steps(loadScheme(db(), id)->CellsVL.at(0)), QList<int>{9}) << "the first as it was";
+    EXPECT_EQ(steps(loadScheme(db(), copy)->CellsVL.at(0)), (QList<int>{4, 5}));
+
+    // A long name keeps room for the mark of the copy.
+    SchemeHeader h = editor.header();
+    h.name = QString(50, QChar(u'я'));
+    editor.setHeader(h);
+    EXPECT_EQ(editor.saveAsName(), QString(42, QChar(u'я')) + QString::fromUtf8(" (копия)"));
+}
+
+// The markup table typed into the grid is saved with the scheme; until then the caption, the
+// price settings and the close question say it is not saved, and a table the scheme names that
+// is not there is said so.
+TEST_P(SchemeEditorTest, MarkupTableTypedIntoTheGridGoesWithTheScheme)
+{
+    const qint64 id = scheme({.table = 5});
+    SchemeEditor editor(services(), m_prompter);
+    editor.OpenScheme(id);
+    editor.cbTRCenaChange(1);
+    EXPECT_EQ(editor.markupTableProblem(),
+              QString::fromUtf8("Цена изделия по схеме не будет рассчитана: таблица наценок 5 не "
+                                "найдена."));
+    m_prompter.answerInput(QString("2"));
+    ASSERT_TRUE(editor.btnAddSRCClick());
+    ASSERT_EQ(editor.header().NumSRC, 1);
+    MarkupTableModel &grid = editor.tabGrid();
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            grid.setCell(r, c, QString::number(10 * r + c + 1));
+    EXPECT_EQ(editor.unsavedTableCode(), 1);
+    EXPECT_EQ(editor.caption(), QString::fromUtf8("Редактор мультифактуры *"));
+    EXPECT_EQ(editor.markupTableProblem(),
+              QString::fromUtf8("Таблица категорий 1 не сохранена: она будет записана вместе со "
+                                "схемой."));
+
+    ASSERT_EQ(editor.Save(), SchemeEditor::SaveResult::Saved);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM t_PIn1_MFCena WHERE Kod=1;"), 4);
+    EXPECT_EQ(scalar(QString("SELECT NumSRC FROM t_PIn1_MF WHERE ID=%1;").arg(id)).toLongLong(), 1);
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+    EXPECT_EQ(editor.caption(), QString::fromUtf8("Редактор мультифактуры"));
+    EXPECT_TRUE(editor.markupTableProblem().isEmpty());
+    EXPECT_EQ(CalcSchemeBasePrice(services(), id, 1, m_priceType, QDateTime::currentDateTime())
+                  .fabricCount,
+              0);
+
+    // A markup that is no number: the close question names the table, the save names the cell
+    // and writes nothing, the window stays.
+    grid.setCell(1, 0, QString::fromUtf8("дорого"));
+    EXPECT_TRUE(editor.hasUnsavedChanges());
+    m_prompter.answerConfirm(true);
+    EXPECT_FALSE(editor.closeQuery());
+    EXPECT_EQ(m_prompter.shown().mid(m_prompter.shown().size() - 2),
+              (QStringList{QString::fromUtf8("Таблица категорий 1 не сохранена.\rСохранить "
+                                             "изменения?"),
+                           QString::fromUtf8("Ошибка при сохранеии таблицы!\rНаценка в строке «от "
+                                             "1», столбце «от 0» не является числом: «дорого».")}));
+    EXPECT_EQ(scalar("SELECT Nacenka FROM t_PIn1_MFCena WHERE Kod=1 AND StrNum=1 AND "
+                     "GranCenaM=0;")
+                  .toDouble(),
+              11);
+    m_prompter.answerConfirm(false);
+    EXPECT_TRUE(editor.closeQuery());
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
 }
 
 TEST_P(SchemeEditorTest, SegmentAndLamellaCommands)
@@ -178,6 +299,11 @@ TEST_P(SchemeEditorTest, SegmentAndLamellaCommands)
     EXPECT_EQ(editor.properties().y, 1);
     EXPECT_EQ(editor.btnGutSegClick().redraw, Redraw::Horizontal);
     EXPECT_EQ(steps(editor.model().CellsGL), (QList<int>{5, 3, 3}));
+    // One step has no halves: a half of no steps would be no part of the blind.
+    editor.model().CellsGL[2].count_delta = 1;
+    ASSERT_TRUE(editor.select(SchemeSelection::horizontal(2)));
+    EXPECT_FALSE(editor.btnGutSegClick().any());
+    EXPECT_EQ(steps(editor.model().CellsGL), (QList<int>{5, 3, 1}));
 
     // Deleting: a middle segment, the horizontal lamella's last one standing, a lamella's only one.
     ASSERT_TRUE(editor.select(SchemeSelection::vertical(0, 1)));
@@ -370,7 +496,9 @@ TEST_P(SchemeEditorTest, MarkupTableThroughThePriceSettings)
     }
     // An empty cell: refused, the grid stays.
     EXPECT_EQ(editor.btnShowHideTabSRCClick(), -1);
-    EXPECT_EQ(m_prompter.infos().last(), QString::fromUtf8("Ошибка при сохранеии таблицы!"));
+    EXPECT_EQ(m_prompter.infos().last(),
+              QString::fromUtf8("Ошибка при сохранеии таблицы!\rНаценка в строке «от 0», столбце "
+                                "«от 0» не является числом: пусто."));
     EXPECT_TRUE(editor.tableShown());
     for (int r = 0; r < 4; ++r)
         for (int col = 0; col < 4; ++col)

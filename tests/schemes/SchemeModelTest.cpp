@@ -90,6 +90,67 @@ TEST_P(SchemeModelTest, SavedSchemeLoadsBackWithGapsColoursAndNames)
     EXPECT_FALSE(loadScheme(db(), id + 1).has_value());
 }
 
+// Segments of no length are neither written nor read back: the ones after them take their
+// numbers, so the editor shows what the materials and the price count.
+TEST_P(SchemeModelTest, SegmentsOfNoLengthAreNeitherSavedNorLoaded)
+{
+    const qint64 a = goods("A"), b = goods("B"), plate = goods("plate");
+    SchemeModel m = SchemeModel::newScheme();
+    m.CellsGL = {seg(0, b, plate), seg(6, a)};
+    m.CellsVL = {{seg(3, a), seg(0, b, plate), seg(4, b)}, {seg(0, a)}, {seg(2, a)}};
+    const qint64 id = saveScheme(services(), m);
+    EXPECT_EQ(count(QString("SELECT COUNT(*) FROM t_PIn1_MF_Tab WHERE id_MF=%1;").arg(id)), 4);
+    EXPECT_EQ(count(QString("SELECT COUNT(*) FROM t_PIn1_MF_Tab WHERE id_MF=%1 AND type_seg=0 "
+                            "AND num_Lam=0 AND num_Seg=1 AND id_mat_lam=%2;")
+                        .arg(id)
+                        .arg(b)),
+              1)
+        << "the segment below the empty one takes its number";
+
+    // As an older editor left them: rows of 0 steps in the strip, inside a lamella and alone.
+    segment(id, SegHorizontal, 0, 2, 0, b);
+    segment(id, SegVertical, 0, 2, 0, a, plate);
+    segment(id, SegVertical, 1, 0, 0, a);
+    const std::optional<SchemeModel> back = loadScheme(db(), id);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->CellsGL.size(), 1);
+    EXPECT_EQ(back->CellsGL[0].count_delta, 6);
+    ASSERT_EQ(back->CellsVL.size(), 3);
+    ASSERT_EQ(back->CellsVL[0].size(), 2);
+    EXPECT_EQ(back->CellsVL[0][1].id_mat_lam, b);
+    EXPECT_EQ(back->CellsVL[0][1].count_delta, 4);
+    EXPECT_TRUE(back->CellsVL[1].isEmpty()) << "a lamella of nothing is a gap";
+    EXPECT_EQ(back->CellsVL[2][0].count_delta, 2);
+}
+
+// The edit that squeezes a segment to nothing removes it; the strip always keeps a segment.
+TEST(SchemeCollapsedSegments, RemovedWithTheirLamellaAndTheSelectionFollows)
+{
+    SchemeModel m = SchemeModel::newScheme();
+    m.CellsGL = {seg(0, 1), seg(0, 2)};
+    m.CellsVL = {{seg(3, 1)}, {seg(0, 1), seg(0, 2), seg(5, 3)}, {seg(0, 1)}, {seg(2, 4)}};
+    int lam = 1, segment = 2;
+    EXPECT_TRUE(removeCollapsedSegments(m, &lam, &segment));
+    EXPECT_EQ(lam, 1);
+    EXPECT_EQ(segment, 0) << "the selected segment moved up two places";
+    ASSERT_EQ(m.CellsGL.size(), 1);
+    EXPECT_EQ(m.CellsGL[0].count_delta, 1);
+    ASSERT_EQ(m.CellsVL.size(), 3);
+    EXPECT_EQ(m.CellsVL[1][0].id_mat_lam, 3);
+    EXPECT_EQ(m.CellsVL[2][0].id_mat_lam, 4) << "the emptied lamella is gone";
+
+    m.CellsVL = {{seg(3, 1)}, {seg(0, 1)}, {seg(2, 4)}};
+    lam = 2, segment = 0;
+    EXPECT_TRUE(removeCollapsedSegments(m, &lam, &segment));
+    EXPECT_EQ(lam, 1) << "a lamella on its left went";
+    lam = 1, segment = 0;
+    m.CellsVL[1][0].count_delta = 0;
+    EXPECT_TRUE(removeCollapsedSegments(m, &lam, &segment));
+    EXPECT_EQ(lam, -1);
+    EXPECT_EQ(segment, -1);
+    EXPECT_FALSE(removeCollapsedSegments(m));
+}
+
 TEST_P(SchemeModelTest, DemoSchemesAreListedAndPriceTheirLines)
 {
     // The whole demo database on a fresh connection of the same engine.
@@ -103,6 +164,8 @@ TEST_P(SchemeModelTest, DemoSchemesAreListedAndPriceTheirLines)
     EXPECT_EQ(catalogue.caption(), QString::fromUtf8("Справочник: МУЛЬТИФАКТУРА"));
     const RowList list = catalogue.load();
     ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(catalogue.columns().at(1).title, QString::fromUtf8("Код"));
+    EXPECT_NE(list.text(0, "kod"), list.text(1, "kod")) << "two schemes told apart by the code";
     for (int i = 0; i < list.count(); ++i) {
         const std::optional<SchemeModel> m = loadScheme(*c, list.id(i));
         ASSERT_TRUE(m);

@@ -106,21 +106,36 @@ TEST_F(SchemeMouseToolsTest, DraggingABoundaryKeepsItsLimits)
         QPoint select, handle, to;
         Counts lamella0;
         Counts strip = {60, 40};
+        // The selection after the drop (-1 none): a segment squeezed to nothing is gone.
+        int selSeg = -2; // -2: where it was
     } cases[] = {
         {"far edge down two steps", {50, 100}, {50, 125}, {50, 145}, {7, 5, 4}},
         {"1.4 steps round to one", {50, 100}, {50, 125}, {50, 139}, {6, 6, 4}},
-        {"no further than the next segment's end", {50, 100}, {50, 125}, {50, 225}, {12, 0, 4}},
-        {"near edge up past the segment above", {50, 150}, {50, 125}, {50, 45}, {0, 15, 4}},
-        {"last edge up past its top", {50, 210}, {50, 235}, {50, 175}, {5, 7, 0}},
+        {"no further than the next segment's end", {50, 100}, {50, 125}, {50, 225}, {12, 4}},
+        {"near edge up past the segment above",
+         {50, 150},
+         {50, 125},
+         {50, 45},
+         {15, 4},
+         {60, 40},
+         0},
+        {"last edge up past its top", {50, 210}, {50, 235}, {50, 175}, {5, 7}, {60, 40}, -1},
         {"last edge down", {50, 210}, {50, 235}, {50, 265}, {5, 7, 7}},
         {"horizontal far edge", {100, 50}, {325, 50}, {350, 50}, {5, 7, 4}, {65, 35}},
         {"horizontal near edge", {400, 50}, {323, 50}, {300, 50}, {5, 7, 4}, {55, 45}},
+        {"horizontal far edge past the next one's end",
+         {100, 50},
+         {325, 50},
+         {600, 50},
+         {5, 7, 4},
+         {100}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         tools.mouseDown(c.select);
         ASSERT_EQ(v.EditMode, ModeSelected);
+        const int selSeg = c.selSeg == -2 ? v.SelSeg : c.selSeg;
         tools.mouseDown(c.handle);
         ASSERT_EQ(v.EditMode, ModeDragging);
         // Moves on the way do not add up: every step starts from the counts of the press.
@@ -129,7 +144,8 @@ TEST_F(SchemeMouseToolsTest, DraggingABoundaryKeepsItsLimits)
         tools.mouseMove(c.to);
         const ToolResult r = tools.mouseUp(c.to);
         EXPECT_TRUE(r.changed);
-        EXPECT_EQ(v.EditMode, ModeSelected);
+        EXPECT_EQ(v.EditMode, selSeg < 0 ? ModeIdle : ModeSelected);
+        EXPECT_EQ(v.SelSeg, selSeg);
         EXPECT_EQ(counts(m.CellsVL[0]), c.lamella0);
         EXPECT_EQ(counts(m.CellsVL[1]), (Counts{5, 7, 4}));
         EXPECT_EQ(counts(m.CellsGL), c.strip);
@@ -241,6 +257,43 @@ TEST_F(SchemeMouseToolsTest, LineToolRefusesAVerticalLineAndThenApplies)
         EXPECT_EQ(counts(l), (Counts{7, 5, 4}));
 }
 
+// A segment squeezed to nothing by a tool leaves its lamella with its plate in the same edit;
+// a lamella left without a segment goes, as deleting its only segment does.
+TEST_F(SchemeMouseToolsTest, SegmentsSqueezedToNothingLeaveTheirLamellas)
+{
+    const qint64 plate = 9;
+    m.CellsVL = {lamella({5, 7, 4}, 1), lamella({3}, 2), lamella({5, 7, 4}, 3)};
+    for (TArYacheika &l : m.CellsVL)
+        l[0].id_mat_pls = plate;
+    scaleTo(0.5, 0.5);
+    tools.startLine();
+    tools.setBoundaryIndex(0);
+    tools.mouseDown({0, 60}); // above the lamellas' top (75): segment 0 gets no step
+    const ToolResult r = tools.mouseDown({200, 60});
+    EXPECT_TRUE(r.changed);
+    ASSERT_EQ(m.CellsVL.size(), 2);
+    for (const TArYacheika &l : m.CellsVL) {
+        EXPECT_EQ(counts(l), (Counts{12, 4}));
+        for (const TYacheika &y : l)
+            EXPECT_EQ(y.id_mat_pls, 0) << "the plate went with its segment";
+    }
+    EXPECT_EQ(m.CellsVL[1][0].id_mat_lam, 3) << "the lamella after the removed one moved left";
+
+    // The only segment of a lamella dragged up past its top: the lamella goes, nothing selected.
+    m.CellsVL = {lamella({5, 7, 4}, 1), lamella({3}, 2), lamella({5, 7, 4}, 3)};
+    scaleTo(0.5, 0.5);
+    tools.mouseDown({100, 90});
+    tools.mouseDown({100, 105});
+    ASSERT_EQ(v.EditMode, ModeDragging);
+    tools.mouseMove({100, 40});
+    EXPECT_TRUE(tools.mouseUp({100, 40}).changed);
+    EXPECT_EQ(v.EditMode, ModeIdle);
+    EXPECT_FALSE(v.hasSelection());
+    ASSERT_EQ(m.CellsVL.size(), 2);
+    EXPECT_EQ(m.CellsVL[1][0].id_mat_lam, 3);
+    EXPECT_EQ(m.CellsVL[1][0].RectSeg.left(), 75) << "laid out again";
+}
+
 TEST_F(SchemeMouseToolsTest, CurveToolBendsTheBoundary)
 {
     tools.startCurve();
@@ -281,12 +334,12 @@ TEST_F(SchemeMouseToolsTest, CurveToolBendsTheBoundary)
     EXPECT_EQ(v.CurvePath.last(), QPoint(175, 145));
 
     // Heights 182.5 at the outer centres and 212.5 in the middle: 11 and 14 steps, the middle
-    // one limited by the 7 steps below it.
+    // one limited by the 7 steps below it, which are all gone: that segment leaves its lamella.
     const ToolResult r = tools.finishCurve();
     EXPECT_TRUE(r.changed);
     EXPECT_EQ(v.EditMode, ModeIdle);
     EXPECT_EQ(counts(m.CellsVL[0]), (Counts{11, 1, 4}));
-    EXPECT_EQ(counts(m.CellsVL[1]), (Counts{12, 0, 4}));
+    EXPECT_EQ(counts(m.CellsVL[1]), (Counts{12, 4}));
     EXPECT_EQ(counts(m.CellsVL[2]), (Counts{11, 1, 4}));
 }
 

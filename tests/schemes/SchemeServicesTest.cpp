@@ -100,6 +100,30 @@ TEST_P(SchemeMaterialsTest, QuantitiesRoundToFourPlacesAndMissingSchemeGivesNoth
     EXPECT_TRUE(CalcSchemeMaterials(db(), scheme({}))->isEmpty()) << "a scheme without segments";
 }
 
+// Rows of no length an older editor stored book nothing, and their neighbours join as if they
+// were not there: the seams go by the segments that are left.
+TEST_P(SchemeMaterialsTest, SegmentsOfNoLengthBookNothing)
+{
+    const qint64 a = goods("A"), b = goods("B"), ghost = goods("ghost"), plate = goods("plate");
+    const qint64 id = scheme({.delta_VL = 10,
+                              .delta_GL = 10,
+                              .showV = 1,
+                              .showM = 2,
+                              .showN = 3,
+                              .showLR = 4,
+                              .koef_PL = 5,
+                              .koef_EI = 1});
+    segment(id, SegHorizontal, 0, 0, 10, a);
+    segment(id, SegHorizontal, 0, 1, 0, ghost, plate); // last by number, but no length
+    segment(id, SegVertical, 0, 0, 0, ghost, plate);   // first by number, no length
+    segment(id, SegVertical, 0, 1, 3, a);
+    segment(id, SegVertical, 0, 2, 4, b, plate);
+    segment(id, SegVertical, 1, 0, 0, ghost); // a lamella of nothing
+    // Strip: 100 + 4 + 4 (alone: both side seams). Lamella 0: A on top (30 + 1 + 2), B at the
+    // bottom (40 + 2 + 3) with its plate.
+    expectMaterials(materials(id), (Materials{{a, 108 + 33}, {b, 45}, {plate, 5}}));
+}
+
 TEST(SchemeMaterialList, AddAccumulatesInFirstSeenOrder)
 {
     SchemeMaterials list;
@@ -182,7 +206,8 @@ TEST_P(SchemePriceTest, OnlyVerticalFabricsCountAndTheDateChoosesThePrice)
     EXPECT_DOUBLE_EQ(price(id).price, 0);
     segment(id, SegVertical, 0, 0, 10, cheap);
     segment(id, SegVertical, 0, 1, 10, cheap);
-    segment(id, SegVertical, 1, 0, 10, 0); // an unfilled segment is a fabric of price 0
+    segment(id, SegVertical, 1, 0, 10, 0);   // an unfilled segment is a fabric of price 0
+    segment(id, SegVertical, 1, 1, 0, dear); // no length: not part of the blind
     EXPECT_EQ(price(id).fabricCount, 2);
     EXPECT_DOUBLE_EQ(price(id).price, 150 + 2);
     services().SetPrice(cheap, m_priceType, 260, QDate(2026, 5, 1).startOfDay());

@@ -141,6 +141,68 @@ protected:
     ModuleContext m_context;
 };
 
+// "+", the grid typed in and the diskette: the markup table is saved with the scheme; until
+// then the caption and the table's note say it is not. Save as new asks the name.
+TEST_P(SchemeWindowTest, TypedMarkupTableIsSavedWithTheSchemeAndSaveAsAsksTheName)
+{
+    const qint64 scheme = demoScheme();
+    ASSERT_GT(scheme, 0);
+    TfrmMulty w(m_context);
+    w.OpenScheme(scheme);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *note = w.findChild<QLabel *>("stTableState");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isHidden()) << "the demo's table is there";
+
+    m_prompter.answerInput(QStringLiteral("2"));
+    w.findChild<QToolButton *>("btnAddSRC")->click();
+    ASSERT_TRUE(w.editor().tableShown());
+    const qint64 table = w.editor().header().NumSRC;
+    QAbstractItemModel *grid = w.findChild<QTableView *>("tabGrid")->model();
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE(grid->setData(grid->index(r, c), QString::number(r * 2 + c + 1)));
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры *");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("Таблица категорий %1 не сохранена").arg(table)))
+        << note->text().toStdString();
+
+    button(w, "btnSave")->trigger();
+    const RowList stored = loadRows(
+        *m_db, QStringLiteral("SELECT ID FROM t_PIn1_MFCena WHERE Kod=%1").arg(table), {});
+    EXPECT_EQ(stored.count(), 4);
+    EXPECT_EQ(w.windowTitle(), "Редактор мультифактуры");
+    EXPECT_TRUE(note->isHidden());
+
+    m_prompter.answerInput(std::nullopt);
+    button(w, "btnSaveAs")->trigger();
+    EXPECT_EQ(w.editor().SchemeID(), scheme);
+    m_prompter.answerInput(QStringLiteral("Волна для Петровых"));
+    button(w, "btnSaveAs")->trigger();
+    EXPECT_NE(w.editor().SchemeID(), scheme);
+    EXPECT_EQ(w.findChild<QLineEdit *>("leName")->text(), "Волна для Петровых");
+    EXPECT_EQ(w.findChild<QLabel *>("stKod")->text(), QString::number(w.editor().header().kod));
+    EXPECT_TRUE(m_prompter.allAnswersUsed());
+    w.close();
+
+    // A scheme priced by a markup table that is not there says so when it opens.
+    const qint64 other = id("SELECT ID FROM t_PIn1_MF WHERE name NOT LIKE '%Волна%' AND type_mf=0");
+    ASSERT_GT(other, 0);
+    m_db->execute(
+        QStringLiteral("UPDATE t_PIn1_MF SET mode_rs=1, NumSRC=99 WHERE ID=%1;").arg(other));
+    TfrmMulty missing(m_context);
+    missing.OpenScheme(other);
+    missing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&missing));
+    auto *missingNote = missing.findChild<QLabel *>("stTableState");
+    EXPECT_FALSE(missingNote->isHidden());
+    EXPECT_TRUE(missingNote->text().contains(QStringLiteral("таблица наценок 99 не найдена")))
+        << missingNote->text().toStdString();
+    missing.close();
+}
+
 TEST_P(SchemeWindowTest, DemoSchemeIsSplitDraggedSavedAndExported)
 {
     const qint64 scheme = demoScheme();

@@ -498,6 +498,12 @@ void TfrmMulty::buildParametersTab(QWidget *page)
     tableRow->addWidget(btnShowHideTabSRC);
     tg->addWidget(new QLabel(QStringLiteral("Таблица категорий:")), 1, 0);
     tg->addLayout(tableRow, 1, 1, 1, 2);
+    // What the core says of the markup table: missing, or typed and not saved yet.
+    auto *stTableState = named(new QLabel, "stTableState");
+    stTableState->setWordWrap(true);
+    stTableState->setStyleSheet(QStringLiteral("color: #C00000;"));
+    stTableState->hide();
+    tg->addWidget(stTableState, 2, 0, 1, 3);
     pg->addWidget(priceTable, 1, 0, 1, 3);
 
     edtDopUSLCena = named(new QLineEdit, "edtDopUSLCena");
@@ -575,6 +581,11 @@ void TfrmMulty::buildParametersTab(QWidget *page)
     });
     connect(tabGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { editThreshold(column); });
+    // A typed markup or threshold is an unsaved change: the caption and the table's note say so.
+    connect(&m_editor.tabGrid(), &QAbstractItemModel::dataChanged, this,
+            [this] { showTableState(); });
+    connect(&m_editor.tabGrid(), &QAbstractItemModel::headerDataChanged, this,
+            [this] { showTableState(); });
     connect(edtEdit, &QLineEdit::editingFinished, this, [this] {
         if (!edtEdit->isVisible())
             return;
@@ -823,6 +834,16 @@ void TfrmMulty::showPriceSettings()
          std::initializer_list<QWidget *>{cbNumSRC, btnAddSRC, cbTRCena, btnAddTypeCena})
         w->setEnabled(enabled);
     btnShowHideTabSRC->setEnabled(shown || m_editor.tableIndex() >= 0);
+    showTableState();
+}
+
+void TfrmMulty::showTableState()
+{
+    if (auto *state = findChild<QLabel *>(QStringLiteral("stTableState"))) {
+        const QString problem = m_editor.markupTableProblem();
+        state->setText(problem);
+        state->setVisible(!problem.isEmpty());
+    }
     updateCaption();
 }
 
@@ -961,7 +982,7 @@ void TfrmMulty::btnSaveClick()
     m_editor.Save();
     showHeader();
     SetReadOnly();
-    updateCaption();
+    showTableState();
 }
 
 void TfrmMulty::btnSaveAsClick()
@@ -970,7 +991,7 @@ void TfrmMulty::btnSaveAsClick()
     m_editor.SaveAs();
     showHeader();
     SetReadOnly();
-    updateCaption();
+    showTableState();
 }
 
 const QImage &TfrmMulty::picture()

@@ -119,6 +119,7 @@ private:
     void SetReadOnly();
     void updateCaption();
     void showPriceSettings();
+    void showTableState(); // the markup table's note and the caption
 
     // Follows up a command of the editor or a mouse tool.
     void applyChange(const SchemeChange &change);
