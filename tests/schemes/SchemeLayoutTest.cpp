@@ -137,9 +137,10 @@ TEST(SchemeLayout, RulerLabelsNeverCrowdEachOther)
             if (!m.label)
                 continue;
             labels << m.value / c.step;
-            if (previous)
+            if (previous) {
                 EXPECT_GE(m.pos - previous->pos,
                           (width(m.value) + width(previous->value)) / 2 + kRulerLabelGap);
+            }
             previous = &m;
         }
         ASSERT_GE(labels.size(), 2);
