@@ -331,8 +331,9 @@ TEST(SchemeLayout, EdgesStandWhereTheRulerSaysAtEveryZoom)
                 = rulerMarks(v.ScaleX, v.ExtentX, v.Picture.width(), [](int) { return 20; });
             const auto mark = std::find_if(marks.begin(), marks.end(),
                                            [](const RulerMark &r) { return r.value == 1780; });
-            if (mark != marks.end())
+            if (mark != marks.end()) {
                 EXPECT_EQ(mark->pos, right);
+            }
         }
     }
 }
