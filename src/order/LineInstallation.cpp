@@ -1,6 +1,7 @@
 #include "order/LineInstallation.h"
 
 #include "data/DataServices.h"
+#include "order/OrderHeaderStore.h"
 #include "order/OrderSql.h"
 
 namespace vorlan {
@@ -28,15 +29,8 @@ void LineInstallation::remove(qint64 line)
 
 std::optional<QString> LineInstallation::name(qint64 serviceId)
 {
-    Query q
-        = m_services.connection().query(QStringLiteral("SELECT name FROM tTovar WHERE ID=:pID;"));
-    q.bindInt(QStringLiteral(":pID"), serviceId);
-    q.exec();
-    std::optional<QString> name;
-    if (q.next())
-        name = q.toText(0);
-    q.finish();
-    return name;
+    // An installation service is a goods item.
+    return OrderHeaderStore(m_services).goodsName(serviceId);
 }
 
 } // namespace vorlan
